@@ -1,0 +1,37 @@
+// zemtool: the helper programs around the engine (perft, eval, bench, book, presets).
+#include <cstdio>
+#include <cstring>
+
+#include "tools/subcommands.h"
+
+namespace {
+
+struct SubCommand {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+constexpr SubCommand kSubCommands[] = {
+    {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
+    {"eval", zem::tools::RunEval, "eval [FEN]"},
+    {"bench", zem::tools::RunBench, "bench [DEPTH]"},
+    {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
+    {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
+};
+
+int PrintUsage() {
+  std::fprintf(stderr, "usage:\n");
+  for (const SubCommand& c : kSubCommands) std::fprintf(stderr, "  zemtool %s\n", c.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return PrintUsage();
+  for (const SubCommand& c : kSubCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  }
+  return PrintUsage();
+}
