@@ -1,0 +1,76 @@
+#include "protocol/time_allocation.h"
+
+#include <algorithm>
+
+namespace zem {
+
+namespace {
+
+// Kept back from the remaining time so that the move arrives before the flag falls.
+constexpr i64 kReserveMs = 400;
+// The double nearest to 1 / 2.7: the share of a move's time after which the driver starts
+// asking whether another iteration fits.
+constexpr double kCheckAfterFactor = 0.37037037037037035;
+// Moves assumed to be left when the controller gives an increment instead of moves to go.
+constexpr i64 kAssumedMovesLeft = 20;
+// The hard limit may be this many times the target.
+constexpr i64 kHardLimitFactor = 10;
+
+i64 Truncate(double value) { return static_cast<i64>(value); }
+
+}  // namespace
+
+TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus) {
+  i64 own = request.time;
+  i64 opponent = request.opponentTime;
+  i64 increment = request.movesToGoForm ? 0 : request.increment;
+
+  // The clocks run alike when both sides face the same control; then a lead over the opponent's
+  // clock may be spent.
+  bool symmetric = false;
+  i64 moves = kAssumedMovesLeft;
+  double fraction = 0.5;
+  if (request.movesToGoForm) {
+    i64 diff = static_cast<i64>(request.movesToGo) - request.opponentMovesToGo;
+    symmetric = request.opponentGiven && diff >= -1 && diff <= 1;
+    moves = std::max<i64>(request.movesToGo, 1);
+    // Close to the time control a larger share of the clock may go into one move.
+    fraction = static_cast<double>(std::max<i64>(11 - moves, 5)) * 0.1;
+  } else {
+    symmetric = request.opponentGiven && request.increment == request.opponentIncrement;
+  }
+
+  if (!useMillisec) {
+    own *= 1000;
+    opponent *= 1000;
+    increment *= 1000;
+  }
+  own = std::max<i64>(own, 1);
+  opponent = std::max<i64>(opponent, 1);
+  increment = std::max<i64>(increment, 0);
+
+  i64 target = own;
+  i64 checkAfter = own;
+  i64 ceiling = own;
+  if (moves > 1) {
+    i64 perMove = own / moves + increment;
+    target = perMove;
+    ceiling = Truncate(static_cast<double>(own) * fraction);
+    checkAfter = Truncate(static_cast<double>(perMove) * kCheckAfterFactor);
+    if (symmetric) checkAfter = std::max(checkAfter, std::max<i64>(own - opponent, 1));
+  }
+
+  ceiling = std::max<i64>(std::min(ceiling, own - kReserveMs), 1);
+  target = std::min(target, ceiling);
+  checkAfter = std::min(checkAfter, target);
+  if (ponderTimeBonus) target += target / 4;
+  i64 hardLimit = std::max<i64>(std::min(ceiling, kHardLimitFactor * target), 1);
+  // A clock shorter than the assumed move count would leave a target of 0 ms; one millisecond
+  // keeps the budgets ordered.
+  target = std::max<i64>(std::min(target, hardLimit), 1);
+  checkAfter = std::max<i64>(std::min(checkAfter, target), 1);
+
+  return TimeBudget{checkAfter, target, hardLimit};
+}
+
+}  // namespace zem

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/int_types.h"
+
+namespace zem {
+
+// The clock fields of a timed "go": either the movestogo form (time T, N moves to go) or the
+// increment form, which also serves "go time T" alone (increments 0).
+struct ClockRequest {
+  bool movesToGoForm = false;
+  i64 time = 0;
+  i64 opponentTime = 0;
+  i32 movesToGo = 0;
+  i32 opponentMovesToGo = 0;
+  i64 increment = 0;
+  i64 opponentIncrement = 0;
+  bool opponentGiven = false;
+};
+
+// The three millisecond budgets of a clock search; always
+// 1 <= checkAfter <= target <= hardLimit.
+struct TimeBudget {
+  i64 checkAfter = 1;
+  i64 target = 1;
+  i64 hardLimit = 1;
+};
+
+// Turns the clocks into budgets. useMillisec false means the times are in seconds;
+// ponderTimeBonus adds a quarter to the target, since pondering usually saves thinking time.
+TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus);
+
+}  // namespace zem

@@ -1,0 +1,114 @@
+#include "protocol/time_allocation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zem {
+namespace {
+
+struct BudgetCase {
+  const char* name;
+  ClockRequest request;
+  bool useMillisec;
+  bool ponderTimeBonus;
+  TimeBudget expected;
+};
+
+ClockRequest Increment(i64 time, i64 increment) {
+  ClockRequest r;
+  r.time = time;
+  r.increment = increment;
+  return r;
+}
+
+ClockRequest IncrementWithOpponent(i64 time, i64 increment, i64 oppTime, i64 oppIncrement) {
+  ClockRequest r = Increment(time, increment);
+  r.opponentTime = oppTime;
+  r.opponentIncrement = oppIncrement;
+  r.opponentGiven = true;
+  return r;
+}
+
+ClockRequest MovesToGo(i64 time, i32 movesToGo) {
+  ClockRequest r;
+  r.movesToGoForm = true;
+  r.time = time;
+  r.movesToGo = movesToGo;
+  return r;
+}
+
+ClockRequest MovesToGoWithOpponent(i64 time, i32 movesToGo, i64 oppTime, i32 oppMovesToGo) {
+  ClockRequest r = MovesToGo(time, movesToGo);
+  r.opponentTime = oppTime;
+  r.opponentMovesToGo = oppMovesToGo;
+  r.opponentGiven = true;
+  return r;
+}
+
+const BudgetCase kCases[] = {
+    {"increment", Increment(60000, 500), true, false, {1296, 3500, 30000}},
+    {"increment with ponder bonus", Increment(60000, 500), true, true, {1296, 4375, 30000}},
+    {"seconds", Increment(60, 1), false, false, {1481, 4000, 30000}},
+    {"clocks alike, ten seconds ahead", IncrementWithOpponent(60000, 500, 50000, 500), true, false,
+     {3500, 3500, 30000}},
+    {"increments differ: no lead spent", IncrementWithOpponent(60000, 500, 50000, 400), true,
+     false, {1296, 3500, 30000}},
+    {"movestogo 30", MovesToGo(60000, 30), true, false, {740, 2000, 20000}},
+    {"movestogo 5", MovesToGo(60000, 5), true, false, {4444, 12000, 36000}},
+    {"movestogo with opponent one second behind", MovesToGoWithOpponent(60000, 30, 59000, 30),
+     true, false, {1000, 2000, 20000}},
+    {"movestogo counts differ by more than one",
+     MovesToGoWithOpponent(60000, 30, 50000, 28), true, false, {740, 2000, 20000}},
+    {"last move before the control", MovesToGo(10000, 1), true, false, {9600, 9600, 9600}},
+    {"movestogo 0 counts as one", MovesToGo(10000, 0), true, false, {9600, 9600, 9600}},
+    {"time alone", Increment(5000, 0), true, false, {92, 250, 2500}},
+    {"less than the reserve", Increment(300, 0), true, false, {1, 1, 1}},
+    {"fewer milliseconds than moves assumed", Increment(10, 0), true, false, {1, 1, 1}},
+    {"no time at all", Increment(0, 0), true, false, {1, 1, 1}},
+    {"negative time", Increment(-5000, -10), true, false, {1, 1, 1}},
+    {"two seconds", Increment(2000, 0), true, false, {37, 100, 1000}},
+};
+
+class TimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
+  const BudgetCase& c = GetParam();
+  TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
+  EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
+  EXPECT_EQ(b.target, c.expected.target) << c.name;
+  EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, TimeAllocationTest, ::testing::ValuesIn(kCases));
+
+// The budgets are ordered and the hard limit keeps the reserve for every clock we may meet.
+TEST(TimeAllocation, BudgetsAreOrderedAndKeepTheReserve) {
+  for (i64 time : {1, 399, 400, 401, 1000, 2000, 30000, 60000, 900000, 3600000}) {
+    for (i64 increment : {0, 1, 500, 5000, 100000}) {
+      for (bool bonus : {false, true}) {
+        for (i32 movesToGo : {0, 1, 2, 3, 6, 40}) {
+          ClockRequest forms[] = {Increment(time, increment), MovesToGo(time, movesToGo)};
+          for (const ClockRequest& r : forms) {
+            TimeBudget b = AllocateTime(r, true, bonus);
+            EXPECT_GE(b.checkAfter, 1);
+            EXPECT_LE(b.checkAfter, b.target);
+            EXPECT_LE(b.target, b.hardLimit);
+            EXPECT_LE(b.hardLimit, std::max<i64>(time - 400, 1));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Seconds multiply into milliseconds without overflow, even for the largest parsed number.
+TEST(TimeAllocation, LargestClockInSecondsDoesNotOverflow) {
+  TimeBudget b = AllocateTime(Increment(2147483647, 2147483647), false, true);
+  EXPECT_GE(b.checkAfter, 1);
+  EXPECT_LE(b.target, b.hardLimit);
+  EXPECT_LE(b.hardLimit, 2147483647000 - 400);
+}
+
+}  // namespace
+}  // namespace zem
