@@ -1,0 +1,52 @@
+#pragma once
+
+#include "support/console.h"
+#include "support/int_types.h"
+#include "support/wide_string.h"
+
+namespace zem {
+
+// The protocol channel: bytes from the controller become trimmed, non-blank lines; reply lines go
+// out with one line feed each. ReadLine never blocks, so the idle loop and a running search's
+// input poll can both call it.
+//
+// End of input (the controller closed its end) or a lost output acts like a final "quit": after
+// every complete line already received, and a last line without a line feed, ReadLine yields the
+// line "quit" once; after that AtEnd() is true and ReadLine has nothing more.
+class TextChannel {
+ public:
+  // Bytes taken per read.
+  static constexpr i32 ReadChunkLimit = 4096;
+
+  TextChannel() = default;
+  ~TextChannel() { Reset(); }
+  TextChannel(const TextChannel&) = delete;
+  TextChannel& operator=(const TextChannel&) = delete;
+
+  // Forgets pending input and closes the descriptor pair.
+  void Reset();
+  // Standard input and output (descriptors 0 and 1, not closed by the channel).
+  bool OpenStandard();
+  // Any descriptor pair, e.g. the ends of two pipes in a test; the channel closes them.
+  bool Open(int inFd, int outFd);
+
+  // True with the next complete non-blank line, trimmed; false at once when none is available.
+  bool ReadLine(MxStringW& line);
+  // Writes the text and one line feed; false when the output is gone.
+  bool WriteLine(const MxStringW& text);
+
+  // The input has ended (or the output is gone) and the closing "quit" has been handed out.
+  bool AtEnd() const { return quitDelivered; }
+
+ private:
+  bool TakePendingLine(MxStringW& line);
+  bool TakeFinalLine(MxStringW& line);
+
+  MxStringW pendingInput;
+  MxConsole console;
+  // pendingInput holds no line feed before this index, so a long incomplete line is scanned once.
+  i32 scannedLength = 0;
+  bool quitDelivered = false;
+};
+
+}  // namespace zem
