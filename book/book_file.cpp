@@ -1,0 +1,67 @@
+#include "book/book_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zem {
+
+BookFile::BookFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return;
+  }
+  descriptor_ = descriptor;
+  recordCount_ = static_cast<i64>(status.st_size) / kBookRecordBytes;
+}
+
+BookFile::~BookFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool BookFile::readRecord(i64 index, BookRecord* record) const {
+  if (descriptor_ < 0 || index < 0 || index >= recordCount_) return false;
+  unsigned char bytes[kBookRecordBytes];
+  i64 done = 0;
+  while (done < kBookRecordBytes) {
+    const ssize_t got = ::pread(descriptor_, bytes + done, static_cast<size_t>(kBookRecordBytes - done),
+                                static_cast<off_t>(index * kBookRecordBytes + done));
+    if (got < 0 && errno == EINTR) continue;
+    // A file cut short since it was opened reads as the end of the book.
+    if (got <= 0) return false;
+    done += got;
+  }
+  *record = decodeBookRecord(bytes);
+  return true;
+}
+
+i64 findFirstRecord(const BookFile& file, u64 key) {
+  // Signed indexes: an empty file gives hi = -1 and the search ends at once.
+  i64 lo = 0;
+  i64 hi = file.recordCount() - 1;
+  i64 found = -1;
+  BookRecord record;
+  while (lo <= hi) {
+    const i64 mid = lo + (hi - lo) / 2;
+    if (!file.readRecord(mid, &record)) return -1;
+    if (record.positionKey < key) {
+      lo = mid + 1;
+    } else if (record.positionKey > key) {
+      hi = mid - 1;
+    } else {
+      found = mid;
+      break;
+    }
+  }
+  if (found < 0) return -1;
+  // Back to the start of the run: only over equal keys, never before the first record.
+  while (found > 0 && file.readRecord(found - 1, &record) && record.positionKey == key) --found;
+  return found;
+}
+
+}  // namespace zem

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "book/book_record.h"
+#include "support/int_types.h"
+
+namespace zem {
+
+// A book file opened read-only for one look-up and closed when this goes out of scope. Only a
+// regular file is opened (a directory, device or pipe counts as no book), and it is opened
+// without blocking, so that no path can make a probe hang.
+class BookFile {
+ public:
+  explicit BookFile(const std::string& path);
+  ~BookFile();
+  BookFile(const BookFile&) = delete;
+  BookFile& operator=(const BookFile&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Whole records in the file; a trailing partial record is not counted.
+  i64 recordCount() const { return recordCount_; }
+  // False when index is outside the file or the record cannot be read in full.
+  bool readRecord(i64 index, BookRecord* record) const;
+
+ private:
+  int descriptor_ = -1;
+  i64 recordCount_ = 0;
+};
+
+// Index of the first record of the run with this key, or -1 when there is none or the file
+// cannot be read. Works on any file: an unsorted one only makes records impossible to find.
+i64 findFirstRecord(const BookFile& file, u64 key);
+
+}  // namespace zem
