@@ -1,0 +1,96 @@
+#include "search/position_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/tables.h"
+
+namespace zem {
+namespace {
+
+std::vector<MxStringW> Texts(std::initializer_list<const char*> words) {
+  std::vector<MxStringW> texts;
+  for (const char* w : words) texts.push_back(MxStringW::FromAscii(w));
+  return texts;
+}
+
+const MxStringW kStart = MxStringW::FromAscii(
+    "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1 ");
+
+int PieceOn(const Position& p, const char* squareText) {
+  const std::string text = std::string(squareText) + squareText;
+  return p.board[fromSquare(textToMove(text))];
+}
+
+class PositionCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(buildTables()); }
+  Position position;
+};
+
+TEST_F(PositionCommandsTest, PlaysTheMovesAfterTheFen) {
+  SetPosition(position, kStart, Texts({"h2e2", "h9g7"}));
+  EXPECT_EQ(position.historyCount, 3u);
+  EXPECT_EQ(position.side(), Red);
+  EXPECT_NE(PieceOn(position, "e2"), 0);
+  EXPECT_EQ(PieceOn(position, "h2"), 0);
+  EXPECT_NE(PieceOn(position, "g7"), 0);
+}
+
+TEST_F(PositionCommandsTest, SkipsAnIllegalMoveAndGoesOn) {
+  // a0a5 would take the rook through its own pawn.
+  SetPosition(position, kStart, Texts({"h2e2", "a0a5", "h9g7"}));
+  EXPECT_EQ(position.historyCount, 3u);
+  EXPECT_NE(PieceOn(position, "a0"), 0);
+  EXPECT_NE(PieceOn(position, "g7"), 0);
+}
+
+TEST_F(PositionCommandsTest, AMoveOfTheWrongSideIsSkipped) {
+  SetPosition(position, kStart, Texts({"h9g7", "h2e2"}));
+  EXPECT_EQ(position.historyCount, 2u);
+  EXPECT_EQ(position.side(), Black);
+}
+
+TEST_F(PositionCommandsTest, ASquareOffTheBoardEndsTheList) {
+  for (const char* bad : {"j0j1", "h2h:", "a0az", "A0a1"}) {
+    SetPosition(position, kStart, Texts({"h2e2", bad, "h9g7"}));
+    EXPECT_EQ(position.historyCount, 2u) << bad;
+    EXPECT_EQ(PieceOn(position, "g7"), 0) << bad;
+  }
+}
+
+TEST_F(PositionCommandsTest, AppliesAtMost299Moves) {
+  std::vector<MxStringW> moves;
+  const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
+  for (int i = 0; i < 350; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
+  SetPosition(position, kStart, moves);
+  EXPECT_EQ(position.historyCount, MaxGameHistory);
+  // Move 299 is "c2b0" (index 298 of the cycle of four): black's knight is still out.
+  EXPECT_EQ(position.side(), Black);
+  EXPECT_NE(PieceOn(position, "b0"), 0);
+  EXPECT_NE(PieceOn(position, "c7"), 0);
+}
+
+TEST_F(PositionCommandsTest, ANewPositionStartsAFreshHistory) {
+  SetPosition(position, kStart, Texts({"h2e2", "h9g7"}));
+  SetPosition(position, MxStringW::FromAscii("4k4/9/9/9/9/9/9/9/9/4K4 b - - 0 1"), {});
+  EXPECT_EQ(position.historyCount, 1u);
+  EXPECT_EQ(position.side(), Black);
+  EXPECT_EQ(PieceOn(position, "e2"), 0);
+}
+
+TEST(BannedMovesTest, ReplacesTheListAndKeepsAMalformedTextAsZero) {
+  std::vector<u32> banned = {1234};
+  SetBannedMoves(banned, Texts({"h2e2", "z9z9", "b0c2"}));
+  ASSERT_EQ(banned.size(), 3u);
+  EXPECT_EQ(banned[0], textToMove(std::string_view("h2e2")));
+  EXPECT_EQ(banned[1], 0u);
+  EXPECT_EQ(banned[2], textToMove(std::string_view("b0c2")));
+  SetBannedMoves(banned, {});
+  EXPECT_TRUE(banned.empty());
+}
+
+}  // namespace
+}  // namespace zem
