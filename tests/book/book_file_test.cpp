@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "book/book_record.h"
+#include "tests/book/book_fixtures.h"
 #include "tests/book/temp_dir.h"
 
 namespace zem {
 namespace {
 
-std::string recordBytes(const std::vector<BookRecord>& records) {
-  std::string bytes;
-  for (const BookRecord& record : records) {
-    const BookRecordBytes encoded = encodeBookRecord(record);
-    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-  }
-  return bytes;
-}
+using testing::recordBytes;
 
 TEST(BookRecordLayout, SixteenLittleEndianBytesWithZeroReserve) {
   const BookRecordBytes bytes = encodeBookRecord({0x0102030405060708ULL, 0xA1B2, 0xC3D4});
