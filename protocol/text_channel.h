@@ -40,7 +40,8 @@ class TextChannel {
 
  private:
   bool TakePendingLine(MxStringW& line);
-  bool TakeFinalLine(MxStringW& line);
+  // After the end of input (keepLastLine: an unterminated last line first), the closing "quit".
+  bool TakeFinalLine(MxStringW& line, bool keepLastLine);
 
   MxStringW pendingInput;
   MxConsole console;

@@ -24,15 +24,12 @@ class MxFixedPool {
   i32 BlockCount() const { return blockCount; }
 
  private:
-  struct FreeElement {
-    FreeElement* next;
-  };
   void AddBlock();
 
   i32 elementSize;
   i32 elementsPerBlock;
   void* blocks = nullptr;  // newest block; its first word links to the previous one
-  FreeElement* freeList = nullptr;
+  void* freeList = nullptr;  // first free element; its first bytes link to the next
   i32 blockCount = 0;
 };
 

@@ -26,11 +26,24 @@ class Utf8ChunkDecoder {
   void Decode(const char* bytes, i32 count, MxStringW& out);
   // End of the stream: an incomplete carried-over character becomes U+FFFD.
   void Finish(MxStringW& out);
-  void Reset() { carryCount = 0; }
+  void Reset() {
+    pending = 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+
+  // Decodes one byte; zero bytes are dropped when dropZero is set.
+  template <typename Emit>
+  void Step(u8 byte, bool dropZero, Emit&& emit);
 
  private:
-  u8 carry[4] = {};
-  i32 carryCount = 0;
+  // The character being assembled: continuation bytes still missing, the bits so far and the
+  // range the next byte must fall in (narrower after some lead bytes, against overlong forms and
+  // surrogates).
+  i32 pending = 0;
+  u32 codePoint = 0;
+  u8 low = 0x80;
+  u8 high = 0xBF;
 };
 
 }  // namespace zem

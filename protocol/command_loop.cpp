@@ -1,0 +1,137 @@
+#include "protocol/command_loop.h"
+
+#include <csignal>
+#include <memory>
+
+#include "protocol/settings.h"
+#include "protocol/text_channel.h"
+#include "protocol/ucci_command.h"
+#include "support/console.h"
+#include "support/stopwatch.h"
+
+namespace zem {
+
+namespace {
+
+// The identification texts of the "ucci" reply.
+constexpr const char16_t* EngineName = u"ZEM";
+constexpr const char16_t* EngineVersion = u"0.0.3";
+constexpr const char16_t* EngineCopyright = u"ZEM copyright";
+constexpr const char16_t* EngineAuthor = u"Chen Ming (zemdev)";
+constexpr const char16_t* EngineUser = u"ZEM Test User";
+
+// Everything the loop keeps for the run.
+struct Session {
+  TextChannel channel;
+  UcciCommand command;
+  bool ucciStarted = false;
+  // Kept outside the engine's settings: read by the clock arithmetic of "go".
+  bool ponderTimeBonus = false;
+  // The engine's option fields (quitRequested among them, which a search's input poll sets too).
+  EngineSettings settings;
+};
+
+// ---- The four points where the engine plugs in -------------------------------------------------
+
+// Engine start-up: the process-wide tables, the fault translator and the engine object.
+bool StartEngine(Session& session) {
+  session.settings = EngineSettings{};
+  session.settings.bookPath = DefaultBookPath();
+  return true;
+}
+
+// The option lines of the "ucci" reply.
+void AnnounceEngineOptions(Session& session) { AnnounceOptions(session.channel, session.settings); }
+
+// Every command the loop does not answer itself (setoption, position, banmoves, go, and the codes
+// that nothing acts on, None included). Today it consumes them silently.
+void HandleEngineCommand(Session& session) { (void)session; }
+
+// Engine shutdown: frees the engine object and the tables.
+void StopEngine(Session& session) { (void)session; }
+
+// -------------------------------------------------------------------------------------------------
+
+void AppendIdLine(TextChannel& channel, Keyword item, const char16_t* text) {
+  MxStringW line(KeywordText(Keyword::Id));
+  line.Append(u' ');
+  line.Append(KeywordText(item));
+  line.Append(u' ');
+  line.Append(text);
+  channel.WriteLine(line);
+}
+
+void Identify(Session& session) {
+  TextChannel& channel = session.channel;
+  AppendIdLine(channel, Keyword::Name, EngineName);
+  AppendIdLine(channel, Keyword::Version, EngineVersion);
+  AppendIdLine(channel, Keyword::Copyright, EngineCopyright);
+  AppendIdLine(channel, Keyword::Author, EngineAuthor);
+  AppendIdLine(channel, Keyword::User, EngineUser);
+  AnnounceEngineOptions(session);
+  channel.WriteLine(KeywordText(Keyword::UcciOk));
+  session.ucciStarted = true;
+}
+
+void Serve(Session& session) {
+  switch (session.command.code) {
+    case CommandCode::Ucci:
+      break;  // the handshake is answered once
+    case CommandCode::IsReady:
+      session.channel.WriteLine(KeywordText(Keyword::ReadyOk));
+      break;
+    case CommandCode::Stop:
+      // No search runs while the loop reads: a running search polls the input itself.
+      session.channel.WriteLine(KeywordText(Keyword::NoBestMove));
+      break;
+    case CommandCode::Quit:
+      session.settings.quitRequested = true;
+      break;
+    default:
+      HandleEngineCommand(session);
+      break;
+  }
+}
+
+}  // namespace
+
+int RunCommandLoop() {
+  // A controller that closes our output must not kill us with a signal: writes then fail with
+  // EPIPE, the channel reports the output lost and the loop ends normally.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // Both standard descriptors must be open; without them there is no one to talk to.
+  MxConsole standardCheck;
+  if (!standardCheck.OpenStandard()) return 0;
+
+  auto session = std::make_unique<Session>();
+  if (!StartEngine(*session)) return 0;
+  if (!session->channel.OpenStandard()) {
+    StopEngine(*session);
+    return 0;
+  }
+  session->settings.quitRequested = false;
+
+  while (!session->settings.quitRequested) {
+    if (!ParseCommand(session->channel, session->command)) {
+      // The input ended and its closing "quit" was handed out (and dropped before "ucci").
+      if (session->channel.AtEnd()) break;
+      MxSleep(1);
+      continue;
+    }
+    if (!session->ucciStarted) {
+      // Before the handshake every other command, "quit" and "isready" included, is dropped.
+      if (session->command.code == CommandCode::Ucci) Identify(*session);
+      continue;
+    }
+    Serve(*session);
+  }
+
+  session->channel.WriteLine(KeywordText(Keyword::Bye));
+  // Give the controller time to read the last line before the process ends.
+  MxSleep(50);
+  StopEngine(*session);
+  return 0;
+}
+
+}  // namespace zem

@@ -1,0 +1,89 @@
+#include "protocol/settings.h"
+
+#include <initializer_list>
+#include <unistd.h>
+
+#include "protocol/text_channel.h"
+#include "protocol/ucci_command.h"
+#include "support/text_codec.h"
+
+namespace zem {
+
+MxStringW ExecutablePath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return MxStringW();
+  return FromCodePage(path, i32(n), DefaultCodePage);
+}
+
+MxStringW WorkingDirectory() {
+  char path[4096];
+  if (::getcwd(path, sizeof path) == nullptr) return MxStringW();
+  return FromCodePage(path, DefaultCodePage);
+}
+
+MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+  MxStringW executable(executablePath);
+  i32 filePart = MxStringW::NotFound;
+  MxStringW fileName;
+  if (executable.MakeFullPath(filePart) && filePart != MxStringW::NotFound) {
+    fileName = executable.Mid(filePart);
+  }
+  MxStringW path(workingDirectory);
+  path.EnsureTrailingSeparator();
+  // The extension is cut from the file name only: a dot in a directory name stays.
+  const i32 dot = fileName.ReverseFind(u'.');
+  path.Append(dot == MxStringW::NotFound ? fileName : fileName.Left(dot));
+  path.Append(u".DAT");
+  return path;
+}
+
+MxStringW DefaultBookPath() { return BookPathFor(ExecutablePath(), WorkingDirectory()); }
+
+namespace {
+
+// Option lines are words joined by single spaces.
+MxStringW Words(std::initializer_list<Keyword> words) {
+  MxStringW line;
+  for (Keyword word : words) {
+    if (!line.IsEmpty()) line.Append(u' ');
+    line.Append(KeywordText(word));
+  }
+  return line;
+}
+
+void AppendWord(MxStringW& line, const MxStringW& word) {
+  line.Append(u' ');
+  line.Append(word);
+}
+
+const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
+
+}  // namespace
+
+void AnnounceOptions(TextChannel& channel, const EngineSettings& settings) {
+  using K = Keyword;
+  MxStringW line = Words({K::Option, K::UseMillisec, K::Type, K::Check, K::Default});
+  AppendWord(line, BooleanWord(settings.useMillisec));
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::UseBook, K::Type, K::Check, K::Default});
+  AppendWord(line, BooleanWord(settings.useBook));
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::BookFiles, K::Type, K::String, K::Default});
+  AppendWord(line, settings.bookPath);
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::HashSize, K::Type, K::Spin, K::Min});
+  AppendWord(line, MxStringW::FromInt(0));
+  AppendWord(line, KeywordText(K::Max));
+  AppendWord(line, MxStringW::FromInt(1048576));
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, MxStringW::FromInt(0));
+  channel.WriteLine(line);
+
+  channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
+}
+
+}  // namespace zem

@@ -1,0 +1,149 @@
+#include "support/fixed_pool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
+
+namespace zem {
+
+namespace {
+
+// A pool block starts with one link word (8 bytes) before its elements.
+constexpr std::size_t BlockHeaderBytes = 8;
+// A free element's first bytes hold the link to the next one. Byte-pool elements are only 4-byte
+// aligned, so the link is copied rather than accessed as a pointer.
+constexpr std::size_t LinkBytes = sizeof(void*);
+
+void* ReadLink(const void* at) {
+  void* link;
+  std::memcpy(&link, at, LinkBytes);
+  return link;
+}
+
+void WriteLink(void* at, void* link) { std::memcpy(at, &link, LinkBytes); }
+
+void* AllocateOrThrow(std::size_t bytes) {
+  void* memory = std::malloc(bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+}  // namespace
+
+MxFixedPool::MxFixedPool(i32 elementSizeBytes, i32 perBlock)
+    : elementSize(elementSizeBytes < 4 ? 4 : elementSizeBytes),
+      elementsPerBlock(perBlock <= 1 ? 64 : perBlock) {}
+
+MxFixedPool::~MxFixedPool() {
+  while (blocks != nullptr) {
+    void* previous = ReadLink(blocks);
+    ASAN_UNPOISON_MEMORY_REGION(blocks, BlockHeaderBytes + std::size_t(elementsPerBlock) * elementSize);
+    std::free(blocks);
+    blocks = previous;
+  }
+}
+
+void MxFixedPool::AddBlock() {
+  const std::size_t bytes = BlockHeaderBytes + std::size_t(elementsPerBlock) * elementSize;
+  auto* block = static_cast<unsigned char*>(AllocateOrThrow(bytes));
+  WriteLink(block, blocks);
+  blocks = block;
+  ++blockCount;
+  // Thread the elements in address order, so the first taken is the lowest.
+  unsigned char* first = block + BlockHeaderBytes;
+  for (i32 i = elementsPerBlock - 1; i >= 0; --i) GiveBack(first + std::size_t(i) * elementSize);
+}
+
+void* MxFixedPool::Take() {
+  if (freeList == nullptr) AddBlock();
+  void* element = freeList;
+  freeList = ReadLink(element);
+  ASAN_UNPOISON_MEMORY_REGION(element, elementSize);
+  return element;
+}
+
+void MxFixedPool::GiveBack(void* element) {
+  WriteLink(element, freeList);
+  freeList = element;
+  // A free element is off limits to everyone but the pool, which only reads its link.
+  ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(element) + LinkBytes, elementSize - LinkBytes);
+}
+
+namespace {
+
+// Capacity classes and their elements per pool block; an element holds the units and the
+// four-unit terminator.
+constexpr i32 ClassCapacity[PooledClassCount] = {32, 64, 128, 256, 512};
+constexpr i32 ClassElementsPerBlock[PooledClassCount] = {512, 256, 128, 64, 32};
+
+// Kind 0 is wide text (2-byte units), kind 1 bytes. The pools live in static storage that needs no
+// construction, so that the first registration can build them in place whatever the order in
+// which the units' static objects are built.
+constexpr i32 KindCount = 2;
+alignas(MxFixedPool) unsigned char poolStorage[KindCount][PooledClassCount][sizeof(MxFixedPool)];
+i32 registrations[KindCount];
+bool poolsBuilt[KindCount];
+
+i32 KindOf(i32 unitSize) { return unitSize == 2 ? 0 : 1; }
+i32 UnitSizeOf(i32 kind) { return kind == 0 ? 2 : 1; }
+
+MxFixedPool* PoolAt(i32 kind, i32 classIndex) {
+  return std::launder(reinterpret_cast<MxFixedPool*>(poolStorage[kind][classIndex]));
+}
+
+void BuildPools(i32 kind) {
+  if (poolsBuilt[kind]) return;
+  for (i32 c = 0; c < PooledClassCount; ++c) {
+    const i32 elementBytes = (ClassCapacity[c] + 4) * UnitSizeOf(kind);
+    new (poolStorage[kind][c]) MxFixedPool(elementBytes, ClassElementsPerBlock[c]);
+  }
+  poolsBuilt[kind] = true;
+}
+
+void DestroyPools(i32 kind) {
+  if (!poolsBuilt[kind]) return;
+  for (i32 c = 0; c < PooledClassCount; ++c) PoolAt(kind, c)->~MxFixedPool();
+  poolsBuilt[kind] = false;
+}
+
+}  // namespace
+
+MxFixedPool& PoolFor(i32 unitSize, i32 classIndex) {
+  const i32 kind = KindOf(unitSize);
+  // A buffer made before any registration of its kind (not possible through the header, but
+  // cheap to allow) still gets its pools; the last unregistration frees them.
+  BuildPools(kind);
+  return *PoolAt(kind, classIndex);
+}
+
+void* TakeBlock(i32 unitSize, i32 capacity) {
+  const i32 classIndex = PoolClassOf(capacity);
+  if (classIndex >= 0) return PoolFor(unitSize, classIndex).Take();
+  return AllocateOrThrow(std::size_t(capacity + 4) * unitSize);
+}
+
+void GiveBackBlock(i32 unitSize, i32 capacity, void* block) {
+  if (block == nullptr) return;
+  const i32 classIndex = PoolClassOf(capacity);
+  if (classIndex >= 0) {
+    PoolFor(unitSize, classIndex).GiveBack(block);
+  } else {
+    std::free(block);
+  }
+}
+
+MxPoolRegistration::MxPoolRegistration() {
+  for (i32 kind = 0; kind < KindCount; ++kind) {
+    if (registrations[kind]++ == 0) BuildPools(kind);
+  }
+}
+
+MxPoolRegistration::~MxPoolRegistration() {
+  for (i32 kind = 0; kind < KindCount; ++kind) {
+    if (--registrations[kind] == 0) DestroyPools(kind);
+  }
+}
+
+}  // namespace zem
