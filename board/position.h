@@ -116,6 +116,9 @@ struct Position {
 // The start position.
 constexpr std::string_view StartFen = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1";
 
+// FEN text of the board and side to move ("... w - - 0 1"), in the letters R N B A K C P.
+std::string fenOf(const Position& pos);
+
 // Four characters, file letter and rank digit for each square ("h2e2"); any square is written
 // by the same arithmetic, so move 0 is "^<^<".
 std::string moveToText(Move move);

@@ -1,0 +1,153 @@
+#include <array>
+#include <cstring>
+
+#include "board/position.h"
+#include "board/tables.h"
+
+namespace zem {
+
+namespace {
+
+struct PieceLetter {
+  char letter;
+  PieceKind kind;
+};
+
+// Searched in this order; "E" and "H" are the other names of bishop and knight.
+constexpr PieceLetter pieceLetters[] = {
+    {'P', 7}, {'A', 11}, {'B', 12}, {'E', 12}, {'N', 8}, {'H', 8}, {'C', 9}, {'R', 10}, {'K', 13},
+    {'p', 0}, {'a', 4},  {'b', 5},  {'e', 5},  {'n', 1}, {'h', 1}, {'c', 2}, {'r', 3},  {'k', 6},
+};
+
+// By type: the first piece number within a side, the most pieces placed, the placement bit.
+constexpr int firstIndexOfType[7] = {PawnBase, KnightBase, CannonBase, RookBase, AdvisorBase, BishopBase, KingIndex};
+constexpr int maxCountOfType[7] = {5, 2, 2, 2, 2, 2, 1};
+constexpr u8 placementBitOfType[7] = {8, 1, 1, 1, 2, 4, 16};
+
+// Where each type may stand, drawn for black (red reads it through the half-turn): 1 knight,
+// cannon and rook anywhere; 2 advisor points; 4 bishop points; 8 pawn squares; 16 palace.
+constexpr std::array<u8, 256> placementMask = [] {
+  std::array<u8, 256> t{};
+  for (int s = 0; s < 256; ++s) {
+    if (!inBoard[s]) continue;
+    const int r = rankOf(s);
+    const int f = fileOf(s);
+    u8 bits = 1;
+    if (r <= 5 && f >= 6 && f <= 8) bits |= 16;
+    if ((r == 3 || r == 5) && (f == 6 || f == 8)) bits |= 2;
+    if (r == 4 && f == 7) bits |= 2;
+    if ((r == 3 || r == 7) && (f == 5 || f == 9)) bits |= 4;
+    if (r == 5 && (f == 3 || f == 7 || f == 11)) bits |= 4;
+    if ((r == 6 || r == 7) && (f & 1) == 1) bits |= 8;
+    if (r >= 8) bits |= 8;
+    t[s] = bits;
+  }
+  return t;
+}();
+
+bool mayStand(PieceKind kind, int square) {
+  const int type = kind % 7;
+  const int seen = kind >= 7 ? flipSquare(square) : square;
+  return (placementMask[seen] & placementBitOfType[type]) != 0;
+}
+
+template <typename Char>
+void readFen(Position& pos, std::basic_string_view<Char> text) {
+  pos.sideToMove = Red;
+  std::memset(pos.board, 0, sizeof pos.board);
+  std::memset(pos.pieceSquare, 0, sizeof pos.pieceSquare);
+  pos.key = 0;
+  pos.lock[0] = pos.lock[1] = 0;
+  std::memset(pos.rankBits, 0, sizeof pos.rankBits);
+  std::memset(pos.fileBits, 0, sizeof pos.fileBits);
+  pos.materialBits[0] = pos.materialBits[1] = 0;
+  pos.sideScore[0] = pos.sideScore[1] = 0;
+  pos.reservedEval[0] = pos.reservedEval[1] = 0;
+
+  int placed[PieceKindCount] = {};
+  bool filled[256] = {};
+  int rowBase = 48;
+  int file = 3;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c == Char(' ')) break;
+    if (c == Char('/')) {
+      if (rowBase + 16 > 192) break;
+      rowBase += 16;
+      file = 3;
+      continue;
+    }
+    if (c >= Char('1') && c <= Char('9')) {
+      file += static_cast<int>(c - Char('0'));
+      if (file > 11) file = 11;
+      continue;
+    }
+    if (file > 11) continue;
+    const PieceLetter* found = nullptr;
+    for (const PieceLetter& l : pieceLetters) {
+      if (c == Char(l.letter)) {
+        found = &l;
+        break;
+      }
+    }
+    if (found == nullptr) continue;
+    const PieceKind kind = found->kind;
+    const int type = kind % 7;
+    if (placed[kind] < maxCountOfType[type]) {
+      const int piece = sidePieceBase(kind >= 7 ? Red : Black) + firstIndexOfType[type] + placed[kind];
+      const int square = rowBase + file;
+      if (mayStand(kind, square) && !filled[square]) {
+        pos.placePiece(square, piece, false);
+        filled[square] = true;
+        ++placed[kind];
+      }
+    }
+    ++file;
+  }
+  // The side character follows the one that ended the board field.
+  if (i + 1 < text.size() && text[i + 1] == Char('b')) {
+    pos.sideToMove = Black;
+    pos.key ^= sideKey();
+    pos.lock[0] ^= sideLock(0);
+    pos.lock[1] ^= sideLock(1);
+  }
+
+  HistoryEntry& root = pos.history[0];
+  root.move = 0;
+  root.captured = 0;
+  pos.collectCheckers(pos.side(), pos.checkInfo[0]);
+  root.status = pos.isInCheck(pos.side()) ? StatusCheck : StatusNone;
+  pos.historyCount = 1;
+  pos.searchPly = 0;
+  std::memset(pos.repetitionPly, 0, sizeof pos.repetitionPly);
+}
+
+}  // namespace
+
+void Position::loadFen(std::string_view text) { readFen(*this, text); }
+
+std::string fenOf(const Position& pos) {
+  constexpr char letters[PieceKindCount + 1] = "pncrabkPNCRABK";
+  std::string text;
+  for (int rank = FirstRank; rank <= LastRank; ++rank) {
+    int empty = 0;
+    for (int file = FirstFile; file <= LastFile; ++file) {
+      const int p = pos.board[squareAt(rank, file)];
+      if (p == 0) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) text += static_cast<char>('0' + empty);
+      empty = 0;
+      text += letters[pieceKindOf[p]];
+    }
+    if (empty > 0) text += static_cast<char>('0' + empty);
+    if (rank < LastRank) text += '/';
+  }
+  text += pos.sideToMove == Black ? " b - - 0 1" : " w - - 0 1";
+  return text;
+}
+void Position::loadFen(std::u16string_view text) { readFen(*this, text); }
+
+}  // namespace zem

@@ -1,0 +1,162 @@
+#include "board/isaac.h"
+
+#include <cstring>
+
+namespace zem {
+
+namespace {
+
+constexpr int BlockSize = 256;
+
+// ---- ISAAC (32-bit words) ----
+
+inline void mix32(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h) {
+  a ^= b << 11; d += a; b += c;
+  b ^= c >> 2;  e += b; c += d;
+  c ^= d << 8;  f += c; d += e;
+  d ^= e >> 16; g += d; e += f;
+  e ^= f << 10; h += e; f += g;
+  f ^= g >> 4;  a += f; g += h;
+  g ^= h << 8;  b += g; h += a;
+  h ^= a >> 9;  c += h; a += b;
+}
+
+void generate32(IsaacState& s) {
+  u32 a = s.a;
+  u32 b = s.b + (++s.c);
+  u32* mm = s.memory;
+  int r = 0;
+  // Each step reads the word half a block away; the shift pattern repeats every four words.
+  auto step = [&](int i, u32 mixed) {
+    const u32 x = mm[i];
+    a = (a ^ mixed) + mm[(i + BlockSize / 2) & (BlockSize - 1)];
+    const u32 y = mm[(x >> 2) & (BlockSize - 1)] + a + b;
+    mm[i] = y;
+    b = mm[(y >> 10) & (BlockSize - 1)] + x;
+    s.results[r++] = b;
+  };
+  for (int i = 0; i < BlockSize; i += 4) {
+    step(i, a << 13);
+    step(i + 1, a >> 6);
+    step(i + 2, a << 2);
+    step(i + 3, a >> 16);
+  }
+  s.b = b;
+  s.a = a;
+}
+
+void initialise32(IsaacState& s) {
+  s.a = s.b = s.c = 0;
+  u32 w[8];
+  for (u32& v : w) v = 0x9e3779b9u;  // the golden ratio
+  for (int i = 0; i < 4; ++i) mix32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  // Two passes: the seed (the results array) into the memory, then the memory over itself.
+  for (int pass = 0; pass < 2; ++pass) {
+    const u32* source = pass == 0 ? s.results : s.memory;
+    for (int i = 0; i < BlockSize; i += 8) {
+      for (int j = 0; j < 8; ++j) w[j] += source[i + j];
+      mix32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+      for (int j = 0; j < 8; ++j) s.memory[i + j] = w[j];
+    }
+  }
+  generate32(s);
+  s.countdown = BlockSize;
+}
+
+// ---- ISAAC-64 ----
+
+inline void mix64(u64& a, u64& b, u64& c, u64& d, u64& e, u64& f, u64& g, u64& h) {
+  a -= e; f ^= h >> 9;  h += a;
+  b -= f; g ^= a << 9;  a += b;
+  c -= g; h ^= b >> 23; b += c;
+  d -= h; a ^= c << 15; c += d;
+  e -= a; b ^= d >> 14; d += e;
+  f -= b; c ^= e << 20; e += f;
+  g -= c; d ^= f >> 17; f += g;
+  h -= d; e ^= g << 14; g += h;
+}
+
+void generate64(Isaac64State& s) {
+  u64 a = s.a;
+  u64 b = s.b + (++s.c);
+  u64* mm = s.memory;
+  int r = 0;
+  auto step = [&](int i, u64 mixed) {
+    const u64 x = mm[i];
+    a = mixed + mm[(i + BlockSize / 2) & (BlockSize - 1)];
+    const u64 y = mm[(x >> 3) & (BlockSize - 1)] + a + b;
+    mm[i] = y;
+    b = mm[(y >> 11) & (BlockSize - 1)] + x;
+    s.results[r++] = b;
+  };
+  for (int i = 0; i < BlockSize; i += 4) {
+    step(i, ~(a ^ (a << 21)));
+    step(i + 1, a ^ (a >> 5));
+    step(i + 2, a ^ (a << 12));
+    step(i + 3, a ^ (a >> 33));
+  }
+  s.b = b;
+  s.a = a;
+}
+
+void initialise64(Isaac64State& s) {
+  s.a = s.b = s.c = 0;
+  u64 w[8];
+  for (u64& v : w) v = 0x9e3779b97f4a7c13ull;  // the golden ratio
+  for (int i = 0; i < 4; ++i) mix64(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  for (int pass = 0; pass < 2; ++pass) {
+    const u64* source = pass == 0 ? s.results : s.memory;
+    for (int i = 0; i < BlockSize; i += 8) {
+      for (int j = 0; j < 8; ++j) w[j] += source[i + j];
+      mix64(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+      for (int j = 0; j < 8; ++j) s.memory[i + j] = w[j];
+    }
+  }
+  generate64(s);
+  s.countdown = BlockSize;
+}
+
+}  // namespace
+
+void RandomPair::seedZero() {
+  std::memset(&isaac, 0, sizeof isaac);
+  std::memset(&isaac64, 0, sizeof isaac64);
+  initialise32(isaac);
+  initialise64(isaac64);
+}
+
+void RandomPair::reseed(u8 seed) {
+  std::memset(&isaac, seed, sizeof isaac);
+  std::memset(&isaac64, seed, sizeof isaac64);
+  initialise32(isaac);
+  initialise64(isaac64);
+}
+
+// Results are handed out from the last word of a block down; a new block is made when the
+// countdown was already at zero.
+u32 RandomPair::next32() {
+  if (isaac.countdown-- == 0) {
+    generate32(isaac);
+    isaac.countdown = BlockSize - 1;
+  }
+  return isaac.results[isaac.countdown];
+}
+
+u64 RandomPair::next64() {
+  if (isaac64.countdown-- == 0) {
+    generate64(isaac64);
+    isaac64.countdown = BlockSize - 1;
+  }
+  return isaac64.results[isaac64.countdown];
+}
+
+RandomPair& processRandomPair() {
+  static RandomPair pair = [] {
+    RandomPair p;
+    p.seedZero();
+    return p;
+  }();
+  return pair;
+}
+
+}  // namespace zem

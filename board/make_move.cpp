@@ -1,0 +1,244 @@
+#include <cstring>
+
+#include "board/position.h"
+#include "board/tables.h"
+
+namespace zem {
+
+namespace {
+
+inline u32 materialBit(int piece, int square) { return 1u << pieceBitIndex[piece][square]; }
+
+inline void toggleOccupancy(Position& pos, int square) {
+  pos.rankBits[rankOf(square)] ^= squareRankBit[square];
+  pos.fileBits[fileOf(square)] ^= squareFileBit[square];
+}
+
+inline void toggleKeys(Position& pos, int kind, int square) {
+  pos.key ^= pieceKey(kind, square);
+  pos.lock[0] ^= pieceLock(kind, square, 0);
+  pos.lock[1] ^= pieceLock(kind, square, 1);
+}
+
+inline void toggleSideKeys(Position& pos) {
+  pos.key ^= sideKey();
+  pos.lock[0] ^= sideLock(0);
+  pos.lock[1] ^= sideLock(1);
+}
+
+// Steps shared by both makes; checkMover decides whether a self-check refuses the move.
+template <bool checkMover>
+bool makeMoveImpl(Position& pos, Move move) {
+  if (pos.historyCount >= MaxHistory) return false;
+  HistoryEntry& e = pos.history[pos.historyCount];
+  e.savedKey = pos.key;
+  e.savedLock[0] = pos.lock[0];
+  e.savedLock[1] = pos.lock[1];
+  e.savedSideScore[0] = pos.sideScore[0];
+  e.savedSideScore[1] = pos.sideScore[1];
+
+  const int from = fromSquare(move);
+  const int to = toSquare(move);
+  const int p = pos.board[from];
+  const int c = pos.board[to];
+  const Side s = pieceSideOf[p];
+  const int kind = pieceKindOf[p];
+  const u32 moverBits = materialBit(p, from) ^ materialBit(p, to);
+
+  pos.materialBits[s] ^= moverBits;
+  if (c != 0) {
+    const int ck = pieceKindOf[c];
+    const Side cs = pieceSideOf[c];
+    pos.pieceSquare[c] = 0;
+    pos.materialBits[cs] ^= materialBit(c, to);
+    pos.sideScore[cs] -= pos.pieceSquareTable[ck][to];
+    toggleKeys(pos, ck, to);
+  } else {
+    toggleOccupancy(pos, to);
+  }
+  pos.board[from] = 0;
+  pos.board[to] = static_cast<u8>(p);
+  pos.pieceSquare[p] = static_cast<u8>(to);
+  toggleOccupancy(pos, from);
+  pos.sideScore[s] += pos.pieceSquareTable[kind][to] - pos.pieceSquareTable[kind][from];
+  toggleKeys(pos, kind, from);
+  toggleKeys(pos, kind, to);
+
+  if (checkMover && pos.isInCheck(s)) {
+    pos.board[from] = static_cast<u8>(p);
+    pos.board[to] = static_cast<u8>(c);
+    pos.pieceSquare[p] = static_cast<u8>(from);
+    toggleOccupancy(pos, from);
+    pos.materialBits[s] ^= moverBits;
+    if (c != 0) {
+      pos.pieceSquare[c] = static_cast<u8>(to);
+      pos.materialBits[pieceSideOf[c]] ^= materialBit(c, to);
+    } else {
+      toggleOccupancy(pos, to);
+    }
+    pos.key = e.savedKey;
+    pos.lock[0] = e.savedLock[0];
+    pos.lock[1] = e.savedLock[1];
+    pos.sideScore[0] = e.savedSideScore[0];
+    pos.sideScore[1] = e.savedSideScore[1];
+    return false;
+  }
+
+  pos.sideToMove = static_cast<u32>(1 - s);
+  toggleSideKeys(pos);
+  u16& slot = pos.repetitionPly[e.savedKey & (RepetitionSlots - 1)];
+  if (slot == 0) slot = static_cast<u16>(pos.historyCount);
+  e.move = move;
+  CheckInfo& info = pos.checkInfo[pos.historyCount];
+  pos.collectCheckers(pos.side(), info);
+  if (info.checkerCount > 0) {
+    e.status = StatusCheck;
+  } else if (c == 0 && pos.findChasedPiece(move) != NoPieceType) {
+    e.status = StatusChase;
+  } else {
+    e.status = StatusNone;
+  }
+  e.captured = static_cast<u8>(c);
+  ++pos.historyCount;
+  ++pos.searchPly;
+  return true;
+}
+
+}  // namespace
+
+void Position::placePiece(int square, int piece, bool remove) {
+  if (remove) {
+    board[square] = 0;
+    pieceSquare[piece] = 0;
+  } else {
+    board[square] = static_cast<u8>(piece);
+    pieceSquare[piece] = static_cast<u8>(square);
+  }
+  toggleOccupancy(*this, square);
+  const Side s = pieceSideOf[piece];
+  const int kind = pieceKindOf[piece];
+  materialBits[s] ^= materialBit(piece, square);
+  sideScore[s] += remove ? -pieceSquareTable[kind][square] : pieceSquareTable[kind][square];
+  toggleKeys(*this, kind, square);
+}
+
+bool Position::makeMove(Move move) { return makeMoveImpl<true>(*this, move); }
+
+bool Position::makeMoveUnchecked(Move move) { return makeMoveImpl<false>(*this, move); }
+
+void Position::unmakeMove() {
+  --historyCount;
+  --searchPly;
+  const HistoryEntry& e = history[historyCount];
+  const int from = fromSquare(e.move);
+  const int to = toSquare(e.move);
+  const int c = e.captured;
+  const int p = board[to];
+  board[from] = static_cast<u8>(p);
+  board[to] = static_cast<u8>(c);
+  pieceSquare[p] = static_cast<u8>(from);
+  toggleOccupancy(*this, from);
+  materialBits[pieceSideOf[p]] ^= materialBit(p, to) ^ materialBit(p, from);
+  if (c != 0) {
+    pieceSquare[c] = static_cast<u8>(to);
+    materialBits[pieceSideOf[c]] ^= materialBit(c, to);
+  } else {
+    toggleOccupancy(*this, to);
+  }
+  sideToMove = 1 - sideToMove;
+  key = e.savedKey;
+  lock[0] = e.savedLock[0];
+  lock[1] = e.savedLock[1];
+  sideScore[0] = e.savedSideScore[0];
+  sideScore[1] = e.savedSideScore[1];
+  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
+  if (slot == historyCount) slot = 0;
+}
+
+bool Position::makeNullMove() {
+  if (historyCount >= MaxHistory) return false;
+  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
+  if (slot == 0) slot = static_cast<u16>(historyCount);
+  HistoryEntry& e = history[historyCount];
+  e.savedKey = key;
+  e.savedLock[0] = lock[0];
+  e.savedLock[1] = lock[1];
+  e.savedSideScore[0] = sideScore[0];
+  e.savedSideScore[1] = sideScore[1];
+  e.move = NoMove;
+  e.status = StatusNone;
+  e.captured = 0;
+  // Only tried when not in check, and then the opponent cannot be in check either.
+  CheckInfo& info = checkInfo[historyCount];
+  info.checkerCount = 0;
+  info.knightLeg[0] = info.knightLeg[1] = -1;
+  sideToMove = 1 - sideToMove;
+  toggleSideKeys(*this);
+  ++historyCount;
+  ++searchPly;
+  return true;
+}
+
+void Position::unmakeNullMove() {
+  --historyCount;
+  --searchPly;
+  const HistoryEntry& e = history[historyCount];
+  sideToMove = 1 - sideToMove;
+  key = e.savedKey;
+  lock[0] = e.savedLock[0];
+  lock[1] = e.savedLock[1];
+  sideScore[0] = e.savedSideScore[0];
+  sideScore[1] = e.savedSideScore[1];
+  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
+  if (slot == historyCount) slot = 0;
+}
+
+void Position::mirrorPosition() {
+  const u32 n = historyCount;
+  Move moves[MaxHistory];
+  for (u32 i = 1; i < n; ++i) moves[i] = history[i].move;
+  for (u32 i = 1; i < n; ++i) unmakeMove();
+
+  u8 oldSquare[48] = {};
+  for (int p = 16; p < 48; ++p) {
+    oldSquare[p] = pieceSquare[p];
+    if (oldSquare[p] != 0) placePiece(oldSquare[p], p, true);
+  }
+  for (int p = 16; p < 48; ++p) {
+    if (oldSquare[p] != 0) placePiece(mirrorSquare[oldSquare[p]], p, false);
+  }
+
+  HistoryEntry& root = history[0];
+  root.move = 0;
+  root.captured = 0;
+  collectCheckers(side(), checkInfo[0]);
+  root.status = isInCheck(side()) ? StatusCheck : StatusNone;
+  searchPly = 0;
+  historyCount = 1;
+  std::memset(repetitionPly, 0, sizeof repetitionPly);
+
+  for (u32 i = 1; i < n; ++i) makeMove(mirrorMove(moves[i]));
+}
+
+int Position::repetitionStatus(int count) const {
+  if (repetitionPly[key & (RepetitionSlots - 1)] == 0) return 0;
+  int ownMinimum = StatusCheck;
+  int opponentMinimum = StatusCheck;
+  bool ownMove = false;  // the last entry was made by the side not to move
+  for (int i = static_cast<int>(historyCount) - 1; i >= 0; --i, ownMove = !ownMove) {
+    const HistoryEntry& e = history[i];
+    // A capture or a null move cuts the line: nothing before it can repeat.
+    if (e.move == NoMove || e.captured != 0) return 0;
+    if (!ownMove) {
+      if (e.status < opponentMinimum) opponentMinimum = e.status;
+      continue;
+    }
+    if (e.status < ownMinimum) ownMinimum = e.status;
+    if (e.savedLock[0] == lock[0] && e.savedLock[1] == lock[1] && --count == 0) {
+      return ownMinimum > opponentMinimum ? 3 : ownMinimum < opponentMinimum ? 5 : 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace zem
