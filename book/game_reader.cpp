@@ -47,10 +47,7 @@ GameText gameFromWords(const std::vector<std::string_view>& words, int line) {
     }
   }
   if (i < words.size() && equalsWord(words[i], "moves")) ++i;
-  for (; i < words.size(); ++i) {
-    if (words[i] == ":") continue;
-    game.moves.push_back({std::string(words[i]), line});
-  }
+  for (; i < words.size(); ++i) game.moves.push_back({std::string(words[i]), line});
   return game;
 }
 
@@ -209,7 +206,12 @@ std::vector<GameText> parseMoveLines(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     const std::size_t comment = content.find('#');
     if (comment != std::string_view::npos) content = content.substr(0, comment);
-    const std::vector<std::string_view> words = splitWords(content);
+    // ":" only marks where the recommended reply starts, so "h9g7 :h0g2" reads like "h9g7 h0g2".
+    std::string spaced(content);
+    for (char& c : spaced) {
+      if (c == ':') c = ' ';
+    }
+    const std::vector<std::string_view> words = splitWords(spaced);
     if (!words.empty()) games.push_back(gameFromWords(words, line));
   }
   return games;

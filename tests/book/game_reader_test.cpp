@@ -23,8 +23,9 @@ TEST(MoveLines, ReadsEveryLineFormWithItsLineNumber) {
       "startpos moves b2e2\n"
       "position startpos c3c4\n"
       "fen 4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1 moves e0e1 e9e8\n"
-      "position fen 4k4/9/9/9/9/9/9/9/9/4K4 b\n");
-  ASSERT_EQ(games.size(), 6u);
+      "position fen 4k4/9/9/9/9/9/9/9/9/4K4 b\n"
+      "h2e2 h9g7:h0g2 :i9h9\n");
+  ASSERT_EQ(games.size(), 7u);
   EXPECT_EQ(moveTexts(games[0]), (std::vector<std::string>{"h2e2", "h9g7"}));
   EXPECT_EQ(games[0].line, 2);
   EXPECT_EQ(games[0].fen, "");
@@ -36,6 +37,7 @@ TEST(MoveLines, ReadsEveryLineFormWithItsLineNumber) {
   EXPECT_EQ(moveTexts(games[4]), (std::vector<std::string>{"e0e1", "e9e8"}));
   EXPECT_EQ(games[5].fen, "4k4/9/9/9/9/9/9/9/9/4K4 b");
   EXPECT_TRUE(games[5].moves.empty());
+  EXPECT_EQ(moveTexts(games[6]), (std::vector<std::string>{"h2e2", "h9g7", "h0g2", "i9h9"}));
 }
 
 TEST(Pgn, ReadsTagsMovesAndSkipsCommentsVariationsAndResults) {
