@@ -54,8 +54,8 @@ bool Contains(const char16_t* characters, char16_t c) {
 
 template <typename Unit>
 MxBuffer<Unit>::MxBuffer() : guard(GuardText<Unit>()), data(TakeUnits<Unit>(32)), size(32), capacity(32) {
-  WriteTerminator(data);
-  WriteTerminator(data + size);
+  // The first block starts all zero, so reading up to its size never meets stale units.
+  std::memset(data, 0, sizeof(Unit) * std::size_t(capacity + TerminatorUnits));
 }
 
 template <typename Unit>
