@@ -1,12 +1,125 @@
+// zemtool eval: the evaluation of one position stage by stage, and a speed benchmark over the
+// positions of a perft tree.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
-int RunEval(int, char**) {
-  std::fprintf(stderr, "zemtool eval: not built yet\n");
+namespace {
+
+// The search's full window.
+constexpr i32 FullAlpha = -30000;
+constexpr i32 FullBeta = 30000;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage:\n"
+               "  zemtool eval [FEN]                  every stage of the evaluation, last line \"score N\"\n"
+               "  zemtool eval --bench DEPTH [FEN]    evaluations per second over a perft tree\n");
   return 2;
+}
+
+std::string JoinWords(int argc, char** argv) {
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+const char* SideName(Side side) { return side == Red ? "red" : "black"; }
+
+void PrintSidePair(const char* name, const i32 (&terms)[2]) {
+  std::printf("%s red %d\n", name, terms[Red]);
+  std::printf("%s black %d\n", name, terms[Black]);
+}
+
+void PrintBreakdown(const Position& position) {
+  const BlendFactors factors = ComputeBlendFactors(position);
+  const EvalBreakdown breakdown = BreakDownEvaluation(position);
+  std::printf("side %s\n", SideName(position.side()));
+  std::printf("material %d\n", factors.materialWeight);
+  std::printf("phase %d\n", factors.phase);
+  PrintSidePair("attack", factors.attackLevel);
+  PrintSidePair("sidescore", position.sideScore);
+  std::printf("tempo %d\n", position.tempoBonus);
+  PrintSidePair("palace", breakdown.palace);
+  PrintSidePair("pins", breakdown.pins);
+  PrintSidePair("rookmobility", breakdown.rookMobility);
+  PrintSidePair("knightmobility", breakdown.knightMobility);
+  std::printf("lazy %d\n", Evaluate(position, FullAlpha, FullBeta));
+  std::printf("score %d\n", breakdown.total);
+}
+
+struct BenchCounts {
+  u64 evaluations = 0;
+  i64 checksum = 0;  // keeps the evaluations from being optimised away
+};
+
+// Evaluates every position of the legal-move tree down to `depth` plies below this one.
+void EvaluateTree(Position& position, int depth, BenchCounts& counts) {
+  counts.checksum += Evaluate(position, FullAlpha, FullBeta);
+  ++counts.evaluations;
+  if (depth == 0) return;
+  MoveEntry moves[MaxMoveEntries];
+  int count = generateCaptures(position, moves);
+  count += generateQuietMoves(position, moves + count);
+  for (int i = 0; i < count; ++i) {
+    if (!position.makeMove(moves[i].move)) continue;
+    EvaluateTree(position, depth - 1, counts);
+    position.unmakeMove();
+  }
+}
+
+int RunBenchmark(Position& position, int depth) {
+  BenchCounts counts;
+  const auto start = std::chrono::steady_clock::now();
+  EvaluateTree(position, depth, counts);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("depth %d\n", depth);
+  std::printf("evaluations %llu\n", static_cast<unsigned long long>(counts.evaluations));
+  std::printf("checksum %lld\n", static_cast<long long>(counts.checksum));
+  std::printf("seconds %.3f\n", seconds);
+  // Includes the cost of making and taking back the moves of the tree.
+  std::printf("evals/second %.0f\n", seconds > 0 ? static_cast<double>(counts.evaluations) / seconds : 0.0);
+  return 0;
+}
+
+}  // namespace
+
+int RunEval(int argc, char** argv) {
+  int benchDepth = -1;
+  if (argc > 0 && std::strcmp(argv[0], "--bench") == 0) {
+    char* end = nullptr;
+    benchDepth = argc > 1 ? static_cast<int>(std::strtol(argv[1], &end, 10)) : -1;
+    if (argc < 2 || end == argv[1] || *end != '\0' || benchDepth < 0 || benchDepth > 8) return Usage();
+    argc -= 2;
+    argv += 2;
+  } else if (argc > 0 && argv[0][0] == '-' && argv[0][1] == '-') {
+    return Usage();
+  }
+  if (!buildTables()) {
+    std::fprintf(stderr, "zemtool eval: building the tables failed\n");
+    return 1;
+  }
+  // The position holds its whole history; keep it off the stack.
+  auto position = std::make_unique<Position>();
+  if (argc > 0) position->loadFen(JoinWords(argc, argv));
+  PrepareEvaluation(*position);
+  if (benchDepth >= 0) return RunBenchmark(*position, benchDepth);
+  PrintBreakdown(*position);
+  return 0;
 }
 
 }  // namespace zem::tools
