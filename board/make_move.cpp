@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "board/line_attacks.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -26,6 +27,19 @@ inline void toggleSideKeys(Position& pos) {
   pos.lock[1] ^= sideLock(1);
 }
 
+// Whether a move of side s may leave its own king attacked; false only when that is
+// impossible. When the king is not attacked now, a move changes line occupancy only on the
+// from and to squares and knight legs only on the king's diagonal neighbours, so a move
+// touching neither the king's rank and file nor those neighbours cannot expose it.
+inline bool mayExposeKing(const Position& pos, Side s, int piece, int from, int to) {
+  const int k = pos.pieceSquare[kingPiece(s)];
+  if (k == 0) return false;
+  if (piece == kingPiece(s) || pos.lastEntry().status == StatusCheck) return true;
+  if (kingsFace(pos, k, pos.pieceSquare[kingPiece(opponentOf(s))])) return true;
+  return sameFile(from, k) || sameRank(from, k) || sameFile(to, k) || sameRank(to, k) ||
+         moveSpan(from - k) == 2;
+}
+
 // Steps shared by both makes; checkMover decides whether a self-check refuses the move.
 template <bool checkMover>
 bool makeMoveImpl(Position& pos, Move move) {
@@ -44,6 +58,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   const Side s = pieceSideOf[p];
   const int kind = pieceKindOf[p];
   const u32 moverBits = materialBit(p, from) ^ materialBit(p, to);
+  const bool testMover = checkMover && mayExposeKing(pos, s, p, from, to);
 
   pos.materialBits[s] ^= moverBits;
   if (c != 0) {
@@ -64,7 +79,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   toggleKeys(pos, kind, from);
   toggleKeys(pos, kind, to);
 
-  if (checkMover && pos.isInCheck(s)) {
+  if (testMover && pos.isInCheck(s)) {
     pos.board[from] = static_cast<u8>(p);
     pos.board[to] = static_cast<u8>(c);
     pos.pieceSquare[p] = static_cast<u8>(from);
@@ -123,6 +138,36 @@ void Position::placePiece(int square, int piece, bool remove) {
 }
 
 bool Position::makeMove(Move move) { return makeMoveImpl<true>(*this, move); }
+
+bool Position::keepsKingSafe(Move move) {
+  const int from = fromSquare(move);
+  const int to = toSquare(move);
+  const int p = board[from];
+  const int c = board[to];
+  const Side s = pieceSideOf[p];
+  if (!mayExposeKing(*this, s, p, from, to)) return true;
+  // Only what the attack tests read: the board, the piece squares and the line masks.
+  board[from] = 0;
+  board[to] = static_cast<u8>(p);
+  pieceSquare[p] = static_cast<u8>(to);
+  if (c != 0) {
+    pieceSquare[c] = 0;
+  } else {
+    toggleOccupancy(*this, to);
+  }
+  toggleOccupancy(*this, from);
+  const bool safe = !isInCheck(s);
+  board[from] = static_cast<u8>(p);
+  board[to] = static_cast<u8>(c);
+  pieceSquare[p] = static_cast<u8>(from);
+  if (c != 0) {
+    pieceSquare[c] = static_cast<u8>(to);
+  } else {
+    toggleOccupancy(*this, to);
+  }
+  toggleOccupancy(*this, from);
+  return safe;
+}
 
 bool Position::makeMoveUnchecked(Move move) { return makeMoveImpl<false>(*this, move); }
 

@@ -68,9 +68,14 @@ u64 perft(Position& pos, int depth) {
   int count = generateCaptures(pos, list);
   count += generateQuietMoves(pos, list + count);
   u64 nodes = 0;
+  if (depth == 1) {
+    // The frontier is counted without making the moves.
+    for (int i = 0; i < count; ++i) nodes += pos.keepsKingSafe(list[i].move);
+    return nodes;
+  }
   for (int i = 0; i < count; ++i) {
     if (!pos.makeMove(list[i].move)) continue;
-    nodes += depth == 1 ? 1 : perft(pos, depth - 1);
+    nodes += perft(pos, depth - 1);
     pos.unmakeMove();
   }
   return nodes;

@@ -81,6 +81,8 @@ struct Position {
   bool makeMove(Move move);
   // As makeMove without the test of the mover's king; false only when the history is full.
   bool makeMoveUnchecked(Move move);
+  // Whether makeMove would accept the move (history room aside), without making it.
+  bool keepsKingSafe(Move move);
   // Takes back the last move of either make; historyCount must be above 1.
   void unmakeMove();
   // The null move of the search: side switched, history entry with move 0. False when full.
