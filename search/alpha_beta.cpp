@@ -1,0 +1,199 @@
+#include <algorithm>
+
+#include "search/engine.h"
+#include "search/node_prologue.h"
+
+namespace zem {
+
+namespace {
+
+// Beyond this ply the main searches hand over to quiescence whatever the iteration asked for,
+// so that their per-ply tables (and the principal-variation row below) are never overrun.
+i32 MainPlyLimit(const Engine& engine) { return std::min(engine.plyLimit, MaxDepth); }
+
+bool PollDue(const Engine& engine) { return (engine.mainNodes & engine.limits.pollMask) == 0; }
+
+// A side with little material left is prone to zugzwang, where passing would be a lie.
+constexpr i32 NullMoveMaterial = 200;
+constexpr i32 NullMoveWithoutVerification = 400;
+
+struct NodeMoves {
+  bool inCheck;
+  i32 legalEvasions;  // in check only
+};
+
+NodeMoves SetUpNodePicker(Engine& engine, i32 ply, Move hashMove) {
+  Position& position = engine.position;
+  MovePicker& picker = engine.pickers[ply];
+  InitPicker(picker, engine.moveLists[ply], engine.historyTable, hashMove, engine.killers[ply]);
+  NodeMoves node{position.inCheck(), 0};
+  if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
+  return node;
+}
+
+// In check every move handed out is already known to be legal.
+bool PlayPicked(Position& position, const NodeMoves& node, Move move) {
+  return node.inCheck ? position.makeMoveUnchecked(move) : position.makeMove(move);
+}
+
+// The depth a move is searched to: checks and single replies are not reduced, and at a known
+// opening position the last ply is searched in full rather than left to quiescence.
+i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool presetHit,
+               Move move, Move& bestMove) {
+  if (position.inCheck()) return depth;
+  if (node.inCheck && node.legalEvasions == 1) {
+    bestMove = move;
+    return depth;
+  }
+  if (depth == 1 && presetHit) return 1;
+  return depth - 1;
+}
+
+void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
+  const MovePicker& picker = engine.pickers[ply];
+  if (ShouldUpdateHistory(picker.phase, engine.position, move)) {
+    UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  }
+}
+
+void ExtendPv(Engine& engine, i32 ply, Move move) {
+  Move* row = engine.pvLine[ply];
+  const Move* child = engine.pvLine[ply + 1];
+  const i32 length = engine.pvLength[ply + 1];
+  row[0] = move;
+  for (i32 i = 0; i < length; ++i) row[i + 1] = child[i];
+  engine.pvLength[ply] = static_cast<u16>(length + 1);
+}
+
+}  // namespace
+
+i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
+  Position& position = engine.position;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  engine.pvLine[ply][0] = NoMove;
+  engine.pvLength[ply] = 0;
+  if (depth <= 0 || ply >= MainPlyLimit(engine)) return SearchQuiescence(engine, alpha, beta);
+
+  ++engine.mainNodes;
+  const i32 settled = NodePrologue(position, alpha, beta);
+  if (settled != NoScore) return settled;
+
+  ProbeResult probe;
+  const i32 stored = engine.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
+  if (stored != NoScore) return stored;
+  Move hashMove = probe.move;
+
+  if (PollDue(engine) && PollInput(engine)) return NoScore;
+
+  // Without a stored move, a shallower search finds one to try first.
+  if (depth > 2 && hashMove == NoMove) {
+    const i32 s = SearchPV(engine, depth / 2, alpha, beta);
+    if (engine.stopRequested) return NoScore;
+    if (s <= alpha) {
+      SearchPV(engine, depth / 2, -Infinity, beta);
+      if (engine.stopRequested) return NoScore;
+    }
+    hashMove = engine.pvLine[ply][0];
+  }
+
+  const NodeMoves node = SetUpNodePicker(engine, ply, hashMove);
+  MovePicker& picker = engine.pickers[ply];
+  i32 best = -Infinity;
+  Move bestMove = NoMove;
+  i32 bound = BoundUpper;
+  for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    if (!PlayPicked(position, node, move)) continue;
+    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    i32 s;
+    if (best == -Infinity) {
+      s = -SearchPV(engine, childDepth, -beta, -alpha);
+    } else {
+      s = -SearchZeroWindow(engine, childDepth, -alpha, true);
+      if (s > alpha && s < beta && !engine.stopRequested) s = -SearchPV(engine, childDepth, -beta, -alpha);
+    }
+    position.unmakeMove();
+    if (engine.stopRequested) return NoScore;
+    if (s > best) {
+      best = s;
+      if (s >= beta) {
+        bound = BoundLower;
+        bestMove = move;
+        break;
+      }
+      if (s > alpha) {
+        bound = BoundExact;
+        bestMove = move;
+        alpha = s;
+        ExtendPv(engine, ply, move);
+      }
+    }
+    if (best >= BestReachableAt(ply)) break;
+  }
+  if (best == -Infinity) return MatedScoreAt(ply);
+
+  engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
+  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth);
+  return best;
+}
+
+i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
+  Position& position = engine.position;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  if (depth <= 0 || ply >= MainPlyLimit(engine)) return SearchQuiescence(engine, beta - 1, beta);
+
+  ++engine.mainNodes;
+  const i32 settled = NodePrologue(position, beta - 1, beta);
+  if (settled != NoScore) return settled;
+
+  ProbeResult probe;
+  const i32 stored = engine.hashTable.ProbeHash(position, beta - 1, beta, depth, allowNull, probe);
+  if (stored != NoScore) return stored;
+
+  if (PollDue(engine) && PollInput(engine)) return NoScore;
+
+  const i32 material = position.sideScore[position.side()];
+  if (allowNull && !position.inCheck() && material > NullMoveMaterial && position.makeNullMove()) {
+    const i32 s = -SearchZeroWindow(engine, depth - 3, 1 - beta, false);
+    position.unmakeNullMove();
+    if (engine.stopRequested) return NoScore;
+    if (s >= beta) {
+      if (material > NullMoveWithoutVerification) {
+        engine.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 3), NoMove);
+        return s;
+      }
+      const i32 v = SearchZeroWindow(engine, depth - 2, beta, false);
+      if (engine.stopRequested) return NoScore;
+      if (v >= beta) {
+        engine.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 2), NoMove);
+        return s;
+      }
+    }
+  }
+
+  const NodeMoves node = SetUpNodePicker(engine, ply, probe.move);
+  MovePicker& picker = engine.pickers[ply];
+  i32 best = -Infinity;
+  Move bestMove = NoMove;
+  for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    if (!PlayPicked(position, node, move)) continue;
+    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    const i32 s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);
+    position.unmakeMove();
+    if (engine.stopRequested) return NoScore;
+    if (s > best) {
+      best = s;
+      if (s >= beta) {
+        engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
+        LearnFromBestMove(engine, ply, move, depth);
+        return s;
+      }
+    }
+    if (best >= BestReachableAt(ply)) break;
+  }
+  if (best == -Infinity) return MatedScoreAt(ply);
+
+  engine.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
+  return best;
+}
+
+}  // namespace zem

@@ -1,0 +1,260 @@
+#include "search/hash_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "search/preset_moves.h"
+
+namespace zem {
+
+namespace {
+
+constexpr u32 BucketSlots = 4;
+constexpr i32 PresetDepthLimit = 12;
+
+struct LockWords {
+  u32 w[4];
+};
+
+LockWords LockOf(const Position& position) {
+  return {{static_cast<u32>(position.lock[0]), static_cast<u32>(position.lock[0] >> 32),
+           static_cast<u32>(position.lock[1]), static_cast<u32>(position.lock[1] >> 32)}};
+}
+
+bool Matches(const HashEntry& e, const LockWords& lock) {
+  return e.lock0 == lock.w[0] && e.lock1 == lock.w[1] && e.lock2 == lock.w[2] && e.lock3 == lock.w[3];
+}
+
+u32 UpperDepthOf(const HashEntry& e) { return (e.depthWord >> 4) & 63; }
+u32 LowerDepthOf(const HashEntry& e) { return (e.depthWord >> 10) & 63; }
+
+void SetUpper(HashEntry& e, i32 score, i32 depth) {
+  e.depthWord = static_cast<u16>((e.depthWord & ~(63u << 4)) | (StoredDepth(depth) << 4));
+  e.upperScore = static_cast<i16>(score);
+}
+
+void SetLower(HashEntry& e, i32 score, i32 depth) {
+  e.depthWord = static_cast<u16>((e.depthWord & ~(63u << 10)) | (StoredDepth(depth) << 10));
+  e.lowerScore = static_cast<i16>(score);
+}
+
+// How much an entry is worth keeping: a bound with a move, or an upper bound, outranks any
+// moveless lower bound; among equals the deeper one stays.
+u32 KeepValue(const HashEntry& e) {
+  const u32 upper = UpperDepthOf(e) != 0 ? UpperDepthOf(e) + 256 : 0;
+  const u32 lower = LowerDepthOf(e) + (e.move != 0 ? 256 : 0);
+  return std::max(upper, lower);
+}
+
+}  // namespace
+
+const PresetRecord* BuiltInPresetRecords() { return PresetRecords; }
+i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
+
+void HashTable::Release() {
+  std::free(entries);
+  std::free(presetEntries);
+  entries = nullptr;
+  presetEntries = nullptr;
+  mask = 1023;
+  presetMask = 1023;
+}
+
+bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
+  Release();
+  const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, MaxLog2Bytes);
+  // A size the machine cannot give is no reason to play without a table: take the largest
+  // power of two that can be had.
+  for (i32 n = wanted; n >= MinLog2Bytes && entries == nullptr; --n) {
+    const std::size_t count = (std::size_t{1} << n) / sizeof(HashEntry);
+    entries = static_cast<HashEntry*>(allocate(count, sizeof(HashEntry)));
+    if (entries != nullptr) mask = static_cast<u32>(count - 1);
+  }
+  presetEntries = static_cast<PresetEntry*>(allocate(PresetSlots, sizeof(PresetEntry)));
+  if (presetEntries != nullptr) {
+    presetMask = PresetSlots - 1;
+    FillPresets();
+  }
+  if (entries == nullptr) {
+    mask = 1023;
+    return false;
+  }
+  SeedOpeningEntries();
+  return true;
+}
+
+bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
+  i32 n = 19;
+  while (mb > 0) {
+    mb /= 2;
+    ++n;
+  }
+  return ResizeHashTable(std::max(n, DefaultLog2Bytes), allocate);
+}
+
+void HashTable::ClearHashTable() {
+  if (entries != nullptr) std::memset(static_cast<void*>(entries), 0, MainBytes());
+}
+
+void HashTable::FillPresets() {
+  for (i32 i = 0; i < PresetRecordCount; ++i) {
+    const PresetRecord& r = PresetRecords[i];
+    PresetEntry& slot = presetEntries[static_cast<u32>(r.key) & presetMask];
+    std::memcpy(slot.lock, r.lock, sizeof(slot.lock));
+    slot.move = r.move;
+  }
+}
+
+const HashEntry* HashTable::FindEntry(const Position& position) const {
+  if (entries == nullptr) return nullptr;
+  const LockWords lock = LockOf(position);
+  const u32 base = static_cast<u32>(position.key);
+  for (u32 i = 0; i < BucketSlots; ++i) {
+    const HashEntry& e = entries[(base + i) & mask];
+    if (Matches(e, lock)) return &e;
+  }
+  return nullptr;
+}
+
+void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move) {
+  if (entries == nullptr) return;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  // Mate scores are stored as distances from this node; repetition verdicts (beyond the mate
+  // values) and bare draw values depend on the path and are only kept together with a move.
+  if (score > MateZone) {
+    if (move == NoMove && score > MateValue) return;
+    score += ply;
+  } else if (score < -MateZone) {
+    if (move == NoMove && score < -MateValue) return;
+    score -= ply;
+  } else if (move == NoMove && score == DrawScoreAt(ply)) {
+    return;
+  }
+
+  const LockWords lock = LockOf(position);
+  const u32 base = static_cast<u32>(position.key);
+  for (u32 i = 0; i < BucketSlots; ++i) {
+    HashEntry& e = entries[(base + i) & mask];
+    if (!Matches(e, lock)) continue;
+    // A deeper bound stays unless the new, shallower one is tighter.
+    if (bound & BoundUpper) {
+      const i32 stored = static_cast<i32>(UpperDepthOf(e));
+      if (!(stored > depth && e.upperScore < score)) SetUpper(e, score, depth);
+    }
+    if (bound & BoundLower) {
+      const i32 stored = static_cast<i32>(LowerDepthOf(e));
+      const bool keepDeeper = stored > depth && e.lowerScore > score;
+      const bool keepWithMove = move == NoMove && e.move != NoMove;
+      if (!keepDeeper && !keepWithMove) SetLower(e, score, depth);
+    }
+    if (move != NoMove) e.move = move;
+    return;
+  }
+
+  u32 victim = base & mask;
+  u32 victimKeep = KeepValue(entries[victim]);
+  for (u32 i = 1; i < BucketSlots; ++i) {
+    const u32 slot = (base + i) & mask;
+    const u32 keep = KeepValue(entries[slot]);
+    if (keep < victimKeep) {
+      victim = slot;
+      victimKeep = keep;
+    }
+  }
+  HashEntry fresh{};
+  fresh.lock0 = lock.w[0];
+  fresh.lock1 = lock.w[1];
+  fresh.lock2 = lock.w[2];
+  fresh.lock3 = lock.w[3];
+  fresh.move = move;
+  if (bound & BoundUpper) SetUpper(fresh, score, depth);
+  if (bound & BoundLower) SetLower(fresh, score, depth);
+  entries[victim] = fresh;
+}
+
+bool HashTable::VerifyMoveChain(Position& position, Move move) const {
+  i32 made = 0;
+  bool pass = true;
+  // A capture ends the chain: no position before it can repeat after it.
+  while (move != NoMove && position.board[toSquare(move)] == 0 && position.isValidMove(move) &&
+         position.makeMove(move)) {
+    ++made;
+    if (position.repetitionStatus(1) != 0) {
+      pass = false;
+      break;
+    }
+    const HashEntry* next = FindEntry(position);
+    if (next == nullptr) break;
+    move = next->move;
+  }
+  for (; made > 0; --made) position.unmakeMove();
+  return pass;
+}
+
+i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, bool allowMovelessLower,
+                         ProbeResult& result) {
+  result = ProbeResult{};
+  if (depth <= PresetDepthLimit && presetEntries != nullptr) {
+    const PresetEntry& preset = presetEntries[static_cast<u32>(position.key) & presetMask];
+    const LockWords lock = LockOf(position);
+    if (std::memcmp(preset.lock, lock.w, sizeof(lock.w)) == 0 && preset.move != NoMove) {
+      result.move = preset.move;
+      result.presetHit = true;
+      return NoScore;
+    }
+  }
+  const HashEntry* found = FindEntry(position);
+  if (found == nullptr) return NoScore;
+  const HashEntry e = *found;
+  result.move = e.move;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  bool mateSeen = false;
+  bool drawSeen = false;
+
+  const i32 lowerDepth = static_cast<i32>(LowerDepthOf(e));
+  if (lowerDepth != 0) {
+    i32 s = e.lowerScore;
+    bool usable = true;
+    if (s > MateValue || s < -MateValue) {
+      mateSeen = true;
+      usable = false;
+    } else if (s > MateZone) {
+      s -= ply;
+    } else if (s < -MateZone) {
+      s += ply;
+    } else if (s == DrawScoreAt(ply)) {
+      drawSeen = true;
+      usable = false;
+    }
+    if (usable && (e.move != NoMove || allowMovelessLower) && lowerDepth >= depth && s >= beta) {
+      if (e.move == NoMove) return s;
+      if (VerifyMoveChain(position, e.move)) {
+        result.entryDepth = lowerDepth;
+        return s;
+      }
+    }
+  }
+
+  const i32 upperDepth = static_cast<i32>(UpperDepthOf(e));
+  if (upperDepth == 0) return NoScore;
+  i32 s = e.upperScore;
+  if (s > MateZone) {
+    if (s > MateValue) return NoScore;
+    s -= ply;
+  } else if (s < -MateZone) {
+    if (s < -MateValue) return NoScore;
+    s += ply;
+  } else if (s == DrawScoreAt(ply)) {
+    drawSeen = true;
+  }
+  if (mateSeen || drawSeen) return NoScore;
+  if (upperDepth < depth || s > alpha) return NoScore;
+  if (e.move == NoMove) return s;
+  if (VerifyMoveChain(position, e.move)) {
+    result.entryDepth = upperDepth;
+    return s;
+  }
+  return NoScore;
+}
+
+}  // namespace zem

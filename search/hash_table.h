@@ -1,0 +1,116 @@
+#pragma once
+
+// The transposition table: four-slot buckets of entries that keep a lower and an upper bound,
+// each with its own depth, plus a small fixed table of recommended opening moves. A stored score
+// is only trusted after the chain of stored best moves starting at the entry has been walked
+// and found free of repeated positions.
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "board/position.h"
+#include "board/types.h"
+#include "search/scores.h"
+#include "support/int_types.h"
+
+namespace zem {
+
+enum BoundFlag : i32 {
+  BoundLower = 1,
+  BoundUpper = 2,
+  BoundExact = 3,
+};
+
+// One slot of the main table. The depth word holds the upper bound's depth in bits 4..9 and the
+// lower bound's depth in bits 10..15; a depth of 0 means the bound is absent.
+struct HashEntry {
+  u32 lock0;
+  u32 lock1;
+  u16 move;
+  u16 depthWord;
+  i16 upperScore;
+  i16 lowerScore;
+  u32 lock2;
+  u32 lock3;
+  u64 unused;  // keeps an entry at 32 bytes, the unit the size rule counts in
+};
+static_assert(sizeof(HashEntry) == 32);
+
+// One slot of the opening-move table: a lock and a move; all zero when empty.
+struct PresetEntry {
+  u32 lock[4];
+  u16 move;
+};
+
+// One built-in record of the opening-move table, as the generator writes them.
+struct PresetRecord {
+  u64 key;      // the low 32 bits select the slot
+  u32 lock[4];  // the position's lock, low and high word of lock[0], then of lock[1]
+  u16 move;
+  u16 zero[3];
+};
+static_assert(sizeof(PresetRecord) == 32);
+
+// What a probe found besides the score.
+struct ProbeResult {
+  Move move = NoMove;
+  i32 entryDepth = 0;  // depth of the bound that gave the score
+  bool presetHit = false;
+};
+
+// A depth as the 6-bit fields hold it: deeper searches keep the deepest value that fits.
+constexpr u32 StoredDepth(i32 depth) { return depth < 0 ? 0u : depth > 63 ? 63u : static_cast<u32>(depth); }
+
+// Allocates count * size zeroed bytes or returns null; the table frees with std::free.
+using ZeroedAllocator = void* (*)(std::size_t count, std::size_t size);
+
+class HashTable {
+ public:
+  static constexpr i32 MinLog2Bytes = 10;
+  static constexpr i32 MaxLog2Bytes = 31;
+  static constexpr i32 DefaultLog2Bytes = 24;
+  static constexpr u32 PresetSlots = 4096;
+
+  HashTable() = default;
+  ~HashTable() { Release(); }
+  HashTable(const HashTable&) = delete;
+  HashTable& operator=(const HashTable&) = delete;
+
+  // Frees both tables and allocates 2^log2Bytes bytes (clamped to 10..31) for the main table, or
+  // the largest smaller power of two that can be had, then the preset table; fills the presets
+  // and seeds the opening entries. False only when not even the smallest size could be had.
+  bool ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate = std::calloc);
+  // "setoption hashsize": the largest power of two of MiB not above mb, at least 16 MiB.
+  bool SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate = std::calloc);
+  // Zeroes the main table; the preset table stays.
+  void ClearHashTable();
+  // Writes a few shallow randomly chosen opening entries (and their mirrors) and sets seeded.
+  void SeedOpeningEntries();
+
+  // score is relative to the side to move at the position's current ply; move may be 0.
+  void StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move);
+  // A score within the bounds the caller can use, or NoScore; result gets the entry's move.
+  i32 ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, bool allowMovelessLower,
+                ProbeResult& result);
+
+  u32 mask = 1023;
+  u32 presetMask = 1023;
+  HashEntry* entries = nullptr;
+  PresetEntry* presetEntries = nullptr;
+  u8 seeded = 0;
+
+  std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashEntry) : 0; }
+  // The entry of the position in its four slots, or null.
+  const HashEntry* FindEntry(const Position& position) const;
+
+ private:
+  void Release();
+  void FillPresets();
+  bool VerifyMoveChain(Position& position, Move move) const;
+};
+
+// The preset records compiled into the engine.
+const PresetRecord* BuiltInPresetRecords();
+i32 BuiltInPresetRecordCount();
+
+}  // namespace zem

@@ -1,0 +1,66 @@
+#pragma once
+
+// Move ordering: a per-ply picker that hands out the stored move, the good captures, two killer
+// moves and then everything else by history score, generating captures and quiet moves only
+// when the earlier stages have not settled the node.
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/types.h"
+#include "support/int_types.h"
+
+namespace zem {
+
+constexpr i32 HistorySize = 65536;
+// Captures at least this good are served before the killers.
+constexpr u16 GoodCaptureScore = 20200;
+
+// The stage whose move the picker handed out last (the history and killer update depends on it).
+enum class PickerPhase : i32 {
+  Start,
+  Hash,
+  GoodCaptures,
+  Killer1,
+  Killer2,
+  Remaining,
+};
+
+struct MovePicker {
+  MoveEntry scratch;
+  const i32* history;
+  MoveEntry* list;
+  i32 index;
+  i32 count;
+  PickerPhase phase;
+  Move hashMove;
+  Move killer1;
+  Move killer2;
+  bool inCheck;  // the list holds the legal evasions, filled at set-up
+};
+
+// Index 0, empty list, first stage; killers are the node's ply's two killers.
+void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
+                const Move killers[2]);
+// In check: fills the list with the legal evasions, keeping back the stored move and killers for
+// their own stages (and clearing those that are not legal). Returns the number of legal moves.
+i32 SetUpEvasions(MovePicker& picker, Position& position);
+// The next move to try, or 0 when none is left. Not in check the caller still has to make the
+// move with makeMove, which may refuse it; in check every move handed out is legal.
+Move NextMove(MovePicker& picker, const Position& position);
+
+// Swaps the best-scored entry of index..count-1 (the first of equals) to index; its move.
+Move PickBest(MovePicker& picker);
+// Shell sort of list[begin..end) by score, largest first; equal scores keep their order.
+void SortMoves(MoveEntry* list, i32 begin, i32 end);
+// Scores list[begin..end) from the history table, scaled down together so each fits 16 bits.
+void ScoreByHistory(MoveEntry* list, i32 begin, i32 end, const i32* history);
+// A capture of an undefended piece, or of a piece worth more than the mover.
+bool IsGoodCapture(const Position& position, Move move);
+
+// Rewards the move that settled a node at the given depth (saturating) and makes it a killer.
+void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth);
+// Whether the best move found in this stage should teach the history and killers: good captures
+// are found by their own ordering, and a stored move only teaches when it is not one of them.
+bool ShouldUpdateHistory(PickerPhase phase, const Position& position, Move move);
+
+}  // namespace zem

@@ -1,0 +1,79 @@
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "search/engine.h"
+#include "search/node_prologue.h"
+
+namespace zem {
+
+namespace {
+
+// Captures below this (defended pawns, advisors and bishops taken by a stronger piece on their
+// own side of the river) are not worth resolving.
+constexpr u16 QuiescenceCaptureScore = 20100;
+constexpr u32 KingMaterialBit = 1u << 30;
+
+// Only real draws carry the draw value.
+i32 StaticScore(const Position& position, i32 alpha, i32 beta) {
+  const i32 v = Evaluate(position, alpha, beta);
+  return v == DrawScoreAt(static_cast<i32>(position.searchPly)) ? v - 1 : v;
+}
+
+// A lone king whose every palace step is blocked by its own pieces or attacked.
+bool BareKingIsStuck(const Position& position) {
+  const Side side = position.side();
+  if (position.materialBits[side] != KingMaterialBit) return false;
+  const int king = position.pieceSquare[kingPiece(side)];
+  for (const u8* target = kingMoves[king]; *target != 0; ++target) {
+    if ((position.board[*target] & ownPieceBit(side)) != 0) continue;
+    if (position.isAttackedBy(opponentOf(side), *target)) continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
+  Position& position = engine.position;
+  ++engine.quiescenceNodes;
+  const i32 settled = NodePrologue(position, alpha, beta);
+  if (settled != NoScore) return settled;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  if (ply >= MaxSearchPly) return StaticScore(position, alpha, beta);
+
+  MovePicker& picker = engine.pickers[ply];
+  InitPicker(picker, engine.moveLists[ply], engine.historyTable, NoMove, engine.killers[ply]);
+  MoveEntry* list = picker.list;
+  const bool inCheck = position.inCheck();
+  i32 best = -Infinity;
+  if (inCheck) {
+    picker.count = generateEvasions(position, list, position.lastCheckInfo());
+    ScoreByHistory(list, 0, picker.count, engine.historyTable);
+  } else {
+    if (BareKingIsStuck(position)) return MatedScoreAt(ply);
+    const i32 standPat = StaticScore(position, alpha, beta);
+    if (standPat >= beta) return standPat;
+    best = standPat;
+    if (standPat > alpha) alpha = standPat;
+    picker.count = generateCaptures(position, list);
+  }
+  SortMoves(list, 0, picker.count);
+
+  for (i32 i = 0; i < picker.count; ++i) {
+    if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
+    const Move move = list[i].move;
+    if (move == NoMove) break;
+    if (!position.makeMove(move)) continue;
+    const i32 s = -SearchQuiescence(engine, -beta, -alpha);
+    position.unmakeMove();
+    if (s <= best) continue;
+    if (s >= beta) return s;
+    best = s;
+    if (s > alpha) alpha = s;
+    if (s >= BestReachableAt(ply)) break;
+  }
+  return best == -Infinity ? MatedScoreAt(ply) : best;
+}
+
+}  // namespace zem
