@@ -7,29 +7,35 @@ namespace zem {
 
 namespace {
 
-// The first, second and third occupied squares met walking from `from` toward `to` along their
-// common file or rank; 0 where there is no such square or no common line.
-struct PiecesToward {
-  int square[3] = {0, 0, 0};
-};
-
-PiecesToward WalkToward(const Position& position, int from, int to) {
-  PiecesToward met;
-  const bool falling = from >= to;
-  if (fileOf(from) == fileOf(to)) {
-    const SlideSquares& line = fileSlideOf(from, position.fileBits[fileOf(from)]);
-    const int own = rankOf(from) * 16;
-    const u8 found[3] = {falling ? line.firstMinus : line.firstPlus, falling ? line.secondMinus : line.secondPlus,
-                         falling ? line.thirdMinus : line.thirdPlus};
-    for (int n = 0; n < 3; ++n) met.square[n] = found[n] == own ? 0 : found[n] + fileOf(from);
-  } else if (rankOf(from) == rankOf(to)) {
-    const SlideSquares& line = rankSlideOf(from, position.rankBits[rankOf(from)]);
-    const int own = fileOf(from);
-    const u8 found[3] = {falling ? line.firstMinus : line.firstPlus, falling ? line.secondMinus : line.secondPlus,
-                         falling ? line.thirdMinus : line.thirdPlus};
-    for (int n = 0; n < 3; ++n) met.square[n] = found[n] == own ? 0 : rankOf(from) * 16 + found[n];
+// The coordinate along the line of the n-th occupied square (0 first, 1 second, 2 third) met
+// walking from the entry's square: toward falling square numbers when `falling`.
+u8 NthPiece(const SlideSquares& line, int n, bool falling) {
+  switch (n) {
+    case 0:
+      return falling ? line.firstMinus : line.firstPlus;
+    case 1:
+      return falling ? line.secondMinus : line.secondPlus;
+    default:
+      return falling ? line.thirdMinus : line.thirdPlus;
   }
-  return met;
+}
+
+// The square of the piece just before `target` when `target` is the (n + 1)-th piece met
+// walking from `from` toward it along their common file, else their common rank; 0 when it
+// is not.
+int PieceBefore(const Position& position, int from, int target, int n) {
+  const bool falling = from >= target;
+  if (fileOf(from) == fileOf(target)) {
+    const SlideSquares& line = fileSlideOf(from, position.fileBits[fileOf(from)]);
+    if (NthPiece(line, n, falling) != rankOf(target) * 16) return 0;
+    return NthPiece(line, n - 1, falling) + fileOf(from);
+  }
+  if (rankOf(from) == rankOf(target)) {
+    const SlideSquares& line = rankSlideOf(from, position.rankBits[rankOf(from)]);
+    if (NthPiece(line, n, falling) != fileOf(target)) return 0;
+    return rankOf(from) * 16 + NthPiece(line, n - 1, falling);
+  }
+  return 0;
 }
 
 // The piece on `square` belongs to `defender` and is worth pinning with at least `minimum`.
@@ -43,16 +49,17 @@ bool IsPinnable(const Position& position, int square, Side defender, i32 minimum
 // cannon's is the second, behind its screen, with the target third.
 i32 PinAgainst(const Position& position, int attackerSquare, int target, Side defender, bool byCannon,
                bool askTargetDefended) {
-  const int targetIndex = byCannon ? 2 : 1;
-  const PiecesToward met = WalkToward(position, attackerSquare, target);
-  if (met.square[targetIndex] != target) return 0;
-  const int pinned = met.square[targetIndex - 1];
+  const int pinned = PieceBefore(position, attackerSquare, target, byCannon ? 2 : 1);
+  if (pinned == 0) return 0;
   if (!IsPinnable(position, pinned, defender, byCannon ? 2 : 1)) return 0;
   if (askTargetDefended && position.isDefendedBy(defender, target)) return 0;
   // The target itself does not count as a defender of the pinned piece: it is what is lost.
   if (position.isDefendedByIgnoring(defender, pinned, target)) return 0;
   return pinBonus[target - pinned + 256];
 }
+
+// Most slider and target pairs share no line; this keeps the look-ups for those that do.
+bool ShareLine(int a, int b) { return fileOf(a) == fileOf(b) || rankOf(a) == rankOf(b); }
 
 // The attacker's term from one pass.
 i32 Pins(const Position& position, Side attacker) {
@@ -66,12 +73,14 @@ i32 Pins(const Position& position, Side attacker) {
     const int sq = position.pieceSquare[slider];
     if (sq == 0) continue;
     const bool byCannon = pieceTypeOf[slider] == CannonType;
-    term += PinAgainst(position, sq, king, defender, byCannon, false);
+    if (ShareLine(sq, king)) term += PinAgainst(position, sq, king, defender, byCannon, false);
     // A rook behind a pinned piece is lost only when nothing defends it; a cannon's pin is
     // scored whether or not the rook is defended.
     for (int rook = defenderBase + RookBase; rook < defenderBase + AdvisorBase; ++rook) {
       const int rookSquare = position.pieceSquare[rook];
-      if (rookSquare != 0) term += PinAgainst(position, sq, rookSquare, defender, byCannon, !byCannon);
+      if (rookSquare != 0 && ShareLine(sq, rookSquare)) {
+        term += PinAgainst(position, sq, rookSquare, defender, byCannon, !byCannon);
+      }
     }
   }
   return term;

@@ -67,9 +67,10 @@ struct BenchCounts {
   i64 checksum = 0;  // keeps the evaluations from being optimised away
 };
 
-// Evaluates every position of the legal-move tree down to `depth` plies below this one.
-void EvaluateTree(Position& position, int depth, BenchCounts& counts) {
-  counts.checksum += Evaluate(position, FullAlpha, FullBeta);
+// Visits every position of the legal-move tree down to `depth` plies below this one,
+// evaluating each when `evaluate` is set.
+void WalkTree(Position& position, int depth, bool evaluate, BenchCounts& counts) {
+  if (evaluate) counts.checksum += Evaluate(position, FullAlpha, FullBeta);
   ++counts.evaluations;
   if (depth == 0) return;
   MoveEntry moves[MaxMoveEntries];
@@ -77,22 +78,33 @@ void EvaluateTree(Position& position, int depth, BenchCounts& counts) {
   count += generateQuietMoves(position, moves + count);
   for (int i = 0; i < count; ++i) {
     if (!position.makeMove(moves[i].move)) continue;
-    EvaluateTree(position, depth - 1, counts);
+    WalkTree(position, depth - 1, evaluate, counts);
     position.unmakeMove();
   }
 }
 
-int RunBenchmark(Position& position, int depth) {
-  BenchCounts counts;
+double SecondsOfWalk(Position& position, int depth, bool evaluate, BenchCounts& counts) {
   const auto start = std::chrono::steady_clock::now();
-  EvaluateTree(position, depth, counts);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  WalkTree(position, depth, evaluate, counts);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The walk is timed twice, without and with evaluation, so that the cost of generating,
+// making and taking back the moves can be taken out of the evaluation rate.
+int RunBenchmark(Position& position, int depth) {
+  BenchCounts walkOnly;
+  BenchCounts evaluated;
+  const double walkSeconds = SecondsOfWalk(position, depth, false, walkOnly);
+  const double totalSeconds = SecondsOfWalk(position, depth, true, evaluated);
+  const double evalSeconds = totalSeconds - walkSeconds;
+  const double count = static_cast<double>(evaluated.evaluations);
   std::printf("depth %d\n", depth);
-  std::printf("evaluations %llu\n", static_cast<unsigned long long>(counts.evaluations));
-  std::printf("checksum %lld\n", static_cast<long long>(counts.checksum));
-  std::printf("seconds %.3f\n", seconds);
-  // Includes the cost of making and taking back the moves of the tree.
-  std::printf("evals/second %.0f\n", seconds > 0 ? static_cast<double>(counts.evaluations) / seconds : 0.0);
+  std::printf("evaluations %llu\n", static_cast<unsigned long long>(evaluated.evaluations));
+  std::printf("checksum %lld\n", static_cast<long long>(evaluated.checksum));
+  std::printf("walk seconds %.3f\n", walkSeconds);
+  std::printf("walk and evaluation seconds %.3f\n", totalSeconds);
+  std::printf("nodes/second with evaluation %.0f\n", totalSeconds > 0 ? count / totalSeconds : 0.0);
+  std::printf("evals/second %.0f\n", evalSeconds > 0 ? count / evalSeconds : 0.0);
   return 0;
 }
 
