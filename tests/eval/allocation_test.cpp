@@ -27,7 +27,7 @@ namespace {
 TEST(EvaluationAllocations, NoneWhilePreparingOrEvaluating) {
   auto position = PreparedFen("r1bakab1r/9/1cn4c1/p1p1p1p1p/9/2P6/P3P1PnP/1C2C1N2/9/RNBAKAB1R w - - 0 1");
   Move moves[MaxMoveEntries];
-  const int count = LegalMoves(*position, moves);
+  const int count = generateLegalMoves(*position, moves);
   const long before = allocationCount.load();
   i64 sum = 0;
   PrepareEvaluation(*position);

@@ -87,7 +87,7 @@ TEST(EvaluationSymmetry, SelfSymmetricBoardsScoreTheTempoBonus) {
         ++checked;
       }
       Move moves[MaxMoveEntries];
-      const int count = LegalMoves(*position, moves);
+      const int count = generateLegalMoves(*position, moves);
       if (count == 0) break;
       const Move move = moves[std::uniform_int_distribution<int>(0, count - 1)(random)];
       position->makeMove(move);

@@ -5,24 +5,10 @@
 
 #include <random>
 
-#include "board/movegen.h"
+#include "board/perft.h"
 #include "board/position.h"
 
 namespace zem::test {
-
-// The legal moves of the side to move: generated, then kept only if make accepts them.
-inline int LegalMoves(Position& position, Move* moves) {
-  MoveEntry entries[MaxMoveEntries];
-  int count = generateCaptures(position, entries);
-  count += generateQuietMoves(position, entries + count);
-  int legal = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!position.makeMove(entries[i].move)) continue;
-    position.unmakeMove();
-    moves[legal++] = entries[i].move;
-  }
-  return legal;
-}
 
 // Calls visit(position) at every node of the tree down to depth plies.
 template <typename Visit>
@@ -30,7 +16,7 @@ void VisitTree(Position& position, int depth, Visit&& visit) {
   visit(position);
   if (depth == 0) return;
   Move moves[MaxMoveEntries];
-  const int count = LegalMoves(position, moves);
+  const int count = generateLegalMoves(position, moves);
   for (int i = 0; i < count; ++i) {
     position.makeMove(moves[i]);
     VisitTree(position, depth - 1, visit);
@@ -45,7 +31,7 @@ void RandomPlayout(Position& position, std::mt19937& random, int plies, Visit&& 
   int made = 0;
   for (; made < plies; ++made) {
     Move moves[MaxMoveEntries];
-    const int count = LegalMoves(position, moves);
+    const int count = generateLegalMoves(position, moves);
     if (count == 0) break;
     position.makeMove(moves[std::uniform_int_distribution<int>(0, count - 1)(random)]);
     visit(position);
