@@ -24,6 +24,10 @@ bool sameMoveSets(Move* a, int na, Move* b, int nb) {
 }
 
 bool walkCheckingEvasions(Position& pos, int depth, EvasionCheckedPerft& result) {
+  if (depth == 0 && !pos.inCheck()) {
+    ++result.nodes;
+    return true;
+  }
   MoveEntry list[MaxMoveEntries];
   int count = generateCaptures(pos, list);
   count += generateQuietMoves(pos, list + count);
