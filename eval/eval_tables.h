@@ -80,8 +80,7 @@ inline constexpr std::array<i8, 512> pinBonus = [] {
   return bonus;
 }();
 
-inline constexpr i32 PinBonus(int behind, int pinned) { return pinBonus[behind - pinned + 256]; }
-
+// The palace centres, e8 and e1.
 inline constexpr int palaceCentreBlack = 71;
 inline constexpr int palaceCentreRed = 183;
 

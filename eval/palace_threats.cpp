@@ -1,5 +1,6 @@
 #include "board/position.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/stage_terms.h"
 
 namespace zem {
@@ -18,8 +19,8 @@ struct PalaceSquares {
 };
 
 constexpr PalaceSquares palaceOf[2] = {
-    {55, 54, 56, 71, 3},       // black: e9, d9, f9, e8
-    {199, 198, 200, 183, 12},  // red: e0, d0, f0, e1
+    {55, 54, 56, palaceCentreBlack, 3},      // black: e9, d9, f9, e8
+    {199, 198, 200, palaceCentreRed, 12},  // red: e0, d0, f0, e1
 };
 
 enum class Formation { None, Corners, LeftAndCentre, RightAndCentre };
