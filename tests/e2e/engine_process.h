@@ -1,0 +1,240 @@
+#pragma once
+
+// Drives the real engine binary through pipes, the way a controller does: write command lines,
+// read reply lines with a timeout, close either pipe, check the exit status. Header-only, so that
+// any test folder can include it ("tests/e2e/engine_process.h").
+//
+//   zem::e2e::EngineProcess engine;            // starts ZEM_BINARY
+//   engine.Send("ucci");
+//   auto lines = engine.ReadUntil("ucciok");   // every line up to and including "ucciok"
+//   engine.Send("quit");
+//   auto status = engine.WaitForExit();        // ExitStatus{exited, code, signal}
+//
+// Time limits only bound a hang; they are generous so that sanitizer builds pass too.
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zem::e2e {
+
+constexpr int DefaultTimeoutMs = 10000;
+
+struct ExitStatus {
+  bool exited = false;  // ended through exit (code is valid)
+  int code = -1;
+  int signal = 0;  // the signal that ended it, if one did
+  bool CleanExit() const { return exited && code == 0; }
+};
+
+struct EngineLaunch {
+#ifdef ZEM_BINARY
+  std::string binary = ZEM_BINARY;
+#else
+  std::string binary;
+#endif
+  std::string workingDirectory;  // empty: the test's own
+  std::string inputFile;         // non-empty: standard input is this file instead of a pipe
+};
+
+class EngineProcess {
+ public:
+  EngineProcess() : EngineProcess(EngineLaunch{}) {}
+
+  explicit EngineProcess(const EngineLaunch& launch) {
+    // A write to an engine that has gone must fail, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    // Close-on-exec, so that no other engine started by this test inherits our pipe ends (an
+    // inherited write end would hide the end of input from it).
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (launch.inputFile.empty()) {
+      posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, launch.inputFile.c_str(), O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (!launch.workingDirectory.empty()) {
+      posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
+    }
+    // The engine starts with every signal at its default action, as from a fresh controller:
+    // an ignored SIGPIPE of this test program must not carry over and hide a fault.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(launch.binary.c_str()), nullptr};
+    const int failed = ::posix_spawn(&pid, launch.binary.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toEngine = in[1];
+    fromEngine = out[0];
+    if (failed != 0) pid = -1;
+    if (!launch.inputFile.empty()) CloseInput();
+  }
+
+  ~EngineProcess() {
+    Kill();
+    CloseInput();
+    CloseOutput();
+  }
+
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  bool Started() const { return pid > 0; }
+  pid_t Pid() const { return pid; }
+
+  // Writes the line and a line feed.
+  bool Send(const std::string& line) { return SendRaw(line + "\n"); }
+
+  // Writes the bytes exactly (blocking until the engine has taken them all, or is gone).
+  bool SendRaw(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(toEngine, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += std::size_t(n);
+      } else if (n < 0 && errno != EINTR) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The next reply line without its line feed; nullopt when the time runs out or the engine's
+  // output has ended.
+  std::optional<std::string> ReadLine(int timeoutMs = DefaultTimeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const std::size_t end = received.find('\n');
+      if (end != std::string::npos) {
+        std::string line = received.substr(0, end);
+        received.erase(0, end + 1);
+        return line;
+      }
+      if (fromEngine < 0 || outputEnded) return std::nullopt;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd entry{fromEngine, POLLIN, 0};
+      const int ready = ::poll(&entry, 1, int(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return std::nullopt;
+      char bytes[65536];
+      const ssize_t n = ::read(fromEngine, bytes, sizeof bytes);
+      if (n > 0) {
+        received.append(bytes, std::size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        outputEnded = true;
+      }
+    }
+  }
+
+  // Every line up to and including the first that equals last; nullopt if it does not come.
+  std::optional<std::vector<std::string>> ReadUntil(const std::string& last, int timeoutMs = DefaultTimeoutMs) {
+    return ReadUntilMatch([&](const std::string& line) { return line == last; }, timeoutMs);
+  }
+
+  // Every line up to and including the first that starts with prefix; nullopt if it does not come.
+  std::optional<std::vector<std::string>> ReadUntilPrefix(const std::string& prefix,
+                                                          int timeoutMs = DefaultTimeoutMs) {
+    return ReadUntilMatch([&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, timeoutMs);
+  }
+
+  template <typename Match>
+  std::optional<std::vector<std::string>> ReadUntilMatch(Match&& match, int timeoutMs = DefaultTimeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> lines;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      std::optional<std::string> line = ReadLine(int(left.count() > 0 ? left.count() : 0));
+      if (!line) return std::nullopt;
+      lines.push_back(*line);
+      if (match(*line)) return lines;
+    }
+  }
+
+  // Every line until the engine's output ends (it exited or closed its output).
+  std::vector<std::string> ReadToEnd(int timeoutMs = DefaultTimeoutMs) {
+    std::vector<std::string> lines;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::optional<std::string> line = ReadLine(RemainingMs(deadline))) lines.push_back(*line);
+    return lines;
+  }
+
+  // Ends the engine's input: the controller hangs up.
+  void CloseInput() { CloseDescriptor(toEngine); }
+  // Stops reading the engine's output: its next write meets a closed pipe.
+  void CloseOutput() { CloseDescriptor(fromEngine); }
+
+  // The exit status once the engine has ended; nullopt if it is still running after the time.
+  std::optional<ExitStatus> WaitForExit(int timeoutMs = DefaultTimeoutMs) {
+    if (exitStatus) return exitStatus;
+    if (pid <= 0) return std::nullopt;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        ExitStatus result;
+        result.exited = WIFEXITED(status);
+        result.code = result.exited ? WEXITSTATUS(status) : -1;
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        exitStatus = result;
+        return exitStatus;
+      }
+      if (done < 0 && errno != EINTR) return std::nullopt;
+      if (Clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  bool IsRunning() { return pid > 0 && !WaitForExit(0); }
+
+  // Ends a still running engine at once.
+  void Kill() {
+    if (pid <= 0 || exitStatus) return;
+    ::kill(pid, SIGKILL);
+    WaitForExit(DefaultTimeoutMs);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+  }
+
+  static void CloseDescriptor(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  pid_t pid = -1;
+  int toEngine = -1;
+  int fromEngine = -1;
+  std::string received;
+  bool outputEnded = false;
+  std::optional<ExitStatus> exitStatus;
+};
+
+}  // namespace zem::e2e

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the engine says at the start of a session, for the end-to-end tests.
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/e2e/engine_process.h"
+
+namespace zem::e2e {
+
+// The working directory as the engine sees it (symbolic links resolved).
+inline std::string CanonicalDirectory(const std::string& path = ".") {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// The reply to "ucci" of an engine started from the given directory.
+inline std::vector<std::string> HandshakeLines(const std::string& directory = CanonicalDirectory()) {
+  return {
+      "id name ZEM",
+      "id version 0.0.3",
+      "id copyright ZEM copyright",
+      "id author Chen Ming (zemdev)",
+      "id user ZEM Test User",
+      "option usemillisec type check default true",
+      "option usebook type check default true",
+      "option bookfiles type string default " + directory + "/zem.DAT",
+      "option hashsize type spin min 0 max 1048576 default 0",
+      "option newgame type button",
+      "ucciok",
+  };
+}
+
+// Sends "ucci" and reads the reply up to "ucciok"; true when it came.
+inline bool Handshake(EngineProcess& engine) {
+  return engine.Send("ucci") && engine.ReadUntil("ucciok").has_value();
+}
+
+// A bound on how long the engine may take to end after its input closes; sanitizer builds are
+// slower to start and to tear down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int ExitWithinMs = 5000;
+#else
+constexpr int ExitWithinMs = 1000;
+#endif
+
+}  // namespace zem::e2e
