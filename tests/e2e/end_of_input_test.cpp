@@ -59,6 +59,19 @@ TEST(EndOfInputTest, CommandsCanComeFromAFile) {
   ::unlink(name);
 }
 
+TEST(EndOfInputTest, CommandsCanBeTypedOnATerminal) {
+  EngineLaunch launch;
+  launch.terminal = true;
+  EngineProcess engine(launch);
+  ASSERT_TRUE(engine.Started());
+  ASSERT_TRUE(Handshake(engine));
+  engine.Send("isready");
+  EXPECT_EQ(engine.ReadLine(), "readyok");
+  engine.CloseInput();  // the end-of-file key
+  EXPECT_EQ(engine.ReadLine(), "bye");
+  ExpectCleanExitWithin(engine, ExitWithinMs);
+}
+
 TEST(EndOfInputTest, AClosedOutputDoesNotKillTheEngine) {
   EngineProcess engine;
   ASSERT_TRUE(Handshake(engine));

@@ -21,6 +21,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +47,7 @@ struct EngineLaunch {
 #endif
   std::string workingDirectory;  // empty: the test's own
   std::string inputFile;         // non-empty: standard input is this file instead of a pipe
+  bool terminal = false;         // standard input and output on a pseudo-terminal, as when typed
 };
 
 class EngineProcess {
@@ -57,9 +59,13 @@ class EngineProcess {
     std::signal(SIGPIPE, SIG_IGN);
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
-    // Close-on-exec, so that no other engine started by this test inherits our pipe ends (an
-    // inherited write end would hide the end of input from it).
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    if (launch.terminal) {
+      if (!OpenTerminal(in, out)) return;
+    } else if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+      // Close-on-exec, so that no other engine started by this test inherits our pipe ends (an
+      // inherited write end would hide the end of input from it).
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (launch.inputFile.empty()) {
@@ -84,9 +90,10 @@ class EngineProcess {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
-    ::close(out[1]);
+    if (out[1] != in[0]) ::close(out[1]);
     toEngine = in[1];
     fromEngine = out[0];
+    onTerminal = launch.terminal;
     if (failed != 0) pid = -1;
     if (!launch.inputFile.empty()) CloseInput();
   }
@@ -180,8 +187,11 @@ class EngineProcess {
     return lines;
   }
 
-  // Ends the engine's input: the controller hangs up.
-  void CloseInput() { CloseDescriptor(toEngine); }
+  // Ends the engine's input: the controller hangs up (on a terminal: types the end-of-file key).
+  void CloseInput() {
+    if (onTerminal && toEngine >= 0) SendRaw(std::string(1, char(4)));
+    CloseDescriptor(toEngine);
+  }
   // Stops reading the engine's output: its next write meets a closed pipe.
   void CloseOutput() { CloseDescriptor(fromEngine); }
 
@@ -224,6 +234,26 @@ class EngineProcess {
     return left.count() > 0 ? int(left.count()) : 0;
   }
 
+  // A pseudo-terminal in line mode without echo and output processing, so that the engine reads
+  // typed lines and its replies arrive unchanged. in/out get the same ends a pipe pair would.
+  static bool OpenTerminal(int in[2], int out[2]) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+    const char* name = ::ptsname(master);
+    const int slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (slave < 0) return false;
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    mode.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    mode.c_oflag &= ~tcflag_t(OPOST);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    in[0] = slave;
+    out[1] = slave;
+    in[1] = master;
+    out[0] = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+    return true;
+  }
+
   static void CloseDescriptor(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -234,6 +264,7 @@ class EngineProcess {
   int fromEngine = -1;
   std::string received;
   bool outputEnded = false;
+  bool onTerminal = false;
   std::optional<ExitStatus> exitStatus;
 };
 
