@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,7 +41,7 @@ class DriverEngine {
     engine->channel = &channel;
   }
   ~DriverEngine() {
-    ::close(toEngine);
+    if (toEngine >= 0) ::close(toEngine);
     ::close(fromEngine);
   }
 
@@ -60,6 +61,12 @@ class DriverEngine {
   void Send(const std::string& line) {
     const std::string bytes = line + "\n";
     [[maybe_unused]] ssize_t n = ::write(toEngine, bytes.data(), bytes.size());
+  }
+
+  // The controller hangs up.
+  void CloseInput() {
+    ::close(toEngine);
+    toEngine = -1;
   }
 
   void GoDepth(i32 depth) {
