@@ -1,12 +1,45 @@
+// zemtool presets OPENINGS.TXT OUT.H: the preset move table of the engine, generated from the
+// readable opening lines.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "board/tables.h"
+#include "search/preset_builder.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
-int RunPresets(int, char**) {
-  std::fprintf(stderr, "zemtool presets: not built yet\n");
-  return 2;
+int RunPresets(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zemtool presets OPENINGS.TXT OUT.H\n");
+    return 2;
+  }
+  std::ifstream in(argv[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "zemtool presets: cannot read %s\n", argv[0]);
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  buildTables();
+  std::vector<OpeningLine> lines;
+  std::vector<PresetRecord> records;
+  std::string error;
+  if (!ParseOpeningLines(text.str(), lines, error) || !BuildPresetRecords(lines, records, error)) {
+    std::fprintf(stderr, "zemtool presets: %s: %s\n", argv[0], error.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << FormatPresetHeader(records, lines);
+  if (!out.flush()) {
+    std::fprintf(stderr, "zemtool presets: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  std::printf("%zu records from %zu lines\n", records.size(), lines.size());
+  return 0;
 }
 
 }  // namespace zem::tools

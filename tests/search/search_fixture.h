@@ -1,0 +1,105 @@
+#pragma once
+
+// Helpers for the search tests: an engine with a small table, and a fixed-depth iterative
+// deepening loop over the root search (the protocol's driver is not needed for these).
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "board/isaac.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/evaluate.h"
+#include "search/engine.h"
+
+namespace zem::testing {
+
+inline std::unique_ptr<Engine> MakeEngine(i32 log2Bytes = 20) {
+  buildTables();
+  processRandomPair().seedZero();
+  auto engine = std::make_unique<Engine>();
+  engine->hashTable.ResizeHashTable(log2Bytes);
+  return engine;
+}
+
+// The per-search preparation: counters, tables and flags cleared, the evaluation prepared.
+inline void PrepareSearch(Engine& engine) {
+  engine.position.searchPly = 0;
+  engine.timer.Restart();
+  std::memset(engine.historyTable, 0, sizeof(engine.historyTable));
+  std::memset(engine.killers, 0, sizeof(engine.killers));
+  PrepareEvaluation(engine.position);
+  engine.mainNodes = 0;
+  engine.quiescenceNodes = 0;
+  engine.stopRequested = 0;
+  engine.stopOnPonderhit = 0;
+  engine.stableIterations = 0;
+  engine.plyLimit = 0;
+  engine.iterationDepth = 0;
+}
+
+inline void LoadPosition(Engine& engine, std::string_view fen) {
+  engine.position.loadFen(fen);
+  PrepareSearch(engine);
+}
+
+struct SearchOutcome {
+  Move best = NoMove;
+  i32 score = 0;
+  i32 depth = 0;  // the last iteration completed
+  i32 rootMoves = 0;
+};
+
+// Iterative deepening to a fixed depth, ending early on a mate, a stop or a single move that
+// avoids immediate mate.
+inline SearchOutcome SearchToDepth(Engine& engine, i32 depthLimit) {
+  PrepareSearch(engine);
+  Position& position = engine.position;
+  ProbeResult probe;
+  engine.hashTable.ProbeHash(position, Infinity, -Infinity, 0, true, probe);
+  const Move hashMove = probe.move != NoMove && position.isValidMove(probe.move) ? probe.move : NoMove;
+  SearchOutcome outcome;
+  outcome.rootMoves = BuildRootMoveList(engine, hashMove);
+  if (outcome.rootMoves == 0) return outcome;
+  engine.pvLine[0][0] = hashMove != NoMove ? hashMove : engine.pickers[0].list[0].move;
+  for (i32 d = 1; d <= depthLimit; ++d) {
+    engine.iterationDepth = d;
+    engine.plyLimit = PlyLimitFor(d);
+    i32 count = 0;
+    const i32 score = SearchRoot(engine, true, d, -Infinity, Infinity, 0, count);
+    if (engine.stopRequested) break;
+    outcome.score = score;
+    outcome.depth = d;
+    if (score >= BestReachableAt(0) || count == 1) break;
+  }
+  outcome.best = engine.pvLine[0][0];
+  return outcome;
+}
+
+// Every field a search must leave as it found it.
+inline bool SamePosition(const Position& a, const Position& b) {
+  if (a.sideToMove != b.sideToMove || a.key != b.key || a.lock[0] != b.lock[0] || a.lock[1] != b.lock[1] ||
+      a.historyCount != b.historyCount || a.searchPly != b.searchPly) {
+    return false;
+  }
+  if (std::memcmp(a.board, b.board, sizeof(a.board)) != 0 ||
+      std::memcmp(a.pieceSquare, b.pieceSquare, sizeof(a.pieceSquare)) != 0 ||
+      std::memcmp(a.materialBits, b.materialBits, sizeof(a.materialBits)) != 0 ||
+      std::memcmp(a.rankBits, b.rankBits, sizeof(a.rankBits)) != 0 ||
+      std::memcmp(a.fileBits, b.fileBits, sizeof(a.fileBits)) != 0 ||
+      std::memcmp(a.sideScore, b.sideScore, sizeof(a.sideScore)) != 0 ||
+      std::memcmp(a.repetitionPly, b.repetitionPly, sizeof(a.repetitionPly)) != 0) {
+    return false;
+  }
+  for (u32 i = 0; i < a.historyCount; ++i) {
+    const HistoryEntry& x = a.history[i];
+    const HistoryEntry& y = b.history[i];
+    if (x.savedKey != y.savedKey || x.move != y.move || x.status != y.status || x.captured != y.captured) return false;
+  }
+  return true;
+}
+
+inline Move M(std::string_view text) { return textToMove(text); }
+
+}  // namespace zem::testing
