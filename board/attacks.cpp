@@ -127,7 +127,9 @@ void Position::collectCheckers(Side s, CheckInfo& info) const {
   const int k = pieceSquare[kingPiece(s)];
   if (k == 0) return;
   const Side o = opponentOf(s);
-  // Nine attackers are conceivable; the record keeps the first eight found.
+  // At most eight checkers can exist: a pawn checks only from a square next to the king, and
+  // each of those squares is the first piece of a line, so with three pawn checkers the rooks
+  // have one line left. The guard only keeps a broken position from writing past the slots.
   auto record = [&](int square) {
     if (info.checkerCount < MaxCheckers) info.checkers[info.checkerCount++] = square;
   };
