@@ -55,6 +55,8 @@ bool makeMoveImpl(Position& pos, Move move) {
   const int to = toSquare(move);
   const int p = pos.board[from];
   const int c = pos.board[to];
+  // An empty from square would index the side tables with -1; refuse it like a full history.
+  if (p == 0) return false;
   const Side s = pieceSideOf[p];
   const int kind = pieceKindOf[p];
   const u32 moverBits = materialBit(p, from) ^ materialBit(p, to);
