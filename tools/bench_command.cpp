@@ -1,12 +1,117 @@
+// zemtool bench [DEPTH]: a fixed set of positions searched to a fixed depth, each with a cleared
+// table and no book, so that the total node count changes exactly when the search or the
+// evaluation does.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "board/isaac.h"
+#include "board/tables.h"
+#include "search/engine.h"
+#include "search/position_commands.h"
+#include "support/stopwatch.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
-int RunBench(int, char**) {
-  std::fprintf(stderr, "zemtool bench: not built yet\n");
+namespace {
+
+constexpr int DefaultBenchDepth = 8;
+constexpr int MaxBenchDepth = 20;
+
+struct BenchPosition {
+  const char* fen;
+  const char* moves;  // played from the FEN, space separated
+};
+
+constexpr const char* Start = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1";
+
+// Openings, middle games from real play, endgames, and positions in check.
+constexpr BenchPosition BenchPositions[] = {
+    {Start, ""},
+    {Start, "h2e2 h9g7 h0g2 i9h9 i0h0 b9c7"},
+    {Start, "c3c4 g6g5 b0c2 b9c7"},
+    {Start, "b2e2 b7e7 h0g2 h9g7"},
+    {Start, "g0e2 h9g7 h0g2 i9i8"},
+    {"rnbak1br1/4a4/6n2/2p1p3p/p5pc1/1C7/P1c1P1P1P/R1NC2N2/4A4/2BAK1BR1 w - - 0 9", ""},
+    {"r1bakab1r/9/2n1c4/pcp6/4p2Cp/PCP1P4/4R3P/2N6/9/2BAKAB1R w - - 5 13", ""},
+    {"r1b1kabcr/4a4/2n1c4/2p6/P5p1p/R1P6/2n1P1P1P/2N1B2C1/4AN3/2BAK2CR w - - 11 16", ""},
+    {"2bak1b2/4a4/n4r3/C3p3p/9/P1B6/Nr2Pnp1P/1c7/4NR2R/2BAKA3 w - - 5 21", ""},
+    {"4kab1r/4a4/2n1bc3/p1p1r4/8p/P1P1p4/R7P/3CB1N2/C3A4/1NBAK4 w - - 2 26", ""},
+    {"4kab2/2n1a4/4b1n2/8p/2r1p4/3N2p1P/4P4/C3B1N2/R3A2c1/2B1KA3 w - - 4 31", ""},
+    {"r2akr3/4a4/2n1b4/pcC1p4/P5b1p/2P2N3/R3Pn2P/1CN1B4/4A3c/2BK1A1R1 w - - 18 19", ""},
+    {"3R1a3/4k4/4b4/1C2N3p/4p4/9/9/9/2rKA4/5A3 w - - 11 46", ""},
+    {"3ak1b2/3Ra4/4b4/9/2r2R3/2C1P4/4r1p2/3AB4/4A4/4K4 w - - 25 51", ""},
+    {"3aka3/9/9/9/4P4/9/9/9/9/3K1R3 w - - 0 1", ""},
+    {"4kaPC1/4a4/9/9/3n5/2B6/9/4B4/3KA4/5A3 w - - 0 61", ""},
+    {"2b3R2/5k3/3P5/4c1C2/8p/1p2r4/8P/9/9/3K5 w - - 11 56", ""},
+    {"4k4/9/9/9/9/9/9/9/4r4/3AK4 w - - 0 1", ""},
+    {"4k4/9/3N5/9/9/9/9/9/9/3K5 b - - 0 1", ""},
+    {"4k4/4a4/3ab4/3C1n1P1/5N3/9/9/3n5/9/3AK4 w - - 31 66", ""},
+};
+
+std::vector<MxStringW> MoveTexts(const char* moves) {
+  std::vector<MxStringW> texts;
+  std::string text(moves);
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) texts.push_back(MxStringW::FromAscii(text.substr(start, end - start).c_str()));
+    start = end + 1;
+  }
+  return texts;
+}
+
+int BenchUsage() {
+  std::fprintf(stderr, "usage: zemtool bench [DEPTH]   (DEPTH 1..%d, default %d)\n", MaxBenchDepth,
+               DefaultBenchDepth);
   return 2;
+}
+
+}  // namespace
+
+int RunBench(int argc, char** argv) {
+  int depth = DefaultBenchDepth;
+  if (argc > 1) return BenchUsage();
+  if (argc == 1) {
+    char* end = nullptr;
+    const long value = std::strtol(argv[0], &end, 10);
+    if (*end != '\0' || value < 1 || value > MaxBenchDepth) return BenchUsage();
+    depth = static_cast<int>(value);
+  }
+
+  processRandomPair().seedZero();
+  if (!buildTables()) return 1;
+  auto engine = std::make_unique<Engine>();
+  engine->hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
+  engine->settings.useBook = false;
+  engine->limits.mode = ModeDepth;
+  engine->limits.depthLimit = depth;
+
+  u64 totalNodes = 0;
+  MxStopwatch clock;
+  int index = 0;
+  for (const BenchPosition& p : BenchPositions) {
+    SetPosition(engine->position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
+    // Every position starts from an empty table and without the opening margin.
+    engine->hashTable.ClearHashTable();
+    engine->hashTable.seeded = 0;
+    Move best = NoMove;
+    RunSearch(*engine, &best);
+    const u64 nodes = engine->mainNodes + engine->quiescenceNodes;
+    totalNodes += nodes;
+    std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
+                static_cast<unsigned long long>(nodes));
+  }
+  const i64 ms = clock.ElapsedMs();
+  const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
+  std::printf("depth %d  positions %d\n", depth, index);
+  std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
+  std::printf("time %lld ms\n", static_cast<long long>(ms));
+  std::printf("nps %llu\n", static_cast<unsigned long long>(nps));
+  return 0;
 }
 
 }  // namespace zem::tools
