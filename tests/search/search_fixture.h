@@ -23,21 +23,9 @@ inline std::unique_ptr<Engine> MakeEngine(i32 log2Bytes = 20) {
   return engine;
 }
 
-// The per-search preparation: counters, tables and flags cleared, the evaluation prepared.
-inline void PrepareSearch(Engine& engine) {
-  engine.position.searchPly = 0;
-  engine.timer.Restart();
-  std::memset(engine.historyTable, 0, sizeof(engine.historyTable));
-  std::memset(engine.killers, 0, sizeof(engine.killers));
-  PrepareEvaluation(engine.position);
-  engine.mainNodes = 0;
-  engine.quiescenceNodes = 0;
-  engine.stopRequested = 0;
-  engine.stopOnPonderhit = 0;
-  engine.stableIterations = 0;
-  engine.plyLimit = 0;
-  engine.iterationDepth = 0;
-}
+// The per-search preparation of the driver: counters, tables and flags cleared, the
+// evaluation prepared for the root.
+inline void PrepareSearch(Engine& engine) { ResetSearchState(engine); }
 
 inline void LoadPosition(Engine& engine, std::string_view fen) {
   engine.position.loadFen(fen);
