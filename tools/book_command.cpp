@@ -1,4 +1,5 @@
 // zemtool book: builds an opening book from game files and lists a book's moves for a position.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,8 +119,11 @@ int RunDump(int argc, char** argv) {
   std::printf("%s: %lld records; %d book moves for this position%s\n", path.c_str(),
               static_cast<long long>(file.recordCount()), lookup.count,
               lookup.mirrored ? " (found for its mirror image)" : "");
-  for (int i = 0; i < lookup.count; ++i) {
-    const BookMove& entry = lookup.moves[i];
+  // Most played first; equal weights keep the order of the file.
+  std::vector<BookMove> entries(lookup.moves.begin(), lookup.moves.begin() + lookup.count);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const BookMove& a, const BookMove& b) { return a.weight > b.weight; });
+  for (const BookMove& entry : entries) {
     const double share = total == 0 ? 0.0 : 100.0 * entry.weight / static_cast<double>(total);
     std::printf("%s weight %u (%.1f%%)\n", moveToText(entry.move).c_str(), entry.weight, share);
   }
