@@ -1,0 +1,198 @@
+#include "protocol/engine_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "protocol/settings.h"
+
+namespace zem {
+namespace {
+
+UcciCommand Parse(const char* line) {
+  UcciCommand command;
+  ParseCommandLine(MxStringW::FromAscii(line), command);
+  return command;
+}
+
+class EngineCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = StartEngine();
+    ASSERT_NE(session, nullptr);
+  }
+  void Handle(const char* line) { HandleEngineCommand(*session, Parse(line)); }
+  bool Go(const char* line) { return PrepareGo(*session, Parse(line)); }
+  Engine& engine() { return session->engine; }
+
+  std::unique_ptr<EngineSession> session;
+};
+
+TEST_F(EngineCommandsTest, StartsWithTheDefaults) {
+  const Engine& e = engine();
+  EXPECT_TRUE(e.settings.useMillisec);
+  EXPECT_TRUE(e.settings.useBook);
+  EXPECT_FALSE(e.settings.batch);
+  EXPECT_FALSE(e.settings.quitRequested);
+  EXPECT_EQ(e.settings.bookPath, DefaultBookPath());
+  EXPECT_EQ(e.limits.pollMask, 4095u);
+  EXPECT_EQ(e.limits.depthLimit, 1);
+  EXPECT_EQ(e.hashTable.MainBytes(), std::size_t{16} << 20);
+  EXPECT_TRUE(e.hashTable.seeded);
+  EXPECT_EQ(e.position.historyCount, 1u);
+  EXPECT_FALSE(session->ponderTimeBonus);
+}
+
+TEST_F(EngineCommandsTest, DepthIsKeptBetweenOneAndTheDeepestIteration) {
+  struct Case {
+    const char* line;
+    i32 depth;
+  };
+  for (const Case c : {Case{"go depth 0", 1}, {"go depth -3", 1}, {"go depth 7", 7},
+                       {"go depth 164", 164}, {"go depth 500", 164}, {"go infinite", 164}}) {
+    ASSERT_TRUE(Go(c.line)) << c.line;
+    EXPECT_EQ(engine().limits.mode, ModeDepth) << c.line;
+    EXPECT_EQ(engine().limits.depthLimit, c.depth) << c.line;
+    EXPECT_EQ(engine().limits.nodeLimit, 1u) << c.line;
+  }
+}
+
+TEST_F(EngineCommandsTest, ClockFormsFillTheBudgets) {
+  ASSERT_TRUE(Go("go time 60000 increment 500"));
+  EXPECT_EQ(engine().limits.mode, ModeClock);
+  EXPECT_EQ(engine().limits.depthLimit, MaxDepth);
+  EXPECT_EQ(engine().limits.timeCheckAfter, 1296u);
+  EXPECT_EQ(engine().limits.timeTarget, 3500u);
+  EXPECT_EQ(engine().limits.timeHardLimit, 30000u);
+
+  ASSERT_TRUE(Go("go time 60000 movestogo 30 opptime 59000 oppmovestogo 30"));
+  EXPECT_EQ(engine().limits.timeCheckAfter, 1000u);
+  EXPECT_EQ(engine().limits.timeTarget, 2000u);
+  EXPECT_EQ(engine().limits.timeHardLimit, 20000u);
+
+  ASSERT_TRUE(Go("go time 60000 increment 500 opptime 50000 oppincrement 500"));
+  EXPECT_EQ(engine().limits.timeCheckAfter, 3500u);
+
+  ASSERT_TRUE(Go("go time 5000"));
+  EXPECT_EQ(engine().limits.timeCheckAfter, 92u);
+  EXPECT_EQ(engine().limits.timeTarget, 250u);
+  EXPECT_EQ(engine().limits.timeHardLimit, 2500u);
+}
+
+TEST_F(EngineCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
+  Handle("setoption usemillisec false");
+  ASSERT_TRUE(Go("go time 60 increment 1"));
+  EXPECT_EQ(engine().limits.timeCheckAfter, 1481u);
+  EXPECT_EQ(engine().limits.timeTarget, 4000u);
+  EXPECT_EQ(engine().limits.timeHardLimit, 30000u);
+  Handle("setoption usemillisec true");
+  Handle("setoption ponder true");
+  EXPECT_TRUE(session->ponderTimeBonus);
+  ASSERT_TRUE(Go("go time 60000 increment 500"));
+  EXPECT_EQ(engine().limits.timeTarget, 4375u);
+}
+
+TEST_F(EngineCommandsTest, EveryGoSetsThePonderAndDrawFlags) {
+  ASSERT_TRUE(Go("go ponder infinite"));
+  EXPECT_TRUE(engine().settings.ponder);
+  ASSERT_TRUE(Go("go time 60000 increment 500"));
+  EXPECT_FALSE(engine().settings.ponder);
+  ASSERT_TRUE(Go("go ponder time 60000 increment 500"));
+  EXPECT_TRUE(engine().settings.ponder);
+  EXPECT_EQ(engine().limits.timeTarget, 3500u);
+  ASSERT_TRUE(Go("go draw depth 3"));
+  EXPECT_FALSE(engine().settings.ponder);
+  EXPECT_TRUE(engine().settings.drawOffered);
+  ASSERT_TRUE(Go("go ponder time 1000 movestogo 3"));
+  EXPECT_TRUE(engine().settings.ponder);
+  EXPECT_FALSE(engine().settings.drawOffered);
+  EXPECT_FALSE(Go("go nodes 1000"));
+  EXPECT_FALSE(Go("position startpos"));
+}
+
+TEST_F(EngineCommandsTest, OptionsChangeTheirSettings) {
+  Handle("setoption batch on");
+  Handle("setoption debug true");
+  Handle("setoption usebook false");
+  Handle("setoption pruning medium");
+  EXPECT_TRUE(engine().settings.batch);
+  EXPECT_TRUE(engine().settings.debug);
+  EXPECT_FALSE(engine().settings.useBook);
+  EXPECT_TRUE(engine().settings.pruning);
+  Handle("setoption pruning none");
+  EXPECT_FALSE(engine().settings.pruning);
+  // Accepted without effect.
+  for (const char* line : {"setoption threads 4", "setoption style risky", "setoption useegtb on",
+                           "setoption drawmoves 100", "bestmove h2e2", "hello"}) {
+    Handle(line);
+  }
+  EXPECT_TRUE(engine().settings.batch);
+  EXPECT_EQ(engine().limits.pollMask, 4095u);
+}
+
+TEST_F(EngineCommandsTest, IdleLevelsSetThePollInterval) {
+  struct Case {
+    const char* line;
+    u32 mask;
+  };
+  for (const Case c : {Case{"setoption idle large", 63}, {"setoption idle medium", 255},
+                       {"setoption idle small", 1023}, {"setoption idle", 4095},
+                       {"setoption idle huge", 4095}}) {
+    Handle(c.line);
+    EXPECT_EQ(engine().limits.pollMask, c.mask) << c.line;
+    EXPECT_FALSE(engine().settings.idleSleep);
+  }
+}
+
+TEST_F(EngineCommandsTest, BookFilesTakesTheFirstNameAsAFullPath) {
+  char directory[4096];
+  ASSERT_NE(::getcwd(directory, sizeof directory), nullptr);
+  Handle("setoption bookfiles books/open.dat;other.dat");
+  EXPECT_EQ(engine().settings.bookPath.ToUtf8(), std::string(directory) + "/books/open.dat");
+  Handle("setoption bookfiles ;;");
+  EXPECT_EQ(engine().settings.bookPath.ToUtf8(), std::string(directory) + "/books/open.dat");
+  Handle("setoption bookfiles /data/main.dat");
+  EXPECT_EQ(engine().settings.bookPath.ToUtf8(), "/data/main.dat");
+}
+
+TEST_F(EngineCommandsTest, HashSizeIsAPowerOfTwoOfAtLeastSixteenMegabytes) {
+  struct Case {
+    const char* line;
+    std::size_t megabytes;
+  };
+  for (const Case c : {Case{"setoption hashsize 100", 64}, {"setoption hashsize 1", 16},
+                       {"setoption hashsize 0", 16}, {"setoption hashsize -20", 16},
+                       {"setoption hashsize abc", 16}, {"setoption hashsize 32", 32},
+                       {"setoption hashsize 16", 16}}) {
+    Handle(c.line);
+    EXPECT_EQ(engine().hashTable.MainBytes(), c.megabytes << 20) << c.line;
+    EXPECT_TRUE(engine().hashTable.seeded) << c.line;
+  }
+}
+
+TEST_F(EngineCommandsTest, PositionAndBanMovesReachTheEngine) {
+  Handle("position startpos moves h2e2 h9g7");
+  EXPECT_EQ(engine().position.historyCount, 3u);
+  Handle("banmoves b0c2 z9z9");
+  ASSERT_EQ(engine().bannedMoves.size(), 2u);
+  EXPECT_EQ(engine().bannedMoves[1], 0u);
+  // A new position keeps the banned moves.
+  Handle("position fen 4k4/9/9/9/9/9/9/9/9/3K5 w - - 0 1");
+  EXPECT_EQ(engine().position.historyCount, 1u);
+  EXPECT_EQ(engine().bannedMoves.size(), 2u);
+}
+
+TEST_F(EngineCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
+  engine().hashTable.seeded = 0;
+  engine().hashTable.StoreHash(engine().position, BoundExact, 5, 7, textToMove(std::string_view("h2e2")));
+  Handle("setoption newgame");
+  EXPECT_TRUE(engine().hashTable.seeded);
+  const HashEntry* entry = engine().hashTable.FindEntry(engine().position);
+  // The start position holds only a seeded first move now, stored at depth 1.
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->move, textToMove(std::string_view("h2e2")));
+}
+
+}  // namespace
+}  // namespace zem
