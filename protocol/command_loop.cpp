@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "protocol/engine_commands.h"
 #include "protocol/settings.h"
 #include "protocol/text_channel.h"
 #include "protocol/ucci_command.h"
@@ -25,30 +26,32 @@ struct Session {
   TextChannel channel;
   UcciCommand command;
   bool ucciStarted = false;
-  // Kept outside the engine's settings: read by the clock arithmetic of "go".
-  bool ponderTimeBonus = false;
-  // The engine's option fields (quitRequested among them, which a search's input poll sets too).
-  EngineSettings settings;
+  // The engine with its settings (quitRequested among them, which a search's input poll sets
+  // too) and the loop's ponder time bonus.
+  std::unique_ptr<EngineSession> engine;
+
+  bool QuitRequested() const { return engine->engine.settings.quitRequested; }
 };
 
 // ---- The four points where the engine plugs in -------------------------------------------------
 
 // Engine start-up: the process-wide tables, the fault translator and the engine object.
 bool StartEngine(Session& session) {
-  session.settings = EngineSettings{};
-  session.settings.bookPath = DefaultBookPath();
-  return true;
+  session.engine = zem::StartEngine();
+  return session.engine != nullptr;
 }
 
 // The option lines of the "ucci" reply.
-void AnnounceEngineOptions(Session& session) { AnnounceOptions(session.channel, session.settings); }
+void AnnounceEngineOptions(Session& session) {
+  AnnounceOptions(session.channel, session.engine->engine.settings);
+}
 
 // Every command the loop does not answer itself (setoption, position, banmoves, go, and the codes
-// that nothing acts on, None included). Today it consumes them silently.
-void HandleEngineCommand(Session& session) { (void)session; }
+// that nothing acts on, None included).
+void HandleEngineCommand(Session& session) { zem::HandleEngineCommand(*session.engine, session.command); }
 
 // Engine shutdown: frees the engine object and the tables.
-void StopEngine(Session& session) { (void)session; }
+void StopEngine(Session& session) { session.engine.reset(); }
 
 // -------------------------------------------------------------------------------------------------
 
@@ -85,7 +88,7 @@ void Serve(Session& session) {
       session.channel.WriteLine(KeywordText(Keyword::NoBestMove));
       break;
     case CommandCode::Quit:
-      session.settings.quitRequested = true;
+      session.engine->engine.settings.quitRequested = true;
       break;
     default:
       HandleEngineCommand(session);
@@ -110,9 +113,10 @@ int RunCommandLoop() {
     StopEngine(*session);
     return 0;
   }
-  session->settings.quitRequested = false;
+  session->engine->engine.settings.quitRequested = false;
+  session->engine->engine.channel = &session->channel;
 
-  while (!session->settings.quitRequested) {
+  while (!session->QuitRequested()) {
     if (!ParseCommand(session->channel, session->command)) {
       // The input ended and its closing "quit" was handed out (and dropped before "ucci").
       if (session->channel.AtEnd()) break;
