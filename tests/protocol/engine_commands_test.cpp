@@ -185,13 +185,15 @@ TEST_F(EngineCommandsTest, PositionAndBanMovesReachTheEngine) {
 
 TEST_F(EngineCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
   engine().hashTable.seeded = 0;
-  engine().hashTable.StoreHash(engine().position, BoundExact, 5, 7, textToMove(std::string_view("h2e2")));
+  // A rook step that no seeded opening choice (nor its mirror) offers.
+  const Move stored = textToMove(std::string_view("a0a1"));
+  engine().hashTable.StoreHash(engine().position, BoundExact, 5, 7, stored);
   Handle("setoption newgame");
   EXPECT_TRUE(engine().hashTable.seeded);
   const HashEntry* entry = engine().hashTable.FindEntry(engine().position);
   // The start position holds only a seeded first move now, stored at depth 1.
   ASSERT_NE(entry, nullptr);
-  EXPECT_NE(entry->move, textToMove(std::string_view("h2e2")));
+  EXPECT_NE(entry->move, stored);
 }
 
 }  // namespace
