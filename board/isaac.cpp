@@ -45,22 +45,37 @@ void generate32(IsaacState& s) {
   s.a = a;
 }
 
-void initialise32(IsaacState& s) {
+// The published initialisation, the same for both word sizes: the golden ratio scrambled four
+// times, then two passes, the seed (the results array) into the memory and the memory over
+// itself, then one generation so that the first block is ready.
+template <typename State, typename Mix, typename Generate>
+void initialise(State& s, decltype(State::a) golden, Mix mix, Generate generate) {
+  using Word = decltype(State::a);
   s.a = s.b = s.c = 0;
-  u32 w[8];
-  for (u32& v : w) v = 0x9e3779b9u;  // the golden ratio
-  for (int i = 0; i < 4; ++i) mix32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  // Two passes: the seed (the results array) into the memory, then the memory over itself.
+  Word w[8];
+  for (Word& v : w) v = golden;
+  for (int i = 0; i < 4; ++i) mix(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
   for (int pass = 0; pass < 2; ++pass) {
-    const u32* source = pass == 0 ? s.results : s.memory;
+    const Word* source = pass == 0 ? s.results : s.memory;
     for (int i = 0; i < BlockSize; i += 8) {
       for (int j = 0; j < 8; ++j) w[j] += source[i + j];
-      mix32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+      mix(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
       for (int j = 0; j < 8; ++j) s.memory[i + j] = w[j];
     }
   }
-  generate32(s);
+  generate(s);
   s.countdown = BlockSize;
+}
+
+// Results are handed out from the last word of a block down; a new block is made when the
+// countdown was already at zero.
+template <typename State, typename Generate>
+auto draw(State& s, Generate generate) {
+  if (s.countdown-- == 0) {
+    generate(s);
+    s.countdown = BlockSize - 1;
+  }
+  return s.results[s.countdown];
 }
 
 // ---- ISAAC-64 ----
@@ -99,56 +114,20 @@ void generate64(Isaac64State& s) {
   s.a = a;
 }
 
-void initialise64(Isaac64State& s) {
-  s.a = s.b = s.c = 0;
-  u64 w[8];
-  for (u64& v : w) v = 0x9e3779b97f4a7c13ull;  // the golden ratio
-  for (int i = 0; i < 4; ++i) mix64(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  for (int pass = 0; pass < 2; ++pass) {
-    const u64* source = pass == 0 ? s.results : s.memory;
-    for (int i = 0; i < BlockSize; i += 8) {
-      for (int j = 0; j < 8; ++j) w[j] += source[i + j];
-      mix64(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-      for (int j = 0; j < 8; ++j) s.memory[i + j] = w[j];
-    }
-  }
-  generate64(s);
-  s.countdown = BlockSize;
-}
-
 }  // namespace
 
-void RandomPair::seedZero() {
-  std::memset(&isaac, 0, sizeof isaac);
-  std::memset(&isaac64, 0, sizeof isaac64);
-  initialise32(isaac);
-  initialise64(isaac64);
-}
+void RandomPair::seedZero() { reseed(0); }
 
 void RandomPair::reseed(u8 seed) {
   std::memset(&isaac, seed, sizeof isaac);
   std::memset(&isaac64, seed, sizeof isaac64);
-  initialise32(isaac);
-  initialise64(isaac64);
+  initialise(isaac, 0x9e3779b9u, mix32, generate32);
+  initialise(isaac64, 0x9e3779b97f4a7c13ull, mix64, generate64);
 }
 
-// Results are handed out from the last word of a block down; a new block is made when the
-// countdown was already at zero.
-u32 RandomPair::next32() {
-  if (isaac.countdown-- == 0) {
-    generate32(isaac);
-    isaac.countdown = BlockSize - 1;
-  }
-  return isaac.results[isaac.countdown];
-}
+u32 RandomPair::next32() { return draw(isaac, generate32); }
 
-u64 RandomPair::next64() {
-  if (isaac64.countdown-- == 0) {
-    generate64(isaac64);
-    isaac64.countdown = BlockSize - 1;
-  }
-  return isaac64.results[isaac64.countdown];
-}
+u64 RandomPair::next64() { return draw(isaac64, generate64); }
 
 RandomPair& processRandomPair() {
   static RandomPair pair = [] {

@@ -27,6 +27,34 @@ inline void toggleSideKeys(Position& pos) {
   pos.lock[1] ^= sideLock(1);
 }
 
+// Saves what taking the move back restores without recomputation.
+inline void saveState(const Position& pos, HistoryEntry& e) {
+  e.savedKey = pos.key;
+  e.savedLock[0] = pos.lock[0];
+  e.savedLock[1] = pos.lock[1];
+  e.savedSideScore[0] = pos.sideScore[0];
+  e.savedSideScore[1] = pos.sideScore[1];
+}
+
+inline void restoreState(Position& pos, const HistoryEntry& e) {
+  pos.key = e.savedKey;
+  pos.lock[0] = e.savedLock[0];
+  pos.lock[1] = e.savedLock[1];
+  pos.sideScore[0] = e.savedSideScore[0];
+  pos.sideScore[1] = e.savedSideScore[1];
+}
+
+// The slot of a key names the first history entry of the line saving that key.
+inline void noteRepetitionSlot(Position& pos, u64 savedKey, u32 index) {
+  u16& slot = pos.repetitionPly[savedKey & (RepetitionSlots - 1)];
+  if (slot == 0) slot = static_cast<u16>(index);
+}
+
+inline void releaseRepetitionSlot(Position& pos, u32 index) {
+  u16& slot = pos.repetitionPly[pos.key & (RepetitionSlots - 1)];
+  if (slot == index) slot = 0;
+}
+
 // Whether a move of side s may leave its own king attacked; false only when that is
 // impossible. When the king is not attacked now, a move changes line occupancy only on the
 // from and to squares and knight legs only on the king's diagonal neighbours, so a move
@@ -45,11 +73,7 @@ template <bool checkMover>
 bool makeMoveImpl(Position& pos, Move move) {
   if (pos.historyCount >= MaxHistory) return false;
   HistoryEntry& e = pos.history[pos.historyCount];
-  e.savedKey = pos.key;
-  e.savedLock[0] = pos.lock[0];
-  e.savedLock[1] = pos.lock[1];
-  e.savedSideScore[0] = pos.sideScore[0];
-  e.savedSideScore[1] = pos.sideScore[1];
+  saveState(pos, e);
 
   const int from = fromSquare(move);
   const int to = toSquare(move);
@@ -93,18 +117,13 @@ bool makeMoveImpl(Position& pos, Move move) {
     } else {
       toggleOccupancy(pos, to);
     }
-    pos.key = e.savedKey;
-    pos.lock[0] = e.savedLock[0];
-    pos.lock[1] = e.savedLock[1];
-    pos.sideScore[0] = e.savedSideScore[0];
-    pos.sideScore[1] = e.savedSideScore[1];
+    restoreState(pos, e);
     return false;
   }
 
   pos.sideToMove = static_cast<u32>(1 - s);
   toggleSideKeys(pos);
-  u16& slot = pos.repetitionPly[e.savedKey & (RepetitionSlots - 1)];
-  if (slot == 0) slot = static_cast<u16>(pos.historyCount);
+  noteRepetitionSlot(pos, e.savedKey, pos.historyCount);
   e.move = move;
   CheckInfo& info = pos.checkInfo[pos.historyCount];
   pos.collectCheckers(pos.side(), info);
@@ -193,25 +212,15 @@ void Position::unmakeMove() {
     toggleOccupancy(*this, to);
   }
   sideToMove = 1 - sideToMove;
-  key = e.savedKey;
-  lock[0] = e.savedLock[0];
-  lock[1] = e.savedLock[1];
-  sideScore[0] = e.savedSideScore[0];
-  sideScore[1] = e.savedSideScore[1];
-  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
-  if (slot == historyCount) slot = 0;
+  restoreState(*this, e);
+  releaseRepetitionSlot(*this, historyCount);
 }
 
 bool Position::makeNullMove() {
   if (historyCount >= MaxHistory) return false;
-  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
-  if (slot == 0) slot = static_cast<u16>(historyCount);
+  noteRepetitionSlot(*this, key, historyCount);
   HistoryEntry& e = history[historyCount];
-  e.savedKey = key;
-  e.savedLock[0] = lock[0];
-  e.savedLock[1] = lock[1];
-  e.savedSideScore[0] = sideScore[0];
-  e.savedSideScore[1] = sideScore[1];
+  saveState(*this, e);
   e.move = NoMove;
   e.status = StatusNone;
   e.captured = 0;
@@ -231,13 +240,8 @@ void Position::unmakeNullMove() {
   --searchPly;
   const HistoryEntry& e = history[historyCount];
   sideToMove = 1 - sideToMove;
-  key = e.savedKey;
-  lock[0] = e.savedLock[0];
-  lock[1] = e.savedLock[1];
-  sideScore[0] = e.savedSideScore[0];
-  sideScore[1] = e.savedSideScore[1];
-  u16& slot = repetitionPly[key & (RepetitionSlots - 1)];
-  if (slot == historyCount) slot = 0;
+  restoreState(*this, e);
+  releaseRepetitionSlot(*this, historyCount);
 }
 
 void Position::mirrorPosition() {

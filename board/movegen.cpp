@@ -384,6 +384,8 @@ int generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info
         screen = onFile(c, c > k ? f.firstMinus : f.firstPlus);
       }
       between(w, s, c, screen, alongRank);
+      // Taking a screen of the checking side is no answer: the capturing piece becomes the
+      // screen. Interposing behind a screening cannon lets that cannon give check.
       const int sp = pos.board[screen];
       if (sp & ownPieceBit(s)) {
         screenMovesAway(w, screen, alongRank);
