@@ -8,8 +8,7 @@ namespace {
 
 constexpr int BlockSize = 256;
 
-// ---- ISAAC (32-bit words) ----
-
+// The scrambling mixes of the initialisation, one per word size.
 inline void mix32(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h) {
   a ^= b << 11; d += a; b += c;
   b ^= c >> 2;  e += b; c += d;
@@ -21,28 +20,59 @@ inline void mix32(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h
   h ^= a >> 9;  c += h; a += b;
 }
 
-void generate32(IsaacState& s) {
-  u32 a = s.a;
-  u32 b = s.b + (++s.c);
-  u32* mm = s.memory;
-  int r = 0;
-  // Each step reads the word half a block away; the shift pattern repeats every four words.
-  auto step = [&](int i, u32 mixed) {
-    const u32 x = mm[i];
-    a = (a ^ mixed) + mm[(i + BlockSize / 2) & (BlockSize - 1)];
-    const u32 y = mm[(x >> 2) & (BlockSize - 1)] + a + b;
+inline void mix64(u64& a, u64& b, u64& c, u64& d, u64& e, u64& f, u64& g, u64& h) {
+  a -= e; f ^= h >> 9;  h += a;
+  b -= f; g ^= a << 9;  a += b;
+  c -= g; h ^= b >> 23; b += c;
+  d -= h; a ^= c << 15; c += d;
+  e -= a; b ^= d >> 14; d += e;
+  f -= b; c ^= e << 20; e += f;
+  g -= c; d ^= f >> 17; f += g;
+  h -= d; e ^= g << 14; g += h;
+}
+
+// The published generation routine for both word sizes: each word of the memory is renewed
+// from the word half a block away and from memory words picked by its own bits, with the
+// accumulator scrambled by four alternating shift steps. mixStep(a, k) is step k's scramble.
+template <typename State, typename MixStep>
+void generate(State& s, MixStep mixStep) {
+  using Word = decltype(State::a);
+  constexpr int byteShift = sizeof(Word) == 4 ? 2 : 3;  // memory words are picked by byte offset
+  Word a = s.a;
+  Word b = s.b + (++s.c);
+  Word* mm = s.memory;
+  for (int i = 0; i < BlockSize; ++i) {
+    const Word x = mm[i];
+    a = mixStep(a, i & 3) + mm[(i + BlockSize / 2) & (BlockSize - 1)];
+    const Word y = mm[(x >> byteShift) & (BlockSize - 1)] + a + b;
     mm[i] = y;
-    b = mm[(y >> 10) & (BlockSize - 1)] + x;
-    s.results[r++] = b;
-  };
-  for (int i = 0; i < BlockSize; i += 4) {
-    step(i, a << 13);
-    step(i + 1, a >> 6);
-    step(i + 2, a << 2);
-    step(i + 3, a >> 16);
+    b = mm[(y >> (byteShift + 8)) & (BlockSize - 1)] + x;
+    s.results[i] = b;
   }
   s.b = b;
   s.a = a;
+}
+
+void generate32(IsaacState& s) {
+  generate(s, [](u32 a, int k) {
+    switch (k) {
+      case 0: return a ^ (a << 13);
+      case 1: return a ^ (a >> 6);
+      case 2: return a ^ (a << 2);
+      default: return a ^ (a >> 16);
+    }
+  });
+}
+
+void generate64(Isaac64State& s) {
+  generate(s, [](u64 a, int k) {
+    switch (k) {
+      case 0: return ~(a ^ (a << 21));
+      case 1: return a ^ (a >> 5);
+      case 2: return a ^ (a << 12);
+      default: return a ^ (a >> 33);
+    }
+  });
 }
 
 // The published initialisation, the same for both word sizes: the golden ratio scrambled four
@@ -76,42 +106,6 @@ auto draw(State& s, Generate generate) {
     s.countdown = BlockSize - 1;
   }
   return s.results[s.countdown];
-}
-
-// ---- ISAAC-64 ----
-
-inline void mix64(u64& a, u64& b, u64& c, u64& d, u64& e, u64& f, u64& g, u64& h) {
-  a -= e; f ^= h >> 9;  h += a;
-  b -= f; g ^= a << 9;  a += b;
-  c -= g; h ^= b >> 23; b += c;
-  d -= h; a ^= c << 15; c += d;
-  e -= a; b ^= d >> 14; d += e;
-  f -= b; c ^= e << 20; e += f;
-  g -= c; d ^= f >> 17; f += g;
-  h -= d; e ^= g << 14; g += h;
-}
-
-void generate64(Isaac64State& s) {
-  u64 a = s.a;
-  u64 b = s.b + (++s.c);
-  u64* mm = s.memory;
-  int r = 0;
-  auto step = [&](int i, u64 mixed) {
-    const u64 x = mm[i];
-    a = mixed + mm[(i + BlockSize / 2) & (BlockSize - 1)];
-    const u64 y = mm[(x >> 3) & (BlockSize - 1)] + a + b;
-    mm[i] = y;
-    b = mm[(y >> 11) & (BlockSize - 1)] + x;
-    s.results[r++] = b;
-  };
-  for (int i = 0; i < BlockSize; i += 4) {
-    step(i, ~(a ^ (a << 21)));
-    step(i + 1, a ^ (a >> 5));
-    step(i + 2, a ^ (a << 12));
-    step(i + 3, a ^ (a >> 33));
-  }
-  s.b = b;
-  s.a = a;
 }
 
 }  // namespace
