@@ -1,0 +1,116 @@
+// Options through the real binary: every hash size, the idle levels, the book, a new game.
+#include <gtest/gtest.h>
+
+#include <libgen.h>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/uci_game.h"
+
+namespace zem::e2e {
+namespace {
+
+std::string BinaryDirectory() {
+  std::string path = ZEM_BINARY;
+  return path.substr(0, path.rfind('/'));
+}
+
+// The engine keeps playing after any hash size, including sizes the machine cannot give.
+TEST(UciOptionsTest, EveryHashSizeLeavesAWorkingEngine) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  for (const char* size : {"0", "1", "16", "17", "100", "1024", "1048576", "2147483647",
+                           "99999999999", "-1", "-2147483648", "abc", ""}) {
+    engine->Send(std::string("setoption hashsize ") + size);
+    engine->Send("position startpos moves b2e2");
+    engine->Send("go depth 3");
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << size;
+    Referee referee;
+    ASSERT_TRUE(referee.Play("b2e2"));
+    EXPECT_TRUE(referee.IsLegal(SplitWords(lines->back())[1])) << size << ": " << lines->back();
+  }
+  // Back to a small table before a new game clears it.
+  engine->Send("setoption hashsize 16");
+  engine->Send("setoption newgame");
+  engine->Send("isready");
+  EXPECT_EQ(engine->ReadLine(), "readyok");
+}
+
+TEST(UciOptionsTest, IdleLevelsAndAcceptedOptionsKeepTheEngineAnswering) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  for (const char* option : {"setoption idle large", "setoption idle medium", "setoption idle small",
+                             "setoption idle", "setoption threads 4", "setoption style risky",
+                             "setoption debug on", "setoption pruning large", "setoption batch off"}) {
+    engine->Send(option);
+    engine->Send("go depth 2");
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << option;
+    EXPECT_TRUE(HasPrefix(lines->back(), "bestmove ")) << option;
+  }
+}
+
+// The default book lies beside the engine; started from there the engine plays a book move in
+// the start position at once: one "info depth 0" line per book move, then the chosen one.
+TEST(UciOptionsTest, TheDefaultBookAnswersTheStartPosition) {
+  EngineLaunch launch;
+  launch.workingDirectory = BinaryDirectory();
+  auto engine = StartedEngine(launch);
+  ASSERT_NE(engine, nullptr);
+  engine->Send("position startpos");
+  engine->Send("go depth 20");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 2u);
+  std::vector<std::string> offered;
+  for (std::size_t i = 0; i + 1 < lines->size(); ++i) {
+    const std::vector<std::string> w = SplitWords(lines->at(i));
+    ASSERT_EQ(w.size(), 7u) << lines->at(i);
+    EXPECT_EQ(w[0] + " " + w[1] + " " + w[2], "info depth 0") << lines->at(i);
+    offered.push_back(w[6]);
+  }
+  const std::string best = SplitWords(lines->back())[1];
+  EXPECT_NE(std::find(offered.begin(), offered.end(), best), offered.end()) << best;
+
+  // Switched off, the same position is searched.
+  engine->Send("setoption usebook false");
+  engine->Send("go depth 2");
+  const auto searched = ReadSearch(*engine);
+  ASSERT_TRUE(searched.has_value());
+  EXPECT_TRUE(HasPrefix(searched->front(), "info depth 1 ")) << searched->front();
+}
+
+TEST(UciOptionsTest, BookFilesPointsTheBookElsewhere) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption bookfiles " + BinaryDirectory() + "/zem.DAT");
+  engine->Send("go depth 20");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_TRUE(HasPrefix(lines->front(), "info depth 0 ")) << lines->front();
+  // An empty list keeps the path.
+  engine->Send("setoption bookfiles ;;");
+  engine->Send("go depth 20");
+  const auto again = ReadSearch(*engine);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(HasPrefix(again->front(), "info depth 0 ")) << again->front();
+}
+
+TEST(UciOptionsTest, NewGamesKeepTheEnginePlaying) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  for (int game = 0; game < 3; ++game) {
+    engine->Send("setoption newgame");
+    engine->Send("position startpos");
+    engine->Send("go depth 3");
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(Referee().IsLegal(SplitWords(lines->back())[1])) << lines->back();
+  }
+}
+
+}  // namespace
+}  // namespace zem::e2e
