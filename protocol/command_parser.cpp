@@ -209,40 +209,79 @@ void ParsePosition(WordReader& words, UcciCommand& command) {
 // Clamps a clock number from the go line: not greater than 0 becomes 0.
 i64 NotNegative(i64 value) { return value > 0 ? value : 0; }
 
-void ParseGoTime(WordReader& words, bool ponder, bool draw, UcciCommand& command) {
-  std::vector<MxStringW> w;
+// The clock words of a timed go. Controllers send them in different orders ("time T increment
+// I opptime O oppincrement OI", or "time T opptime O oppincrement OI increment I"), so each is
+// found by its keyword, with its number right after it.
+enum ClockWord {
+  OwnTime, OwnIncrement, OwnMovesToGo, OppTime, OppIncrement, OppMovesToGo, ClockWords
+};
+constexpr Keyword ClockKeywords[ClockWords] = {
+    Keyword::Time,    Keyword::Increment,    Keyword::MovesToGo,
+    Keyword::OppTime, Keyword::OppIncrement, Keyword::OppMovesToGo,
+};
+
+i32 ClockWordOf(const MxStringW& word) {
+  for (i32 k = 0; k < ClockWords; ++k) {
+    if (Is(word, ClockKeywords[k])) return k;
+  }
+  return -1;
+}
+
+struct ClockNumbers {
+  i64 value[ClockWords] = {};
+  bool given[ClockWords] = {};
+
+  bool Has(ClockWord k) const { return given[k]; }
+  i64 Clamped(ClockWord k) const { return NotNegative(value[k]); }
+};
+
+// Every clock word followed by a word that is not itself a clock word takes that word as its
+// number (the last one wins when a word repeats); other words are passed over.
+ClockNumbers ReadClockNumbers(const MxStringW& first, WordReader& words) {
+  std::vector<MxStringW> w{first};
   MxStringW word;
   while (words.Next(word)) w.push_back(word);
-  if (w.empty()) return;
+  ClockNumbers clock;
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    const i32 k = ClockWordOf(w[i]);
+    if (k < 0 || ClockWordOf(w[i + 1]) >= 0) continue;
+    clock.value[k] = w[i + 1].ToInt();
+    clock.given[k] = true;
+    ++i;
+  }
+  return clock;
+}
 
-  command.code = CommandCode::GoIncrement;
-  command.goIncrement = GoIncrementArgs{};
-  command.goIncrement.time = w[0].ToInt();
-  command.goIncrement.ponder = ponder;
-  command.goIncrement.draw = draw;
-  if (w.size() < 3) return;
-  // The opponent's fields are taken by position: w[3] and w[5] are expected to be "opptime" and
-  // "oppmovestogo" / "oppincrement", but never compared.
-  const bool opponentGiven = w.size() >= 7;
-  if (Is(w[1], Keyword::MovesToGo)) {
-    GoMovesToGoArgs& args = command.goMovesToGo;
+// The clock form: "movestogo" makes it the moves-per-session form, otherwise it is the increment
+// form, which "time" alone also takes (then unclamped). Without its own time it is no go form.
+void ParseGoClock(const MxStringW& first, WordReader& words, bool ponder, bool draw,
+                  UcciCommand& command) {
+  const ClockNumbers clock = ReadClockNumbers(first, words);
+  if (!clock.Has(OwnTime)) return;
+  const bool opponentGiven =
+      clock.Has(OppTime) || clock.Has(OppIncrement) || clock.Has(OppMovesToGo);
+  if (clock.Has(OwnMovesToGo)) {
     command.code = CommandCode::GoMovesToGo;
-    args.time = NotNegative(w[0].ToInt());
-    args.movesToGo = i32(NotNegative(w[2].ToInt()));
-    args.opponentTime = opponentGiven ? NotNegative(w[4].ToInt()) : 0;
-    args.opponentMovesToGo = opponentGiven ? i32(NotNegative(w[6].ToInt())) : 0;
+    GoMovesToGoArgs& args = command.goMovesToGo;
+    args.time = clock.Clamped(OwnTime);
+    args.movesToGo = i32(clock.Clamped(OwnMovesToGo));
+    args.opponentTime = clock.Clamped(OppTime);
+    args.opponentMovesToGo = i32(clock.Clamped(OppMovesToGo));
     args.opponentGiven = opponentGiven;
     args.ponder = ponder;
     args.draw = draw;
-  } else if (Is(w[1], Keyword::Increment)) {
-    GoIncrementArgs& args = command.goIncrement;
-    args.time = NotNegative(w[0].ToInt());
-    args.increment = NotNegative(w[2].ToInt());
-    args.opponentTime = opponentGiven ? NotNegative(w[4].ToInt()) : 0;
-    args.opponentIncrement = opponentGiven ? NotNegative(w[6].ToInt()) : 0;
-    args.opponentGiven = opponentGiven;
+    return;
   }
-  // Anything else: the time-only record built above stands, unclamped.
+  command.code = CommandCode::GoIncrement;
+  GoIncrementArgs& args = command.goIncrement;
+  const bool timeAlone = !clock.Has(OwnIncrement) && !opponentGiven;
+  args.time = timeAlone ? clock.value[OwnTime] : clock.Clamped(OwnTime);
+  args.increment = clock.Clamped(OwnIncrement);
+  args.opponentTime = clock.Clamped(OppTime);
+  args.opponentIncrement = clock.Clamped(OppIncrement);
+  args.opponentGiven = opponentGiven;
+  args.ponder = ponder;
+  args.draw = draw;
 }
 
 void ParseGo(WordReader& words, UcciCommand& command) {
@@ -267,8 +306,8 @@ void ParseGo(WordReader& words, UcciCommand& command) {
     if (!words.Next(number)) return;
     const i32 depth = number.ToInt();
     command.goDepth = GoDepthArgs{depth < 1 ? 0 : depth, ponder, draw};
-  } else if (Is(word, Keyword::Time)) {
-    ParseGoTime(words, ponder, draw, command);
+  } else if (ClockWordOf(word) >= 0) {
+    ParseGoClock(word, words, ponder, draw, command);
   }
   // "nodes" and every other word: not supported, code None.
 }

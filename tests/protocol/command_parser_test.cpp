@@ -58,6 +58,9 @@ TEST(CommandParserTest, Codes) {
       {"go nodes 100000", C::None}, {"go mate 3", C::None}, {"go time", C::None},
       {"go time 5000", C::GoIncrement}, {"go time 60000 increment 500", C::GoIncrement},
       {"go time 60000 movestogo 30", C::GoMovesToGo}, {"GO TIME 1 MOVESTOGO 2", C::GoMovesToGo},
+      {"go time 20000 opptime 18000 oppincrement 200 increment 200", C::GoIncrement},
+      {"go time 60000 opptime 59000 movestogo 30", C::GoMovesToGo},
+      {"go opptime 59000 increment 500", C::None}, {"go movestogo 30", C::None},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.line).code, c.code) << c.line;
 }
@@ -199,6 +202,65 @@ TEST(CommandParserTest, GoWithClocks) {
   c = Parse("go time -5000 byoyomi 3");  // time alone, not clamped
   EXPECT_EQ(c.code, C::GoIncrement);
   EXPECT_EQ(c.goIncrement.time, -5000);
+}
+
+// The clock words are found by keyword: the canonical orders and the orders a UCI2WB adapter
+// sends give the same fields.
+TEST(CommandParserTest, GoClockWordsInAnyOrder) {
+  struct Clock {
+    CommandCode code;
+    i64 time, increment;  // increment holds movesToGo in the movestogo form
+    i64 opponentTime, opponentIncrement;
+    bool opponentGiven;
+    bool operator==(const Clock&) const = default;
+  };
+  const auto clockOf = [](const char* line) {
+    const UcciCommand c = Parse(line);
+    if (c.code == C::GoMovesToGo) {
+      const GoMovesToGoArgs& m = c.goMovesToGo;
+      return Clock{c.code, m.time, m.movesToGo, m.opponentTime, m.opponentMovesToGo,
+                   m.opponentGiven};
+    }
+    const GoIncrementArgs& g = c.goIncrement;
+    return Clock{c.code, g.time, g.increment, g.opponentTime, g.opponentIncrement,
+                 g.opponentGiven};
+  };
+  struct Case {
+    const char* line;
+    Clock expected;
+  };
+  const Case cases[] = {
+      {"go time 60000 increment 500", {C::GoIncrement, 60000, 500, 0, 0, false}},
+      {"go time 60000 increment 500 opptime 50000 oppincrement 400",
+       {C::GoIncrement, 60000, 500, 50000, 400, true}},
+      {"go time 20000 opptime 18000 oppincrement 200 increment 200",
+       {C::GoIncrement, 20000, 200, 18000, 200, true}},
+      {"go ponder time 20000 opptime 18000 oppincrement 200 increment 200",
+       {C::GoIncrement, 20000, 200, 18000, 200, true}},
+      {"go time 0 opptime 0 oppincrement 0 increment 0", {C::GoIncrement, 0, 0, 0, 0, true}},
+      {"go increment 500 time 60000", {C::GoIncrement, 60000, 500, 0, 0, false}},
+      {"go time 60000 opptime 59000", {C::GoIncrement, 60000, 0, 59000, 0, true}},
+      {"go time 60000 oppmovestogo", {C::GoIncrement, 60000, 0, 0, 0, false}},
+      {"go time 60000 opptime -5 increment -1", {C::GoIncrement, 60000, 0, 0, 0, true}},
+      {"go time 60000 movestogo 30 opptime 59000 oppmovestogo 30",
+       {C::GoMovesToGo, 60000, 30, 59000, 30, true}},
+      {"go time 60000 opptime 59000 movestogo 30", {C::GoMovesToGo, 60000, 30, 59000, 0, true}},
+      {"go movestogo 30 oppmovestogo 29 TIME 60000", {C::GoMovesToGo, 60000, 30, 0, 29, true}},
+      // A clock word with no number after it is passed over; the next word keeps its own number.
+      {"go time 60000 increment movestogo 30", {C::GoMovesToGo, 60000, 30, 0, 0, false}},
+      {"go time 60000 x 1 increment 500", {C::GoIncrement, 60000, 500, 0, 0, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clockOf(c.line), c.expected) << c.line;
+}
+
+// Only the record of the recognised clock form is written.
+TEST(CommandParserTest, AClockFormLeavesTheOtherFormsRecord) {
+  UcciCommand c;
+  ParseCommandLine(u"go time 60000 increment 500", c);
+  ParseCommandLine(u"go time 30000 opptime 20000 movestogo 10", c);
+  EXPECT_EQ(c.code, C::GoMovesToGo);
+  EXPECT_EQ(c.goIncrement.time, 60000);
+  EXPECT_EQ(c.goIncrement.increment, 500);
 }
 
 TEST(CommandParserTest, PonderHit) {

@@ -68,6 +68,10 @@ const BudgetCase kCases[] = {
     {"no time at all", Increment(0, 0), true, false, {1, 1, 1}},
     {"negative time", Increment(-5000, -10), true, false, {1, 1, 1}},
     {"two seconds", Increment(2000, 0), true, false, {37, 100, 1000}},
+    {"adapter: go time 20000 opptime 18000 oppincrement 200 increment 200",
+     IncrementWithOpponent(20000, 200, 18000, 200), true, false, {1200, 1200, 10000}},
+    {"adapter: go time 60000 opptime 59000 movestogo 30, no opponent count: no lead spent",
+     MovesToGoWithOpponent(60000, 30, 59000, 0), true, false, {740, 2000, 20000}},
 };
 
 class TimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
