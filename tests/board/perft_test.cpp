@@ -2,7 +2,9 @@
 // plus the properties every node of those trees must have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "board/movegen.h"
 #include "board/perft.h"
@@ -86,15 +88,25 @@ TEST_P(PerftTable, LegalEvasionsAreTheLegalMoves) {
 }
 
 // At every node: the incremental fields equal a recomputation, the legality shortcut agrees with
-// makeMove, and make followed by unmake restores every byte that is in use.
-void walkProperties(Position& pos, int depth, int fullCompareDepth) {
+// makeMove, evasions are distinct pseudo-legal moves, and make followed by unmake restores every
+// byte that is in use.
+void walkProperties(Position& pos, int depth) {
   ASSERT_TRUE(testing::isConsistent(pos));
-  if (depth == 0) return;
-  std::unique_ptr<Position> before;
-  if (depth <= fullCompareDepth) {
-    before = std::make_unique<Position>();
-    before->copyFrom(pos);
+  if (pos.inCheck()) {
+    MoveEntry evasions[MaxMoveEntries];
+    const int n = generateEvasions(pos, evasions, pos.lastCheckInfo());
+    ASSERT_LE(n, MaxGeneratedMoves);
+    std::vector<Move> seen;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(pos.isValidMove(evasions[i].move)) << moveToText(evasions[i].move) << " in " << fenOf(pos);
+      seen.push_back(evasions[i].move);
+    }
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << fenOf(pos);
   }
+  if (depth == 0) return;
+  auto before = std::make_unique<Position>();
+  before->copyFrom(pos);
   MoveEntry list[MaxMoveEntries];
   int count = generateCaptures(pos, list);
   count += generateQuietMoves(pos, list + count);
@@ -105,19 +117,20 @@ void walkProperties(Position& pos, int depth, int fullCompareDepth) {
     const bool safe = pos.keepsKingSafe(m);
     const bool made = pos.makeMove(m);
     ASSERT_EQ(safe, made) << moveToText(m) << " in " << fenOf(pos);
-    if (!made) continue;
-    walkProperties(pos, depth - 1, fullCompareDepth);
-    pos.unmakeMove();
-    if (before) {
-      ASSERT_TRUE(testing::restoredExactly(*before, pos)) << "after " << moveToText(m);
+    if (!made) {
+      ASSERT_TRUE(testing::restoredExactly(*before, pos)) << "after refusing " << moveToText(m);
+      continue;
     }
+    walkProperties(pos, depth - 1);
+    pos.unmakeMove();
+    ASSERT_TRUE(testing::restoredExactly(*before, pos)) << "after " << moveToText(m);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
 TEST_P(PerftTable, EveryNodeKeepsItsInvariants) {
   auto pos = testing::loadedPosition(GetParam().fen);
-  walkProperties(*pos, std::min(GetParam().depth, 3), 2);
+  walkProperties(*pos, std::min(GetParam().depth, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, PerftTable, ::testing::ValuesIn(kPerftCases));
@@ -133,7 +146,7 @@ TEST(Perft, StartPositionEvasionsAndInvariants) {
   const EvasionCheckedPerft r = perftCheckingEvasions(*pos, 3);
   EXPECT_TRUE(r.evasionsAgree) << r.mismatchFen;
   EXPECT_EQ(r.nodes, 79666u);
-  walkProperties(*pos, 3, 2);
+  walkProperties(*pos, 3);
 }
 
 }  // namespace
