@@ -107,18 +107,23 @@ TEST(UciSearchTest, GoInfiniteWithoutAPositionSearchesTheStartUntilStop) {
   EXPECT_EQ(engine->ReadLine(), "readyok");
 }
 
+// The search that the controller ends answers its move, then the engine says "bye" and exits.
+void ExpectBestMoveThenBye(EngineProcess& engine) {
+  const auto lines = ReadSearch(engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_TRUE(HasPrefix(lines->back(), "bestmove "));
+  EXPECT_EQ(engine.ReadToEnd(), Lines{"bye"});
+  const auto status = engine.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->CleanExit());
+}
+
 TEST(UciSearchTest, QuitDuringASearchPrintsTheBestMoveThenBye) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
   engine->Send("go infinite");
   engine->Send("quit");
-  const auto lines = ReadSearch(*engine);
-  ASSERT_TRUE(lines.has_value());
-  EXPECT_TRUE(HasPrefix(lines->back(), "bestmove "));
-  EXPECT_EQ(engine->ReadToEnd(), Lines{"bye"});
-  const auto status = engine->WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->CleanExit());
+  ExpectBestMoveThenBye(*engine);
 }
 
 TEST(UciSearchTest, EndOfInputDuringASearchPrintsTheBestMoveThenBye) {
@@ -126,13 +131,7 @@ TEST(UciSearchTest, EndOfInputDuringASearchPrintsTheBestMoveThenBye) {
   ASSERT_NE(engine, nullptr);
   engine->Send("go infinite");
   engine->CloseInput();
-  const auto lines = ReadSearch(*engine);
-  ASSERT_TRUE(lines.has_value());
-  EXPECT_TRUE(HasPrefix(lines->back(), "bestmove "));
-  EXPECT_EQ(engine->ReadToEnd(), Lines{"bye"});
-  const auto status = engine->WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->CleanExit());
+  ExpectBestMoveThenBye(*engine);
 }
 
 TEST(UciSearchTest, IsReadyIsAnsweredDuringASearch) {

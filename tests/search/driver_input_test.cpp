@@ -88,13 +88,8 @@ TEST(DriverInput, BatchReadsNoInputDuringTheSearch) {
 TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
   DriverEngine d;
   d.Load(StartFen);
-  d.engine->settings.ponder = true;
-  d.engine->limits.mode = ModeClock;
-  d.engine->limits.depthLimit = MaxDepth;
-  d.engine->limits.timeCheckAfter = 1;
   // Far from the target at the first poll; the hard limit ends the search after ponderhit.
-  d.engine->limits.timeTarget = 1000;
-  d.engine->limits.timeHardLimit = 300;
+  d.SetClock(1, 1000, 300, true);
   d.Send("ponderhit draw");
   d.Run();
   EXPECT_FALSE(d.engine->settings.ponder);
@@ -109,12 +104,7 @@ TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
 TEST(DriverInput, PonderhitAfterTheTargetStopsAtOnce) {
   DriverEngine d;
   d.Load(StartFen);
-  d.engine->settings.ponder = true;
-  d.engine->limits.mode = ModeClock;
-  d.engine->limits.depthLimit = MaxDepth;
-  d.engine->limits.timeCheckAfter = 1;
-  d.engine->limits.timeTarget = 2;
-  d.engine->limits.timeHardLimit = 20;
+  d.SetClock(1, 2, 20, true);
   std::thread controller([&d] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     d.Send("ponderhit");

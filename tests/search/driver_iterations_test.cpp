@@ -83,11 +83,7 @@ TEST(DriverIterations, MateAtOnceEndsTheDeepening) {
 TEST(DriverIterations, TheClockEndsAClockSearch) {
   DriverEngine d;
   d.Load(StartFen);
-  d.engine->limits.mode = ModeClock;
-  d.engine->limits.depthLimit = MaxDepth;
-  d.engine->limits.timeCheckAfter = 1;
-  d.engine->limits.timeTarget = 20;
-  d.engine->limits.timeHardLimit = 200;
+  d.SetClock(1, 20, 200);
   d.Run();
   EXPECT_LT(d.engine->iterationDepth, MaxDepth);
   EXPECT_NE(d.best, NoMove);

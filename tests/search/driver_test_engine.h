@@ -77,6 +77,16 @@ class DriverEngine {
 
   void GoInfinite() { GoDepth(MaxDepth); }
 
+  // A clock search with the given budgets in milliseconds; Run starts it.
+  void SetClock(u64 checkAfter, u64 target, u64 hardLimit, bool ponder = false) {
+    engine->settings.ponder = ponder;
+    engine->limits.mode = ModeClock;
+    engine->limits.depthLimit = MaxDepth;
+    engine->limits.timeCheckAfter = checkAfter;
+    engine->limits.timeTarget = target;
+    engine->limits.timeHardLimit = hardLimit;
+  }
+
   void Run() {
     best = NoMove;
     RunSearch(*engine, &best);
