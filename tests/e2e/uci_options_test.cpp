@@ -1,7 +1,8 @@
 // Options through the real binary: every hash size, the idle levels, the book, a new game.
 #include <gtest/gtest.h>
 
-#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,41 @@ TEST(UciOptionsTest, EveryHashSizeLeavesAWorkingEngine) {
   engine->Send("setoption newgame");
   engine->Send("isready");
   EXPECT_EQ(engine->ReadLine(), "readyok");
+}
+
+// Under a 256 MB address-space limit the large tables cannot be had; the engine takes the
+// largest that can and keeps playing, also after a new game clears it.
+TEST(UciOptionsTest, HashSizesBeyondTheMemoryLimitFallBackToWhatCanBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  char name[] = "/tmp/zem_limited_XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const std::string script = std::string("#!/bin/sh\nulimit -v 262144\nexec ") + ZEM_BINARY + "\n";
+  ASSERT_EQ(::write(fd, script.data(), script.size()), ssize_t(script.size()));
+  ::close(fd);
+  ::chmod(name, 0700);
+  EngineLaunch launch;
+  launch.binary = name;
+  auto engine = StartedEngine(launch);
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  for (const char* size : {"1024", "1048576", "64"}) {
+    engine->Send(std::string("setoption hashsize ") + size);
+    engine->Send("setoption newgame");
+    engine->Send("position startpos moves h2e2 h9g7");
+    engine->Send("go depth 4");
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << size;
+    Referee referee;
+    ASSERT_TRUE(referee.Play("h2e2") && referee.Play("h9g7"));
+    EXPECT_TRUE(referee.IsLegal(SplitWords(lines->back())[1])) << size << ": " << lines->back();
+  }
+  engine->Send("quit");
+  EXPECT_EQ(engine->ReadToEnd(), std::vector<std::string>{"bye"});
+  ::unlink(name);
+#endif
 }
 
 TEST(UciOptionsTest, IdleLevelsAndAcceptedOptionsKeepTheEngineAnswering) {
