@@ -8,6 +8,7 @@ void TextChannel::Reset() {
   pendingInput.Clear();
   console.Close();
   scannedLength = 0;
+  droppingLine = false;
   quitDelivered = false;
 }
 
@@ -40,13 +41,22 @@ bool TextChannel::TakePendingLine(MxStringW& line) {
   for (;;) {
     const i32 p = pendingInput.Find(u"\n", scannedLength);
     if (p == MxStringW::NotFound) {
+      // Beyond the limit even without a carriage return before its line feed: this line is
+      // dropped, and what has come of it need not be kept.
+      if (pendingInput.Length() > MaxLineLength + 1) {
+        pendingInput.Clear();
+        droppingLine = true;
+      }
       scannedLength = pendingInput.Length();
       return false;
     }
     const i32 end = p > 0 && pendingInput[p - 1] == u'\r' ? p - 1 : p;
-    line.Assign(pendingInput.Text(), end);
+    const bool dropped = droppingLine || end > MaxLineLength;
+    if (!dropped) line.Assign(pendingInput.Text(), end);
     pendingInput.Delete(0, p + 1);
     scannedLength = 0;
+    droppingLine = false;
+    if (dropped) continue;
     line.Trim();
     if (!line.IsEmpty()) return true;  // blank lines are dropped silently
   }
@@ -54,7 +64,7 @@ bool TextChannel::TakePendingLine(MxStringW& line) {
 
 bool TextChannel::TakeFinalLine(MxStringW& line, bool keepLastLine) {
   if (quitDelivered) return false;
-  if (keepLastLine) {
+  if (keepLastLine && !droppingLine && pendingInput.Length() <= MaxLineLength) {
     // A last line without its line feed is still a command.
     line.Assign(pendingInput);
     pendingInput.Clear();
@@ -64,6 +74,7 @@ bool TextChannel::TakeFinalLine(MxStringW& line, bool keepLastLine) {
   }
   pendingInput.Clear();
   scannedLength = 0;
+  droppingLine = false;
   quitDelivered = true;
   line.Assign(u"quit");
   return true;

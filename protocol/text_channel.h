@@ -13,10 +13,16 @@ namespace zem {
 // End of input (the controller closed its end) or a lost output acts like a final "quit": after
 // every complete line already received, and a last line without a line feed, ReadLine yields the
 // line "quit" once; after that AtEnd() is true and ReadLine has nothing more.
+//
+// A line longer than MaxLineLength characters is dropped whole, so that a controller that never
+// sends a line feed cannot make the pending input grow without bound. No protocol line comes
+// near it: a position with hundreds of moves is a few kilobytes.
 class TextChannel {
  public:
   // Bytes taken per read.
   static constexpr i32 ReadChunkLimit = 4096;
+  // The longest line kept, in characters, not counting its terminator.
+  static constexpr i32 MaxLineLength = 1 << 20;
 
   TextChannel() = default;
   ~TextChannel() { Reset(); }
@@ -47,6 +53,8 @@ class TextChannel {
   MxConsole console;
   // pendingInput holds no line feed before this index, so a long incomplete line is scanned once.
   i32 scannedLength = 0;
+  // The line being received has passed MaxLineLength: input up to its line feed is dropped.
+  bool droppingLine = false;
   bool quitDelivered = false;
 };
 
