@@ -1,0 +1,151 @@
+// FEN and move texts as the controller sends them. The first line of the input is the rest of a
+// "position" command, an optional second line the rest of a "banmoves" command; both go through
+// the parser and the engine's handlers. The position reached must keep every invariant of the
+// board (board and piece squares agree, masks, material bits, key and lock equal to their
+// recomputation), every legal move must make and take back cleanly, and a depth-2 search through
+// the driver must leave the position as it was and answer a legal, unbanned move, or no move
+// exactly when the driver's rules say so.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/isaac.h"
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "protocol/ucci_command.h"
+#include "search/engine.h"
+#include "search/position_commands.h"
+#include "tests/board/board_test_support.h"
+#include "tests/fuzz/fuzz_input.h"
+
+namespace zem::fuzz {
+namespace {
+
+void RequireResult(const ::testing::AssertionResult& result) {
+  if (!result) Fail(result.message());
+}
+
+// One engine for the whole run, with the smallest table: a fuzz input is one short search.
+Engine& FuzzEngine() {
+  static Engine* engine = [] {
+    buildTables();
+    processRandomPair().seedZero();
+    auto* e = new Engine();
+    e->hashTable.ResizeHashTable(HashTable::MinLog2Bytes);
+    return e;
+  }();
+  return *engine;
+}
+
+// Each legal move made and taken back: the position after it is consistent, and taking it back
+// restores every byte that matters.
+void CheckMoves(Position& position) {
+  auto before = std::make_unique<Position>();
+  std::memcpy(static_cast<void*>(before.get()), &position, sizeof position);
+  MoveEntry list[MaxMoveEntries];
+  int count = generateCaptures(position, list);
+  count += generateQuietMoves(position, list + count);
+  Require(count <= MaxGeneratedMoves, "more moves generated than a list holds");
+  for (int i = 0; i < count; ++i) {
+    const Move move = list[i].move;
+    Require(position.isValidMove(move), "a generated move fails isValidMove");
+    if (!position.makeMove(move)) continue;
+    RequireResult(zem::testing::isConsistent(position));
+    position.unmakeMove();
+    RequireResult(zem::testing::restoredExactly(*before, position));
+  }
+}
+
+bool IsBanned(const Engine& engine, Move move) {
+  return std::find(engine.bannedMoves.begin(), engine.bannedMoves.end(), u32{move}) != engine.bannedMoves.end();
+}
+
+// What the driver must answer: no move for a finished game, a missing king of either side or no
+// legal unbanned move; the capture of a king left en prise; otherwise a legal unbanned move.
+// Failures name the position and the answer.
+void CheckAnswer(Engine& engine, Move answer) {
+  Position& position = engine.position;
+  const std::string context = fenOf(position) + ", answer " + moveToText(answer) + ": ";
+  auto require = [&context](bool condition, const char* what) { Require(condition, (context + what).c_str()); };
+  const Side side = position.side();
+  if (position.historyCount >= MaxGameHistory || position.pieceSquare[kingPiece(side)] == 0 ||
+      position.pieceSquare[kingPiece(opponentOf(side))] == 0) {
+    require(answer == NoMove, "a move answered for a finished game or a missing king");
+    return;
+  }
+  // In a position where the side not to move is in check (kings facing included), the king is
+  // simply taken.
+  const Move kingCapture = position.findKingCapture(opponentOf(side));
+  if (kingCapture != NoMove) {
+    require(answer == kingCapture, "the king left en prise is not taken");
+    return;
+  }
+  Move legal[MaxMoveEntries];
+  const int count = generateLegalMoves(position, legal);
+  std::vector<Move> playable;
+  for (int i = 0; i < count; ++i) {
+    if (!IsBanned(engine, legal[i])) playable.push_back(legal[i]);
+  }
+  if (playable.empty()) {
+    require(answer == NoMove, "a move answered where none is playable");
+  } else {
+    require(std::find(playable.begin(), playable.end(), answer) != playable.end(),
+            "the answer is not a legal unbanned move");
+  }
+}
+
+}  // namespace
+}  // namespace zem::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zem;
+  using namespace zem::fuzz;
+  Engine& engine = FuzzEngine();
+  const std::vector<MxStringW> lines = SplitLines(DecodeInput(data, size));
+
+  UcciCommand command;
+  MxStringW positionLine(u"position ");
+  positionLine.Append(lines[0]);
+  ParseCommandLine(positionLine, command);
+  Require(command.code == CommandCode::Position, "a position line is not a position command");
+  SetPosition(engine.position, command.positionText, command.moveTexts);
+  engine.bannedMoves.clear();
+  if (lines.size() > 1) {
+    MxStringW banLine(u"banmoves ");
+    banLine.Append(lines[1]);
+    ParseCommandLine(banLine, command);
+    SetBannedMoves(engine.bannedMoves, command.bannedMoveTexts);
+  }
+
+  Position& position = engine.position;
+  RequireResult(zem::testing::isConsistent(position));
+  Require(position.historyCount <= MaxGameHistory, "more moves applied than a game holds");
+  CheckMoves(position);
+
+  // A reproducible search: an empty table without the opening seed, no book, no output.
+  engine.hashTable.ClearHashTable();
+  engine.hashTable.seeded = 0;
+  engine.settings.useBook = false;
+  engine.settings.ponder = false;
+  engine.limits = SearchLimits{};
+  engine.limits.mode = ModeDepth;
+  engine.limits.depthLimit = 2;
+  // The driver prepares the evaluation area first; prepared here too, every byte of the
+  // position must be the same after the search.
+  ResetSearchState(engine);
+  auto before = std::make_unique<Position>();
+  std::memcpy(static_cast<void*>(before.get()), &position, sizeof position);
+
+  Move answer = NoMove;
+  RunSearch(engine, &answer);
+  RequireResult(zem::testing::restoredExactly(*before, position));
+  CheckAnswer(engine, answer);
+  return 0;
+}
