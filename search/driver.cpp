@@ -141,7 +141,12 @@ void RunSearch(Engine& engine, Move* bestMove) {
   Answer(bestMove, NoMove);
   ResetSearchState(engine);
 
-  if (position.historyCount >= MaxGameHistory) {
+  // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
+  // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any
+  // other. The position command keeps at most MaxGameHistory entries, which leaves the history
+  // room for the deepest line; only a record without that room is refused.
+  static_assert(MaxGameHistory + MaxSearchPly <= MaxHistory);
+  if (position.historyCount + MaxSearchPly > u32{MaxHistory}) {
     PrintNoBestMove(engine);
     return;
   }

@@ -18,9 +18,6 @@ struct AnswerCase {
 };
 
 TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
-  std::string longGame = "position startpos moves";
-  const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
-  for (int i = 0; i < 350; ++i) longGame += std::string(" ") + cycle[i % 4];
   const AnswerCase cases[] = {
       {"single legal move",
        {"position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 10"},
@@ -38,7 +35,6 @@ TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
        {"bestmove ^<^< resign"}},
       {"checkmated", {"position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 3"},
        {"bestmove ^<^< resign"}},
-      {"350 moves", {longGame, "go depth 3"}, {"nobestmove"}},
   };
   for (const AnswerCase& c : cases) {
     auto engine = StartedEngine();

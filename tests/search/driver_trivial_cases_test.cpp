@@ -72,13 +72,33 @@ TEST(DriverTrivialCases, AllButOneMoveBannedPlaysTheOther) {
   EXPECT_EQ(d.Lines(), (Lines{"info depth 0 score 0 pv e0d0", "bestmove e0d0"}));
 }
 
-TEST(DriverTrivialCases, TooLongAGameHasNoBestMove) {
+// A game as long as the position command keeps (the knights shuffling for 299 plies) is
+// searched like any other: the answer is a move of the side to move, black here.
+TEST(DriverTrivialCases, AGameOfThreeHundredEntriesIsSearched) {
   DriverEngine d;
   std::vector<MxStringW> moves;
   const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
-  for (int i = 0; i < 350; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
+  for (u32 i = 0; i + 1 < MaxGameHistory; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
   SetPosition(d.engine->position, MxStringW::FromAscii(std::string(StartFen).c_str()), moves);
   ASSERT_EQ(d.engine->position.historyCount, MaxGameHistory);
+  ASSERT_EQ(d.engine->position.side(), Side(0));
+  d.GoDepth(3);
+  const Lines lines = d.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove " + moveToText(d.best));
+  EXPECT_TRUE(d.engine->position.isValidMove(d.best));
+  EXPECT_TRUE(d.engine->position.makeMove(d.best));
+}
+
+// Only a record that leaves no room for a search line is refused.
+TEST(DriverTrivialCases, AHistoryWithoutRoomForASearchHasNoBestMove) {
+  DriverEngine d;
+  Position& position = d.engine->position;
+  const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
+  for (u32 i = 0; position.historyCount + MaxSearchPly <= u32{MaxHistory}; ++i) {
+    ASSERT_TRUE(position.makeMove(textToMove(std::string_view(cycle[i % 4]))));
+  }
+  position.searchPly = 0;
   d.GoDepth(3);
   EXPECT_EQ(d.Lines(), Lines{"nobestmove"});
 }
