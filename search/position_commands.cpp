@@ -1,5 +1,7 @@
 #include "search/position_commands.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "board/types.h"
@@ -12,13 +14,38 @@ Move MoveOfText(const MxStringW& text) {
   return textToMove(std::u16string_view(text.Text(), static_cast<size_t>(text.Length())));
 }
 
+// Moves kept when a long game is reloaded: enough for any repetition a game can still claim, and
+// few enough that the reloaded history has room for many more moves before the next reload.
+constexpr u32 KeptPlies = 200;
+static_assert(KeptPlies + 1 < MaxGameHistory);
+
+// The history holds MaxGameHistory entries, but a game may run longer (a controller that sends
+// the position after the last capture or pawn move may send hundreds of moves). The position
+// is reloaded from its current board with the moves since the last capture replayed, at most
+// KeptPlies of them: a repetition never reaches back across a capture, so every verdict
+// repetitionStatus could give is kept, and the engine goes on from the position actually reached.
+void ReloadKeepingRecentMoves(Position& position) {
+  u32 first = position.historyCount;
+  while (first > 1 && position.history[first - 1].captured == 0 &&
+         position.historyCount - first < KeptPlies) {
+    --first;
+  }
+  std::array<Move, KeptPlies> kept{};
+  const u32 count = position.historyCount - first;
+  for (u32 i = 0; i < count; ++i) kept[i] = position.history[first + i].move;
+  for (u32 i = 0; i < count; ++i) position.unmakeMove();
+  const std::string fen = fenOf(position);
+  position.loadFen(std::string_view(fen));
+  for (u32 i = 0; i < count; ++i) position.makeMove(kept[i]);
+}
+
 }  // namespace
 
 void SetPosition(Position& position, const MxStringW& fenText,
                  const std::vector<MxStringW>& moveTexts) {
   position.loadFen(std::u16string_view(fenText.Text(), static_cast<size_t>(fenText.Length())));
   for (const MxStringW& text : moveTexts) {
-    if (position.historyCount >= MaxGameHistory) break;
+    if (position.historyCount >= MaxGameHistory) ReloadKeepingRecentMoves(position);
     const Move move = MoveOfText(text);
     if (move == NoMove) break;
     // An illegal move is the controller's slip; the game it sends goes on after it.

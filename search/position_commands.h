@@ -8,11 +8,13 @@
 
 namespace zem {
 
-// A game longer than this many history entries (the start entry and 299 moves) is not played on.
+// The most history entries a game keeps (the start entry and 299 moves); the rest of the history
+// is the search's room.
 constexpr u32 MaxGameHistory = 300;
 
 // "position": loads the FEN text and plays the move texts in order. A move that is not legal
-// here is skipped; a text naming a square off the board ends the list; at most 299 moves apply.
+// here is skipped; a text naming a square off the board ends the list. A game longer than the
+// history is reloaded from its current board with its recent moves, so every move applies.
 void SetPosition(Position& position, const MxStringW& fenText,
                  const std::vector<MxStringW>& moveTexts);
 

@@ -50,9 +50,7 @@ TEST(LongGameTest, AGameOfThreeHundredEntriesIsAnsweredWithAMove) {
   }
 }
 
-// Needs the position command to keep playing the moves beyond its history (it stops at 299
-// today, so the engine answers for a position the game left long ago); enable it with that.
-TEST(LongGameTest, DISABLED_MovesBeyondTheHistoryStillReachTheGamesPosition) {
+TEST(LongGameTest, MovesBeyondTheHistoryStillReachTheGamesPosition) {
   for (int plies : {320, 401, 1000}) {
     const std::string answer = AnswerAfter(plies);
     ASSERT_EQ(answer.rfind("bestmove ", 0), 0u) << plies << " plies: " << answer;

@@ -61,16 +61,41 @@ TEST_F(PositionCommandsTest, ASquareOffTheBoardEndsTheList) {
   }
 }
 
-TEST_F(PositionCommandsTest, AppliesAtMost299Moves) {
-  std::vector<MxStringW> moves;
+// Knights shuffling out and back: the start position comes back every four plies.
+std::vector<MxStringW> KnightShuffle(int plies) {
   const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
-  for (int i = 0; i < 350; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
+  std::vector<MxStringW> moves;
+  for (int i = 0; i < plies; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
+  return moves;
+}
+
+TEST_F(PositionCommandsTest, AGameLongerThanTheHistoryReachesItsRealPosition) {
+  Position expected;
+  SetPosition(expected, kStart, Texts({"b0c2", "b9c7"}));
+  for (int plies : {299, 350, 601, 10002}) {
+    SetPosition(position, kStart, KnightShuffle(plies));
+    const bool knightsOut = plies % 4 == 2;
+    EXPECT_LE(position.historyCount, MaxGameHistory) << plies;
+    EXPECT_EQ(position.side(), plies % 2 == 0 ? Red : Black) << plies;
+    if (knightsOut) {
+      EXPECT_EQ(position.key, expected.key) << plies;
+      EXPECT_EQ(position.lock[0], expected.lock[0]) << plies;
+      EXPECT_EQ(position.lock[1], expected.lock[1]) << plies;
+    }
+    // The position stood on the board four plies ago as well: the reload keeps that verdict.
+    EXPECT_NE(position.repetitionStatus(1), 0) << plies;
+  }
+}
+
+TEST_F(PositionCommandsTest, AReloadKeepsNoMoveBeforeTheLastCapture) {
+  // A capture, then a long shuffle: the reloaded history starts after the capture.
+  std::vector<MxStringW> moves = Texts({"h2h9", "i9h9"});
+  for (const MxStringW& m : KnightShuffle(400)) moves.push_back(m);
   SetPosition(position, kStart, moves);
-  EXPECT_EQ(position.historyCount, MaxGameHistory);
-  // Move 299 is "c2b0" (index 298 of the cycle of four): black's knight is still out.
-  EXPECT_EQ(position.side(), Black);
-  EXPECT_NE(PieceOn(position, "b0"), 0);
-  EXPECT_NE(PieceOn(position, "c7"), 0);
+  EXPECT_LE(position.historyCount, MaxGameHistory);
+  EXPECT_EQ(PieceOn(position, "h2"), 0);
+  EXPECT_NE(PieceOn(position, "h9"), 0);
+  EXPECT_NE(position.repetitionStatus(1), 0);
 }
 
 TEST_F(PositionCommandsTest, ANewPositionStartsAFreshHistory) {
