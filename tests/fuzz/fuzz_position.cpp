@@ -24,6 +24,7 @@
 #include "search/position_commands.h"
 #include "tests/board/board_test_support.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/soak/driver_answer.h"
 
 namespace zem::fuzz {
 namespace {
@@ -60,44 +61,6 @@ void CheckMoves(Position& position) {
     RequireResult(zem::testing::isConsistent(position));
     position.unmakeMove();
     RequireResult(zem::testing::restoredExactly(*before, position));
-  }
-}
-
-bool IsBanned(const Engine& engine, Move move) {
-  return std::find(engine.bannedMoves.begin(), engine.bannedMoves.end(), u32{move}) != engine.bannedMoves.end();
-}
-
-// What the driver must answer: no move for a finished game, a missing king of either side or no
-// legal unbanned move; the capture of a king left en prise; otherwise a legal unbanned move.
-// Failures name the position and the answer.
-void CheckAnswer(Engine& engine, Move answer) {
-  Position& position = engine.position;
-  const std::string context = fenOf(position) + ", answer " + moveToText(answer) + ": ";
-  auto require = [&context](bool condition, const char* what) { Require(condition, (context + what).c_str()); };
-  const Side side = position.side();
-  if (position.historyCount >= MaxGameHistory || position.pieceSquare[kingPiece(side)] == 0 ||
-      position.pieceSquare[kingPiece(opponentOf(side))] == 0) {
-    require(answer == NoMove, "a move answered for a finished game or a missing king");
-    return;
-  }
-  // In a position where the side not to move is in check (kings facing included), the king is
-  // simply taken.
-  const Move kingCapture = position.findKingCapture(opponentOf(side));
-  if (kingCapture != NoMove) {
-    require(answer == kingCapture, "the king left en prise is not taken");
-    return;
-  }
-  Move legal[MaxMoveEntries];
-  const int count = generateLegalMoves(position, legal);
-  std::vector<Move> playable;
-  for (int i = 0; i < count; ++i) {
-    if (!IsBanned(engine, legal[i])) playable.push_back(legal[i]);
-  }
-  if (playable.empty()) {
-    require(answer == NoMove, "a move answered where none is playable");
-  } else {
-    require(std::find(playable.begin(), playable.end(), answer) != playable.end(),
-            "the answer is not a legal unbanned move");
   }
 }
 
@@ -146,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Move answer = NoMove;
   RunSearch(engine, &answer);
   RequireResult(zem::testing::restoredExactly(*before, position));
-  CheckAnswer(engine, answer);
+  const soak::ExpectedAnswer expected = soak::ExpectedAnswerFor(position, engine.bannedMoves);
+  if (!expected.Allows(answer)) {
+    Fail((fenOf(position) + ": the driver answers " + moveToText(answer) + ", which the rules do not allow").c_str());
+  }
   return 0;
 }
