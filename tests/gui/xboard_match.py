@@ -31,7 +31,7 @@ MATCH_DEADLINE_S = 240
 # Game endings the test accepts, and those that mean ZEM or its link to the GUI failed. The
 # failures are looked for first: an adjudication can also be a forfeit.
 FAILED_ENDINGS = re.compile(
-    r"illegal|on time|time forfeit|flag|forfeit|exit|crash|died|disconnect|stall|resign|"
+    r"illegal|invalid|on time|time forfeit|flag|forfeit|exit|crash|died|disconnect|stall|resign|"
     r"false claim|abort", re.IGNORECASE)
 GOOD_ENDINGS = re.compile(
     r"checkmate|stalemate|mates|repetition|perpetual|adjudication", re.IGNORECASE)
