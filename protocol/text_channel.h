@@ -43,6 +43,9 @@ class TextChannel {
 
   // The input has ended (or the output is gone) and the closing "quit" has been handed out.
   bool AtEnd() const { return quitDelivered; }
+  // The controller has gone, told without reading a line: its end of the input is closed, or
+  // our output has been lost.
+  bool ControllerGone() const { return console.OutputLost() || console.InputHungUp(); }
 
  private:
   bool TakePendingLine(MxStringW& line);

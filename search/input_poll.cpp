@@ -25,7 +25,10 @@ bool PollInput(Engine& engine) {
       static_cast<u64>(engine.timer.ElapsedMs()) > limits.timeHardLimit) {
     return Stop(engine);
   }
-  if (engine.settings.batch || engine.channel == nullptr) return false;
+  if (engine.channel == nullptr) return false;
+  // Batch mode reads no command during a search; yet with the controller gone nothing could ever
+  // end an infinite or pondering search, so that alone stops it.
+  if (engine.settings.batch) return engine.channel->ControllerGone() && Stop(engine);
   // The controller has gone: nothing will ever stop this search otherwise.
   if (engine.channel->AtEnd()) return Quit(engine);
   if (!ParseCommand(*engine.channel, engine.pollCommand)) return false;

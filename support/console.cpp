@@ -68,6 +68,16 @@ int MxConsole::PeekInput() const {
   return (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? InputWaiting : NoInput;
 }
 
+bool MxConsole::InputHungUp() const {
+  if (inHandle == InvalidHandle || inputEnded) return inputEnded;
+  pollfd entry{inHandle, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
   text.Clear();
   if (count < 1 || inHandle == InvalidHandle || inputEnded) return false;

@@ -39,6 +39,9 @@ class MxConsole {
   // gone, which also sets OutputLost.
   bool WriteText(const MxStringW& text);
 
+  // The writer of the input has gone (a pipe or terminal hang-up), known without reading: input
+  // it sent before may still be waiting. Also true once the end of input has been read.
+  bool InputHungUp() const;
   bool InputEnded() const { return inputEnded; }
   bool OutputLost() const { return outputLost; }
   bool InIsConsole() const { return inIsConsole; }
