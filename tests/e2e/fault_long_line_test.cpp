@@ -61,7 +61,7 @@ class LongLineTest : public ::testing::Test {
     MxStringW line;
     while (!channel.AtEnd()) {
       if (channel.ReadLine(line)) {
-        lines.push_back(line.Length() > 64 ? "<" + std::to_string(line.Length()) + " characters>" : line.ToUtf8());
+        lines.push_back(line.Length() > 64 ? std::to_string(line.Length()) + " characters" : line.ToUtf8());
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -79,7 +79,7 @@ TEST_F(LongLineTest, ALineAtTheLimitIsKeptAndOneBeyondIsDropped) {
   const std::string atLimit(Limit, 'a');
   const std::string beyond(Limit + 1, 'b');
   Feed("isready\n" + atLimit + "\r\n" + beyond + "\r\nstop\n" + beyond + "\n", true);
-  EXPECT_EQ(LinesToEnd(), (std::vector<std::string>{"isready", "<1048576 characters>", "stop", "quit"}));
+  EXPECT_EQ(LinesToEnd(), (std::vector<std::string>{"isready", "1048576 characters", "stop", "quit"}));
 }
 
 TEST_F(LongLineTest, AnEndlessLineIsDroppedUpToItsLineFeed) {
