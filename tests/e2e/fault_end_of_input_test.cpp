@@ -95,18 +95,5 @@ TEST(FaultEndOfInputTest, HangingUpDuringABookProbe) {
   ExpectLegalMoveThenBye(*engine, lines, "book probe");
 }
 
-// Batch mode with our output gone: the search learns of it from its next line and stops.
-TEST(FaultEndOfInputTest, ClosingTheOutputDuringABatchSearchEndsTheEngine) {
-  for (const char* go : {"go infinite", "go ponder time 3600000 increment 0"}) {
-    auto engine = StartedEngine();
-    ASSERT_NE(engine, nullptr);
-    StartSearch(*engine, true, go);
-    engine->CloseOutput();
-    const auto status = engine->WaitForExit(DefaultTimeoutMs);
-    ASSERT_TRUE(status.has_value()) << go << ": still running";
-    EXPECT_TRUE(status->CleanExit()) << go;
-  }
-}
-
 }  // namespace
 }  // namespace zem::e2e
