@@ -76,12 +76,14 @@ struct RandomGame {
   std::vector<std::string> fens;  // fens[i]: the position before moves[i]; one more at the end
 };
 
+// Any length: the position is reloaded from its board before its history fills up.
 inline RandomGame PlayRandomGame(SoakRandom& random, int plies) {
   buildTables();
   RandomGame game;
   auto position = std::make_unique<Position>();
   game.fens.push_back(fenOf(*position));
   for (int i = 0; i < plies; ++i) {
+    if (position->historyCount + 1 >= static_cast<u32>(MaxHistory)) position->loadFen(game.fens.back());
     Move legal[MaxMoveEntries];
     const int count = generateLegalMoves(*position, legal);
     if (count == 0) break;
