@@ -16,15 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A random legal game of exactly this many plies (the first seed whose game lasts that long).
-soak::RandomGame GameOfLength(int plies) {
-  for (u64 seed = 1;; ++seed) {
-    soak::SoakRandom random(seed);
-    soak::RandomGame game = soak::PlayRandomGame(random, plies);
-    if (static_cast<int>(game.moves.size()) == plies) return game;
-  }
-}
-
 // The last line of the reply to a depth-2 search after the position line; empty when none came
 // or the engine was not ready after it.
 std::string AnswerTo(const std::vector<std::string>& commands) {
@@ -47,14 +38,14 @@ bool IsLegalAnswer(const std::string& answer, const std::string& fen) {
 
 TEST(FaultGameLimitsTest, LongGamesAreAnsweredInThePositionReached) {
   for (const int plies : {299, 300, 301, 10000}) {
-    const soak::RandomGame game = GameOfLength(plies);
+    const soak::RandomGame game = soak::RandomGameOfLength(plies);
     const std::string answer = AnswerTo({"position startpos moves " + soak::Join(game.moves)});
     EXPECT_TRUE(IsLegalAnswer(answer, game.fens.back())) << plies << " plies: " << answer << " in " << game.fens.back();
   }
 }
 
 TEST(FaultGameLimitsTest, TenThousandMovesAfterAFen) {
-  const soak::RandomGame game = GameOfLength(10000);
+  const soak::RandomGame game = soak::RandomGameOfLength(10000);
   // The same game from the position after its 5000th ply: 5000 moves on a FEN.
   const std::vector<std::string> rest(game.moves.begin() + 5000, game.moves.end());
   const std::string answer = AnswerTo({"position fen " + game.fens[5000] + " moves " + soak::Join(rest)});
@@ -74,7 +65,7 @@ TEST(FaultGameLimitsTest, BanningEveryLegalMoveResignsAndOneLeftIsPlayed) {
   all.pop_back();
   EXPECT_EQ(AnswerTo({"position startpos", "banmoves " + soak::Join(all)}), "bestmove " + kept);
   // Every legal move of the position after the 300th ply of a long game.
-  const soak::RandomGame game = GameOfLength(300);
+  const soak::RandomGame game = soak::RandomGameOfLength(300);
   Referee reached(game.fens.back());
   const int reachedCount = generateLegalMoves(*reached.position, legal);
   std::vector<std::string> banned;

@@ -95,16 +95,26 @@ inline RandomGame PlayRandomGame(SoakRandom& random, int plies) {
   return game;
 }
 
+// A random legal game of exactly this many plies: the first seed whose game lasts that long.
+inline RandomGame RandomGameOfLength(int plies) {
+  for (u64 seed = 1;; ++seed) {
+    SoakRandom random(seed);
+    RandomGame game = PlayRandomGame(random, plies);
+    if (static_cast<int>(game.moves.size()) == plies) return game;
+  }
+}
+
 inline std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return text;
 }
 
-// A move list of 100 KB: two knights going out and back, so that every move is legal.
+// A move list of at least this many bytes: two knights going out and back, so that every move
+// is legal and the start position comes back at the end.
 inline std::string KnightShuffle(std::size_t bytes) {
   static const char* const cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
   std::string moves;
-  for (int i = 0; moves.size() < bytes; ++i) moves += std::string(" ") + cycle[i % 4];
+  for (int i = 0; moves.size() < bytes || i % 4 != 0; ++i) moves += std::string(" ") + cycle[i % 4];
   return moves;
 }
 
