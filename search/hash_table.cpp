@@ -64,11 +64,21 @@ bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
   Release();
   const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, MaxLog2Bytes);
   // A size the machine cannot give is no reason to play without a table: take the largest
-  // power of two that can be had.
+  // power of two that can be had and still leaves room for the rest of the engine (under an
+  // address-space limit a table that took the last of it would make the next long command line
+  // fail to allocate). The smallest size is taken regardless.
   for (i32 n = wanted; n >= MinLog2Bytes && entries == nullptr; --n) {
     const std::size_t count = (std::size_t{1} << n) / sizeof(HashEntry);
     entries = static_cast<HashEntry*>(allocate(count, sizeof(HashEntry)));
-    if (entries != nullptr) mask = static_cast<u32>(count - 1);
+    if (entries == nullptr) continue;
+    void* room = n > MinLog2Bytes ? allocate(RoomBesideTableBytes, 1) : nullptr;
+    if (n > MinLog2Bytes && room == nullptr) {
+      std::free(entries);
+      entries = nullptr;
+      continue;
+    }
+    std::free(room);
+    mask = static_cast<u32>(count - 1);
   }
   presetEntries = static_cast<PresetEntry*>(allocate(PresetSlots, sizeof(PresetEntry)));
   if (presetEntries != nullptr) {

@@ -70,6 +70,9 @@ class HashTable {
   static constexpr i32 MaxLog2Bytes = 31;
   static constexpr i32 DefaultLog2Bytes = 24;
   static constexpr u32 PresetSlots = 4096;
+  // What must still be obtainable beside the main table: a command line of a megabyte with its
+  // copies and its words.
+  static constexpr std::size_t RoomBesideTableBytes = std::size_t{32} << 20;
 
   HashTable() = default;
   ~HashTable() { Release(); }
@@ -77,7 +80,8 @@ class HashTable {
   HashTable& operator=(const HashTable&) = delete;
 
   // Frees both tables and allocates 2^log2Bytes bytes (clamped to 10..31) for the main table, or
-  // the largest smaller power of two that can be had, then the preset table; fills the presets
+  // the largest smaller power of two that can be had with RoomBesideTableBytes still to be had
+  // beside it, then the preset table; fills the presets
   // and seeds the opening entries. False only when not even the smallest size could be had.
   bool ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate = std::calloc);
   // "setoption hashsize": the largest power of two of MiB not above mb, at least 16 MiB.

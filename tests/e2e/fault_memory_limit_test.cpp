@@ -1,0 +1,95 @@
+// The largest hash table under an address-space limit (ulimit -v). The table falls back to the
+// largest size that can be had; it must still leave room for the rest of the engine, or the
+// next long command line fails to allocate and ends the process.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/uci_game.h"
+#include "tests/soak/soak_commands.h"
+
+namespace zem::e2e {
+namespace {
+
+// The address space of a process, in kilobytes.
+long VirtualKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string word; status >> word;) {
+    if (word == "VmSize:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+// A shell script that starts the engine under the limit.
+class LimitedEngineScript {
+ public:
+  explicit LimitedEngineScript(long kilobytes) {
+    char name[] = "/tmp/zem_limit_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return;
+    const std::string script = "#!/bin/sh\nulimit -v " + std::to_string(kilobytes) + "\nexec " + ZEM_BINARY + "\n";
+    const bool written = ::write(fd, script.data(), script.size()) == ssize_t(script.size());
+    ::close(fd);
+    if (written && ::chmod(name, 0700) == 0) path = name;
+  }
+  ~LimitedEngineScript() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+  std::string path;
+};
+
+TEST(FaultMemoryLimitTest, TheLargestTableLeavesRoomForLongCommands) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  // The engine's own needs beside its 16 MB start-up table, measured on an unlimited engine.
+  long baseline = 0;
+  {
+    auto engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    baseline = VirtualKilobytes(engine->Pid()) - 16 * 1024;
+    ASSERT_GT(baseline, 0);
+  }
+  // Room for a 256 MB table and a megabyte beside it: a table that took all it could get would
+  // leave too little for the lines below.
+  LimitedEngineScript script(baseline + 256 * 1024 + 1024);
+  ASSERT_FALSE(script.path.empty());
+  EngineLaunch launch;
+  launch.binary = script.path;
+  auto engine = StartedEngine(launch);
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  engine->Send("setoption hashsize 1048576");
+  engine->Send("isready");
+  ASSERT_EQ(engine->ReadLine(), "readyok");
+
+  const soak::RandomGame game = soak::RandomGameOfLength(400);
+  engine->Send("position startpos moves" + soak::KnightShuffle(100 * 1024) + " " + soak::Join(game.moves));
+  engine->Send("go depth 3");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value()) << "no answer after a long position line";
+  const std::vector<std::string> words = SplitWords(lines->back());
+  EXPECT_TRUE(words.size() == 2 && Referee(game.fens.back()).IsLegal(words[1])) << lines->back();
+  engine->Send(std::string(500 * 1024, 'x'));
+  engine->Send("setoption newgame");
+  engine->Send("isready");
+  EXPECT_EQ(engine->ReadLine(), "readyok");
+  engine->Send("quit");
+  EXPECT_EQ(engine->ReadToEnd(), std::vector<std::string>{"bye"});
+  const auto status = engine->WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->CleanExit()) << "code " << status->code << " signal " << status->signal;
+#endif
+}
+
+}  // namespace
+}  // namespace zem::e2e
