@@ -41,27 +41,23 @@ bool BookFile::readRecord(i64 index, BookRecord* record) const {
 }
 
 i64 findFirstRecord(const BookFile& file, u64 key) {
-  // Signed indexes: an empty file gives hi = -1 and the search ends at once.
+  // The first record whose key is not below the searched one, by halving: a run of equal keys is
+  // never walked, so a file of millions of equal records costs no more than any other. An empty
+  // file gives hi = 0 and the search ends at once.
   i64 lo = 0;
-  i64 hi = file.recordCount() - 1;
-  i64 found = -1;
+  i64 hi = file.recordCount();
   BookRecord record;
-  while (lo <= hi) {
+  while (lo < hi) {
     const i64 mid = lo + (hi - lo) / 2;
     if (!file.readRecord(mid, &record)) return -1;
     if (record.positionKey < key) {
       lo = mid + 1;
-    } else if (record.positionKey > key) {
-      hi = mid - 1;
     } else {
-      found = mid;
-      break;
+      hi = mid;
     }
   }
-  if (found < 0) return -1;
-  // Back to the start of the run: only over equal keys, never before the first record.
-  while (found > 0 && file.readRecord(found - 1, &record) && record.positionKey == key) --found;
-  return found;
+  if (lo >= file.recordCount() || !file.readRecord(lo, &record) || record.positionKey != key) return -1;
+  return lo;
 }
 
 }  // namespace zem

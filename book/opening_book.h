@@ -36,7 +36,8 @@ struct BookLookup {
 using BookLineSink = std::function<void(std::string_view line)>;
 
 // Reads the moves of the book at path for the position (which is not changed). A missing,
-// unreadable or damaged file gives an empty lookup.
+// unreadable or damaged file gives an empty lookup; of a run of records with one key only the
+// first 1024 are read.
 BookLookup lookupBookMoves(const Position& position, const std::string& path);
 
 // The "info" line that announces one book move: "info depth 0 score WEIGHT pv MOVE".

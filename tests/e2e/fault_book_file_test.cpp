@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,37 @@ TEST(FaultBookFileTest, NoBookFileCrashesOrMisleadsTheEngine) {
       EXPECT_FALSE(bookLines) << c.name << ": a book line from a file that offers nothing";
     }
   }
+}
+
+// A hostile book: one run of four million records for the start position (64 MB), none of them
+// playable but a few near the start and one at the very end. The probe must not read the run
+// through: it answers from the first records at once, and the engine stays responsive.
+TEST(FaultBookFileTest, AHugeRunOfOnePositionIsNotReadThrough) {
+  zem::testing::TempDir dir;
+  const u64 start = zem::testing::positionAfter("", {})->key;
+  const std::string unplayable = zem::testing::recordBytes({{start, textToMove("e0e2"), 1}});
+  std::string block;
+  for (int i = 0; i < 4096; ++i) block += unplayable;
+  const std::string path = dir.file("huge_run.dat");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << zem::testing::recordBytes({{start, textToMove("b2e2"), 1}, {start, textToMove("h2e2"), 1}});
+    for (int i = 0; i < 1024; ++i) out << block;
+    out << zem::testing::recordBytes({{start, textToMove("c3c4"), 1}});
+  }
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption bookfiles " + path);
+  engine->Send("position startpos");
+  engine->Send("go depth 3");
+  engine->Send("isready");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value()) << "no answer";
+  EXPECT_EQ(*lines, (Lines{"info depth 0 score 1 pv b2e2", "info depth 0 score 1 pv h2e2", lines->back()}));
+  const Lines words = SplitWords(lines->back());
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_TRUE(words[1] == "b2e2" || words[1] == "h2e2") << lines->back();
+  EXPECT_EQ(engine->ReadLine(), "readyok");
 }
 
 }  // namespace
