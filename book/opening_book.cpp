@@ -18,16 +18,12 @@ bool isPlayable(Position& position, Move move) {
   return true;
 }
 
-// Records of one run read at most: a real book holds a few dozen for a position, and a damaged or
-// hostile file with millions would keep the engine from answering while they are read.
-constexpr i64 kMaxRunRecords = 1024;
-
 // Collects the playable moves of the run of records with the position's key; false when the
 // book has no record with that key.
 bool collectRun(const BookFile& file, Position& position, bool mirrored, BookLookup* lookup) {
   i64 index = findFirstRecord(file, position.key);
   if (index < 0) return false;
-  const i64 end = index + kMaxRunRecords;
+  const i64 end = index + kMaxBookRunRecords;
   BookRecord record;
   // The walk stops at the end of the run, at the end of the file, after the last slot and after
   // the most records a run may have.

@@ -18,6 +18,9 @@ namespace zem {
 
 // At most this many moves of one position take part in a probe.
 inline constexpr int kMaxBookMoves = 128;
+// Records of one run read at most: a real book holds a few dozen for a position, and a damaged or
+// hostile file with millions would keep the engine from answering while they are read.
+inline constexpr i64 kMaxBookRunRecords = 1024;
 
 struct BookMove {
   Move move = NoMove;
@@ -37,7 +40,7 @@ using BookLineSink = std::function<void(std::string_view line)>;
 
 // Reads the moves of the book at path for the position (which is not changed). A missing,
 // unreadable or damaged file gives an empty lookup; of a run of records with one key only the
-// first 1024 are read.
+// first kMaxBookRunRecords are read.
 BookLookup lookupBookMoves(const Position& position, const std::string& path);
 
 // The "info" line that announces one book move: "info depth 0 score WEIGHT pv MOVE".

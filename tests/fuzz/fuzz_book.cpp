@@ -134,7 +134,7 @@ class MemoryFile {
 };
 
 // The moves a plain scan of a sorted file offers: the playable moves of the records with the
-// position's key in file order, up to the probe's limit; failing any record with that key, the
+// position's key in file order, up to the probe's limits; failing any record with that key, the
 // same for the mirror image, mirrored back.
 std::vector<BookMove> ScannedMoves(const std::string& bytes, const Position& position) {
   auto mirrored = std::make_unique<Position>();
@@ -142,16 +142,15 @@ std::vector<BookMove> ScannedMoves(const std::string& bytes, const Position& pos
   mirrored->mirrorPosition();
   for (const Position* probe : {&position, static_cast<const Position*>(mirrored.get())}) {
     std::vector<BookMove> moves;
-    bool keyFound = false;
+    i64 runRecords = 0;
     for (std::size_t at = 0; at + kBookRecordBytes <= bytes.size(); at += kBookRecordBytes) {
       const BookRecord record = decodeBookRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-      if (record.positionKey != probe->key) continue;
-      keyFound = true;
+      if (record.positionKey != probe->key || ++runRecords > kMaxBookRunRecords) continue;
       if (moves.size() < std::size_t(kMaxBookMoves) && zem::testing::isLegalIn(*probe, record.move)) {
         moves.push_back({probe == &position ? record.move : mirrorMove(record.move), record.weight});
       }
     }
-    if (keyFound) return moves;
+    if (runRecords > 0) return moves;
   }
   return {};
 }
