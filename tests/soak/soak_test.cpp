@@ -1,5 +1,6 @@
 // The soak run of the engine binary: a random mix of valid and invalid commands for a fixed time.
-// The default test run takes a few seconds; a long run is the same test with more time:
+// The default test run takes a few seconds; the slow test soak_long runs it for ten minutes, and
+// any length is the same test with more time:
 //
 //   ZEM_SOAK_SECONDS=600 build/tests/test_soak            (ZEM_SOAK_SEED=N repeats a run)
 #include <gtest/gtest.h>
