@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "protocol/text_channel.h"
+#include "tests/fuzz/channel_pipes.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/e2e/session_helpers.h"
 
@@ -23,20 +22,9 @@ constexpr std::size_t Limit = std::size_t(TextChannel::MaxLineLength);
 // A channel over two pipes, fed from a thread so that input larger than a pipe can be sent.
 class LongLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    feed = in[1];
-    collect = out[0];
-    ASSERT_TRUE(channel.Open(in[0], out[1]));
-  }
+  void SetUp() override { ASSERT_TRUE(pipes.Open()); }
   void TearDown() override {
     if (writer.joinable()) writer.join();
-    channel.Reset();
-    if (feed >= 0) ::close(feed);
-    ::close(collect);
   }
 
   // Writes the bytes from a thread, then closes the input when endInput is set.
@@ -44,14 +32,11 @@ class LongLineTest : public ::testing::Test {
     writer = std::thread([this, bytes = std::move(bytes), endInput] {
       std::size_t done = 0;
       while (done < bytes.size()) {
-        const ssize_t n = ::write(feed, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(pipes.feed, bytes.data() + done, bytes.size() - done);
         if (n <= 0) break;
         done += std::size_t(n);
       }
-      if (endInput) {
-        ::close(feed);
-        feed = -1;
-      }
+      if (endInput) pipes.CloseFeed();
     });
   }
 
@@ -69,10 +54,9 @@ class LongLineTest : public ::testing::Test {
     return lines;
   }
 
-  TextChannel channel;
+  fuzz::ChannelPipes pipes;
+  TextChannel& channel = pipes.channel;
   std::thread writer;
-  int feed = -1;
-  int collect = -1;
 };
 
 TEST_F(LongLineTest, ALineAtTheLimitIsKeptAndOneBeyondIsDropped) {

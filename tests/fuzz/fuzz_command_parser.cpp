@@ -11,27 +11,11 @@
 namespace zem::fuzz {
 namespace {
 
+// The code values in use: none, the handshake and identification lines, the replies and options
+// through the go forms, and stop through ponderhit.
 bool IsKnownCode(CommandCode code) {
-  constexpr CommandCode Known[] = {
-      CommandCode::None,          CommandCode::Ucci,          CommandCode::IdVersion,
-      CommandCode::IdName,        CommandCode::IdCopyright,   CommandCode::IdAuthor,
-      CommandCode::IdUser,        CommandCode::UcciOk,        CommandCode::IsReady,
-      CommandCode::ReadyOk,       CommandCode::SetUseMillisec, CommandCode::SetBatch,
-      CommandCode::SetDebug,      CommandCode::SetPonder,     CommandCode::SetUseBook,
-      CommandCode::SetUseEgtb,    CommandCode::SetBookFiles,  CommandCode::SetEgtbPaths,
-      CommandCode::SetEvalApi,    CommandCode::SetHashSize,   CommandCode::SetThreads,
-      CommandCode::SetIdle,       CommandCode::SetPromotion,  CommandCode::SetPruning,
-      CommandCode::SetKnowledge,  CommandCode::SetSelectivity, CommandCode::SetStyle,
-      CommandCode::SetNewGame,    CommandCode::Position,      CommandCode::BanMoves,
-      CommandCode::GoInfinite,    CommandCode::GoDepth,       CommandCode::GoMovesToGo,
-      CommandCode::GoIncrement,   CommandCode::Stop,          CommandCode::BestMove,
-      CommandCode::NoBestMove,    CommandCode::Quit,          CommandCode::Bye,
-      CommandCode::PonderHit,
-  };
-  for (CommandCode known : Known) {
-    if (code == known) return true;
-  }
-  return false;
+  const i32 v = static_cast<i32>(code);
+  return v == 0 || (v >= 2 && v <= 7) || (v >= 26 && v <= 50) || v == 52 || v == 53 || (v >= 58 && v <= 63);
 }
 
 bool HasSpaceAt(const MxStringW& text, i32 i) { return IsWideSpace(text[i]); }

@@ -10,17 +10,16 @@
 // rest is the byte stream.
 
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 #include "protocol/text_channel.h"
+#include "tests/fuzz/channel_pipes.h"
 #include "support/text_codec.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -72,24 +71,11 @@ std::size_t ChunkSize(std::uint8_t code) { return code < 128 ? code : std::size_
 
 class ChannelRig {
  public:
-  ChannelRig() {
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2];
-    int out[2];
-    Require(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0, "no pipes");
-    feed = in[1];
-    collect = out[0];
-    Require(channel.Open(in[0], out[1]), "the channel does not open on a pipe pair");
-  }
-  ~ChannelRig() {
-    channel.Reset();  // closes the channel's ends
-    if (feed >= 0) ::close(feed);
-    ::close(collect);
-  }
+  ChannelRig() { Require(pipes.Open(), "the channel does not open on a pipe pair"); }
 
   void Write(const char* bytes, std::size_t count) {
     while (count > 0) {
-      const ssize_t n = ::write(feed, bytes, count);
+      const ssize_t n = ::write(pipes.feed, bytes, count);
       Require(n > 0 || errno == EINTR, "write to the channel's pipe failed");
       if (n > 0) {
         bytes += n;
@@ -97,41 +83,36 @@ class ChannelRig {
       }
     }
   }
-  void CloseFeed() {
-    ::close(feed);
-    feed = -1;
-  }
+  void CloseFeed() { pipes.CloseFeed(); }
 
   // Every line the channel has now, each echoed through WriteLine and read back.
   void Drain(std::vector<std::string>& lines) {
     MxStringW line;
-    for (int guard = 0; channel.ReadLine(line); ++guard) {
+    for (int guard = 0; pipes.channel.ReadLine(line); ++guard) {
       Require(guard < 1 << 20, "the channel keeps returning lines");
       lines.push_back(line.ToUtf8());
       Echo(line);
     }
   }
 
-  bool AtEnd() const { return channel.AtEnd(); }
+  bool AtEnd() const { return pipes.channel.AtEnd(); }
 
  private:
   void Echo(const MxStringW& line) {
-    Require(channel.WriteLine(line), "WriteLine failed on an open pipe");
+    Require(pipes.channel.WriteLine(line), "WriteLine failed on an open pipe");
     const MxBufferA encoded = ToCodePage(line, Utf8CodePage);
     const std::string expected = std::string(encoded.Data(), std::size_t(encoded.TextLength())) + "\n";
     std::string got(expected.size(), '\0');
     std::size_t done = 0;
     while (done < got.size()) {
-      const ssize_t n = ::read(collect, got.data() + done, got.size() - done);
+      const ssize_t n = ::read(pipes.collect, got.data() + done, got.size() - done);
       Require(n > 0, "the written line did not arrive");
       done += std::size_t(n);
     }
     Require(got == expected, "the written bytes differ from the line and one line feed");
   }
 
-  TextChannel channel;
-  int feed = -1;
-  int collect = -1;
+  ChannelPipes pipes;
 };
 
 }  // namespace
