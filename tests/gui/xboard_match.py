@@ -7,6 +7,12 @@ its debug log the test checks that every game ended by checkmate, stalemate, rep
 adjudication, and never by an illegal move, a crash, a loss on time or a move the adapter could
 not pass on. It prints each game's result and termination and the time each side used per move.
 
+UCI2WB 4.1 has a race of its own at black's first move: XBoard sends black's adapter red's move,
+the colour command and "go" at once, and the adapter can lose the colour command and apply the
+move a second time. Black's engine is then sent the start position without the piece red moved,
+red to move, and answers with a red move, which XBoard forfeits. The test recognises that
+position in the debug log and plays the match again (up to twice) when it alone spoiled a game.
+
 Exit status: 0 passed, 1 failed, 77 skipped (xboard, uci2wb or Xvfb missing).
 """
 
@@ -27,6 +33,11 @@ PR_SET_PDEATHSIG = 1
 GAMES = 2
 # A whole match must end well within this; the test then cleans up and fails.
 MATCH_DEADLINE_S = 240
+# All attempts together stay below CTest's 300 s; a replay needs about a normal match's time.
+TOTAL_DEADLINE_S = 280
+REPLAY_NEEDS_S = 120
+ATTEMPTS = 3
+START_PLACEMENT = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR"
 
 # Game endings the test accepts, and those that mean ZEM or its link to the GUI failed. The
 # failures are looked for first: an adjudication can also be a forfeit.
@@ -147,10 +158,8 @@ def xboard_command(xboard, engine, engine_dir, pgn, debug_log, clock, increment)
         xboard, "-noGUI", "-variant", "xiangqi", "-mm", "-mg", str(GAMES),
         "-tc", clock, "-inc", increment, "-xponder",
         "-fcp", adapter, "-fd", engine_dir, "-scp", adapter, "-sd", engine_dir,
-        # No book: an instant first move by red can reach black's adapter while it is still
-        # busy with the game's start, and UCI2WB 4.1 then applies the colour command that
-        # follows the move as a second move, sending a corrupt FEN. A searched first move
-        # leaves it the time it needs.
+        # No book: the adapter's first-move race (see above) spoils about one game in seven when
+        # red's first move comes at once from the book, one in twenty when it is searched.
         "-firstOptions", "usebook=0", "-secondOptions", "usebook=0",
         "-debug", "-debugfile", debug_log, "-sgf", pgn, "-pgnExtendedInfo", "true",
         # Non-interactive: no exit popup, flags called by XBoard itself, nothing saved, no
@@ -184,15 +193,41 @@ def read_games(pgn_path):
     return games
 
 
+def apply_move(placement, move):
+    """The FEN placement after moving what stands on the move's from square to its to square
+    (nothing, when the square is empty). Ranks run from 9 (first row) down to 0."""
+    rows = [[c for ch in row for c in ("." * int(ch) if ch.isdigit() else ch)]
+            for row in placement.split("/")]
+    from_file, from_rank = ord(move[0]) - ord("a"), int(move[1])
+    to_file, to_rank = ord(move[2]) - ord("a"), int(move[3])
+    rows[9 - to_rank][to_file] = rows[9 - from_rank][from_file]
+    rows[9 - from_rank][from_file] = "."
+    return "/".join(re.sub(r"\.+", lambda m: str(len(m.group())), "".join(row)) for row in rows)
+
+
+def is_repeated_first_move(move, position_text):
+    """Whether the adapter's position command is the start position with red's first move made
+    twice: the moved piece gone from both squares, red to move, no moves."""
+    m = re.match(r"position fen (\S+) w \S+ \S+ \S+ \S+ moves\s*$", position_text)
+    if not m or not re.match(r"[a-i][0-9][a-i][0-9]$", move):
+        return False
+    once = apply_move(START_PLACEMENT, move)
+    return m.group(1) == apply_move(once, move) != once
+
+
 def read_log(log_path):
     """From XBoard's debug log: the game endings XBoard decided, the lines that show a fault,
-    the adapter's go lines and, per engine and game, the milliseconds of each move and the
-    lowest clock it was told before a move."""
+    the adapter's go lines, per engine and game the milliseconds of each move and the lowest
+    clock it was told before a move, and the games whose adapter made red's first move twice."""
     endings, faults, go_lines = [], [], []
     think = {}   # (game, engine) -> [ms per move]
     lowest = {}  # (game, engine) -> lowest remaining clock in ms
+    repeated = set()  # games in which black's adapter applied red's first move twice
     game = 0
     last_sent = {}
+    # (engine, move) of the game's first usermove while its adapter's position line is awaited;
+    # False once that line was seen.
+    first_move = None
     line_re = re.compile(r"^(\d+) ([<>])(first |second): ?(.*)$")
     with open(log_path, errors="replace") as f:
         for line in f:
@@ -200,6 +235,7 @@ def read_log(log_path):
             if line.startswith("New game ("):
                 game += 1
                 last_sent.clear()
+                first_move = None
             if line.startswith("GameEnds(") and "(null)" not in line:
                 endings.append(line)
             m = line_re.match(line)
@@ -213,14 +249,90 @@ def read_log(log_path):
                 if clock and game > 0:
                     ms = int(clock.group(1)) * 10
                     lowest[key] = min(lowest.get(key, ms), ms)
+                # XBoard writes the word and the move apart; its log shows both on one line.
+                move = re.match(r"usermove (?:\d+ >\S+ *: )?(\S+)$", text)
+                if move and game > 0 and first_move is None:
+                    first_move = (engine, move.group(1))
                 continue
             if FAULT_LINES.search(text):
                 faults.append(line)
             if text.startswith("# go "):
                 go_lines.append(text[2:])
+            if first_move and first_move[0] == engine and text.startswith("# position "):
+                if is_repeated_first_move(first_move[1], text[2:]):
+                    repeated.add(game)
+                first_move = False
             if re.match(r"move \S+$", text) and engine in last_sent and game > 0:
                 think.setdefault(key, []).append(stamp - last_sent[engine])
-    return endings, faults, go_lines, think, lowest
+    return endings, faults, go_lines, think, lowest, repeated
+
+
+def play_match(engine, workdir, clock, increment, deadline_s):
+    """Plays one match with its files in workdir and checks it. Returns the problems found and
+    the games that only the adapter's repeated first move spoiled."""
+    os.makedirs(workdir, exist_ok=True)
+    pgn = os.path.join(workdir, "match.pgn")
+    debug_log = os.path.join(workdir, "xboard-debug.log")
+    for stale in (pgn, debug_log):
+        if os.path.exists(stale):
+            os.remove(stale)
+
+    processes = Processes()
+    began = time.monotonic()
+    try:
+        display = start_virtual_display(processes, workdir)
+        # A home of its own, so XBoard neither reads nor writes the user's settings.
+        env = dict(os.environ, DISPLAY=display, HOME=workdir)
+        env["PATH"] = env.get("PATH", "") + os.pathsep + "/usr/games"
+        with open(os.path.join(workdir, "xboard.out"), "w") as out:
+            xboard = processes.start(
+                xboard_command(find_tool("xboard"), engine, os.path.dirname(engine), pgn,
+                               debug_log, clock, increment),
+                cwd=workdir, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                stderr=subprocess.STDOUT)
+            try:
+                status = xboard.wait(timeout=deadline_s)
+            except subprocess.TimeoutExpired:
+                return [f"the match did not end within {deadline_s:.0f} s"], []
+    finally:
+        processes.end_all()
+    elapsed = time.monotonic() - began
+
+    endings, faults, go_lines, think, lowest, repeated = (
+        read_log(debug_log) if os.path.exists(debug_log) else ([], [], [], {}, {}, set()))
+    problems, spoiled = [], []
+    if status != 0:
+        problems.append(f"xboard exited with status {status}")
+    games = read_games(pgn) if os.path.exists(pgn) else []
+    if len(games) != GAMES:
+        problems.append(f"{len(games)} games in {pgn}, expected {GAMES}")
+    for number, (result, ending, moves) in enumerate(games, 1):
+        print(f"game {number}: {result} after {moves} moves: {ending}")
+        if result not in ("1-0", "0-1", "1/2-1/2"):
+            problems.append(f"game {number} has no result ({result})")
+        if FAILED_ENDINGS.search(ending) or not GOOD_ENDINGS.search(ending):
+            if number in repeated and re.search(r"invalid move", ending, re.IGNORECASE):
+                spoiled.append(number)
+            else:
+                problems.append(f"game {number} ended badly: {ending!r}")
+    for number in spoiled:
+        print(f"  game {number}: UCI2WB applied red's first move twice and sent black's engine "
+              "the start position without that piece, red to move")
+
+    for ending in endings:
+        print("  " + ending)
+    for line in faults[:10]:
+        problems.append("debug log: " + line)
+    if not go_lines:
+        problems.append("the debug log shows no go command")
+    for (game, engine_name), times in sorted(think.items()):
+        print(f"game {game}, {engine_name} engine: {len(times)} moves, "
+              f"mean {sum(times) / len(times):.0f} ms, max {max(times)} ms per move, "
+              f"lowest clock {lowest.get((game, engine_name), 0)} ms")
+    orders = sorted({re.sub(r"\d+", "N", line) for line in go_lines})
+    print("go lines: " + "; ".join(orders))
+    print(f"match time {elapsed:.0f} s; files in {workdir}")
+    return problems, spoiled
 
 
 def main():
@@ -237,18 +349,13 @@ def main():
               " (Debian: apt-get install --no-install-recommends xboard uci2wb xvfb)")
         return SKIPPED
 
+    # The default book zem.DAT is found beside the engine, where it is started.
     engine = os.path.abspath(args.engine)
-    engine_dir = os.path.dirname(engine)  # the default book zem.DAT is found beside it
-    workdir = args.workdir or tempfile.mkdtemp(prefix="zem-xboard-")
-    workdir = os.path.abspath(workdir)
-    os.makedirs(workdir, exist_ok=True)
-    pgn = os.path.join(workdir, "match.pgn")
-    debug_log = os.path.join(workdir, "xboard-debug.log")
-    for stale in (pgn, debug_log):
-        if os.path.exists(stale):
-            os.remove(stale)
+    workdir = os.path.abspath(args.workdir or tempfile.mkdtemp(prefix="zem-xboard-"))
+    replay_dirs = [os.path.join(workdir, f"replay{n}") for n in range(1, ATTEMPTS)]
+    for stale in replay_dirs:
+        shutil.rmtree(stale, ignore_errors=True)
 
-    processes = Processes()
     # A CTest timeout or ^C must still take down everything started here.
     def interrupted(signum, _frame):
         raise SystemExit(128 + signum)
@@ -257,58 +364,24 @@ def main():
     signal.signal(signal.SIGHUP, interrupted)
 
     began = time.monotonic()
-    try:
-        display = start_virtual_display(processes, workdir)
-        # A home of its own, so XBoard neither reads nor writes the user's settings.
-        env = dict(os.environ, DISPLAY=display, HOME=workdir)
-        env["PATH"] = env.get("PATH", "") + os.pathsep + "/usr/games"
-        with open(os.path.join(workdir, "xboard.out"), "w") as out:
-            xboard = processes.start(
-                xboard_command(find_tool("xboard"), engine, engine_dir, pgn, debug_log,
-                               args.clock, args.increment),
-                cwd=workdir, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                stderr=subprocess.STDOUT)
-            try:
-                status = xboard.wait(timeout=MATCH_DEADLINE_S)
-            except subprocess.TimeoutExpired:
-                print(f"FAILED: the match did not end within {MATCH_DEADLINE_S} s")
-                return 1
-    finally:
-        processes.end_all()
-    elapsed = time.monotonic() - began
-
-    problems = []
-    if status != 0:
-        problems.append(f"xboard exited with status {status}")
-    games = read_games(pgn) if os.path.exists(pgn) else []
-    if len(games) != GAMES:
-        problems.append(f"{len(games)} games in {pgn}, expected {GAMES}")
-    for number, (result, ending, moves) in enumerate(games, 1):
-        print(f"game {number}: {result} after {moves} moves: {ending}")
-        if result not in ("1-0", "0-1", "1/2-1/2"):
-            problems.append(f"game {number} has no result ({result})")
-        if FAILED_ENDINGS.search(ending) or not GOOD_ENDINGS.search(ending):
-            problems.append(f"game {number} ended badly: {ending!r}")
-
-    endings, faults, go_lines, think, lowest = (
-        read_log(debug_log) if os.path.exists(debug_log) else ([], [], [], {}, {}))
-    for ending in endings:
-        print("  " + ending)
-    for line in faults[:10]:
-        problems.append("debug log: " + line)
-    if not go_lines:
-        problems.append("the debug log shows no go command")
-    for (game, engine), times in sorted(think.items()):
-        print(f"game {game}, {engine} engine: {len(times)} moves, "
-              f"mean {sum(times) / len(times):.0f} ms, max {max(times)} ms per move, "
-              f"lowest clock {lowest.get((game, engine), 0)} ms")
-    orders = sorted({re.sub(r"\d+", "N", line) for line in go_lines})
-    print("go lines: " + "; ".join(orders))
-    print(f"match time {elapsed:.0f} s; files in {workdir}")
-
-    for problem in problems:
-        print("FAILED: " + problem)
-    return 1 if problems else 0
+    for attempt in range(1, ATTEMPTS + 1):
+        attempt_dir = workdir if attempt == 1 else replay_dirs[attempt - 2]
+        left = TOTAL_DEADLINE_S - (time.monotonic() - began)
+        problems, spoiled = play_match(engine, attempt_dir, args.clock, args.increment,
+                                       min(MATCH_DEADLINE_S, left))
+        for problem in problems:
+            print("FAILED: " + problem)
+        if problems:
+            return 1
+        if not spoiled:
+            return 0
+        left = TOTAL_DEADLINE_S - (time.monotonic() - began)
+        if attempt == ATTEMPTS or left < REPLAY_NEEDS_S:
+            break
+        print("the adapter spoiled a game; the match is played again")
+    print("FAILED: UCI2WB applied red's first move twice in every match played (last: game "
+          f"{', '.join(map(str, spoiled))})")
+    return 1
 
 
 if __name__ == "__main__":
