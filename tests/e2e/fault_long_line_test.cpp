@@ -46,7 +46,12 @@ class LongLineTest : public ::testing::Test {
     MxStringW line;
     while (!channel.AtEnd()) {
       if (channel.ReadLine(line)) {
-        lines.push_back(line.Length() > 64 ? std::to_string(line.Length()) + " characters" : line.ToUtf8());
+        if (line.Length() > 64) {
+          lines.push_back(std::to_string(line.Length()));
+          lines.back().append(" characters");
+        } else {
+          lines.push_back(line.ToUtf8());
+        }
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
