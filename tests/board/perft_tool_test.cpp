@@ -1,30 +1,17 @@
 // zemtool perft, run as a program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/command_run.h"
+
 namespace {
 
-struct ToolRun {
-  std::string output;
-  int status;
-};
+using zem::testing::CommandRun;
 
-ToolRun runTool(const std::string& arguments) {
-  const std::string command = std::string("'") + ZEMTOOL_BINARY + "' " + arguments + " 2>&1";
-  ToolRun run{"", -1};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+CommandRun runTool(const std::string& arguments) { return zem::testing::RunZemtool(arguments); }
 
 class PerftTool : public ::testing::Test {
  protected:
@@ -34,7 +21,7 @@ class PerftTool : public ::testing::Test {
 };
 
 TEST_F(PerftTool, DivideListsRootMovesThenTimeThenTotal) {
-  const ToolRun run = runTool("perft --divide 2");
+  const CommandRun run = runTool("perft --divide 2");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("h2e2 45\n"), std::string::npos);
   const std::size_t time = run.output.find("time ");
@@ -46,10 +33,10 @@ TEST_F(PerftTool, DivideListsRootMovesThenTimeThenTotal) {
 }
 
 TEST_F(PerftTool, FenInSeveralWordsWithEvasions) {
-  const ToolRun run = runTool("perft --evasions 3 5a3/3k5/3aR4/9/5r3/5h3/9/3A1A3/5K3/2EC2E2 w");
+  const CommandRun run = runTool("perft --evasions 3 5a3/3k5/3aR4/9/5r3/5h3/9/3A1A3/5K3/2EC2E2 w");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("total 9850\n"), std::string::npos) << run.output;
-  const ToolRun quoted = runTool("perft 2 '1ceak4/9/h2a5/2p1p3p/5cp2/2h2H3/6PCP/3AE4/2C6/3A1K1H1 w'");
+  const CommandRun quoted = runTool("perft 2 '1ceak4/9/h2a5/2p1p3p/5cp2/2h2H3/6PCP/3AE4/2C6/3A1K1H1 w'");
   EXPECT_NE(quoted.output.find("total 281\n"), std::string::npos) << quoted.output;
 }
 

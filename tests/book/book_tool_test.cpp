@@ -2,39 +2,22 @@
 // zemtool book dump, and played by the engine.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "book/opening_book.h"
 #include "tests/book/book_fixtures.h"
 #include "tests/book/temp_dir.h"
+#include "tests/command_run.h"
 
 namespace zem {
 namespace {
 
 using testing::positionAfter;
 
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a shell command line, with standard error folded into the output.
-CommandResult runCommand(const std::string& command) {
-  CommandResult result;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+using CommandResult = testing::CommandRun;
+using testing::RunCommand;
+using testing::ShellQuoted;
 
 const char* const kPgn =
     "[Event \"club\"]\n[Format \"ICCS\"]\n\n"
@@ -56,7 +39,7 @@ class BookTool : public ::testing::Test {
   }
 
   CommandResult build(const std::string& extra = "") const {
-    return runCommand(shellQuoted(ZEMTOOL_BINARY) + " book build " + shellQuoted(book_) + " " + shellQuoted(pgn_) + " " + shellQuoted(lines_) + extra);
+    return RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " book build " + ShellQuoted(book_) + " " + ShellQuoted(pgn_) + " " + ShellQuoted(lines_) + extra);
   }
 
   testing::TempDir dir_;
@@ -99,13 +82,13 @@ TEST_F(BookTool, OptionsLimitTheBookAndBadArgumentsAreRefused) {
   EXPECT_EQ(lookupBookMoves(*positionAfter("", {}), book_).count, 1);
   EXPECT_EQ(lookupBookMoves(*positionAfter("", {"h2e2"}), book_).count, 0);
 
-  const std::string tool = shellQuoted(ZEMTOOL_BINARY);
-  EXPECT_EQ(runCommand(tool + " book build " + shellQuoted(book_) + " --max-ply 0 " + shellQuoted(pgn_)).status, 2);
-  EXPECT_EQ(runCommand(tool + " book build " + shellQuoted(book_) + " --min-count x " + shellQuoted(pgn_)).status, 2);
-  EXPECT_EQ(runCommand(tool + " book build " + shellQuoted(book_)).status, 2);
-  EXPECT_EQ(runCommand(tool + " book").status, 2);
+  const std::string tool = ShellQuoted(ZEMTOOL_BINARY);
+  EXPECT_EQ(RunCommand(tool + " book build " + ShellQuoted(book_) + " --max-ply 0 " + ShellQuoted(pgn_)).status, 2);
+  EXPECT_EQ(RunCommand(tool + " book build " + ShellQuoted(book_) + " --min-count x " + ShellQuoted(pgn_)).status, 2);
+  EXPECT_EQ(RunCommand(tool + " book build " + ShellQuoted(book_)).status, 2);
+  EXPECT_EQ(RunCommand(tool + " book").status, 2);
   // A missing input leaves the earlier book as it was.
-  const CommandResult missing = runCommand(tool + " book build " + shellQuoted(book_) + " " + shellQuoted(dir_.file("none.pgn")));
+  const CommandResult missing = RunCommand(tool + " book build " + ShellQuoted(book_) + " " + ShellQuoted(dir_.file("none.pgn")));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("none.pgn"), std::string::npos);
   EXPECT_EQ(lookupBookMoves(*positionAfter("", {}), book_).count, 1);
@@ -113,24 +96,24 @@ TEST_F(BookTool, OptionsLimitTheBookAndBadArgumentsAreRefused) {
 
 TEST_F(BookTool, DumpListsTheMovesOfAPosition) {
   ASSERT_EQ(build().status, 0);
-  const std::string dump = shellQuoted(ZEMTOOL_BINARY) + " book dump " + shellQuoted(book_);
-  const CommandResult start = runCommand(dump);
+  const std::string dump = ShellQuoted(ZEMTOOL_BINARY) + " book dump " + ShellQuoted(book_);
+  const CommandResult start = RunCommand(dump);
   EXPECT_EQ(start.status, 0);
   EXPECT_NE(start.output.find("2 book moves"), std::string::npos) << start.output;
   EXPECT_NE(start.output.find("h2e2 weight 3 (75.0%)"), std::string::npos) << start.output;
   EXPECT_NE(start.output.find("c3c4 weight 1 (25.0%)"), std::string::npos) << start.output;
 
-  const CommandResult after = runCommand(dump + " startpos moves h2e2 h9g7");
+  const CommandResult after = RunCommand(dump + " startpos moves h2e2 h9g7");
   EXPECT_NE(after.output.find("h0g2 weight 2 (100.0%)"), std::string::npos) << after.output;
-  const CommandResult fen = runCommand(dump + " 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1' moves c3c4");
+  const CommandResult fen = RunCommand(dump + " 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1' moves c3c4");
   EXPECT_NE(fen.output.find("g6g5 weight 1"), std::string::npos) << fen.output;
   // c3c4 mirrored is g3g4, whose reply is looked up through its mirror image.
-  const CommandResult mirrored = runCommand(dump + " startpos moves g3g4");
+  const CommandResult mirrored = RunCommand(dump + " startpos moves g3g4");
   EXPECT_NE(mirrored.output.find("c6c5 weight 1"), std::string::npos) << mirrored.output;
   EXPECT_NE(mirrored.output.find("mirror"), std::string::npos) << mirrored.output;
 
-  EXPECT_EQ(runCommand(dump + " startpos moves h2h8").status, 1);
-  EXPECT_EQ(runCommand(shellQuoted(ZEMTOOL_BINARY) + " book dump " + shellQuoted(dir_.file("none.DAT"))).status, 1);
+  EXPECT_EQ(RunCommand(dump + " startpos moves h2h8").status, 1);
+  EXPECT_EQ(RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " book dump " + ShellQuoted(dir_.file("none.DAT"))).status, 1);
 }
 
 TEST_F(BookTool, TheEnginePlaysAMoveOfTheBookItIsGiven) {
@@ -140,7 +123,7 @@ TEST_F(BookTool, TheEnginePlaysAMoveOfTheBookItIsGiven) {
                                        "setoption bookfiles " + book_ + "\n"
                                        "position startpos moves h2e2 h9g7\n"
                                        "go depth 8\n");
-  const CommandResult engine = runCommand("timeout 60 " + shellQuoted(ZEM_BINARY) + " < " + shellQuoted(input));
+  const CommandResult engine = RunCommand("timeout 60 " + ShellQuoted(ZEM_BINARY) + " < " + ShellQuoted(input));
   EXPECT_NE(engine.output.find("info depth 0 score 2 pv h0g2\n"), std::string::npos) << engine.output;
   EXPECT_NE(engine.output.find("bestmove h0g2"), std::string::npos) << engine.output;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "tests/command_run.h"
 #include "tests/eval/eval_test_support.h"
 
 namespace zem::test {
@@ -19,18 +20,19 @@ struct ToolRun {
 
 ToolRun RunEvalTool(const std::string& arguments) {
   ToolRun run;
-  const std::string command = std::string(ZEMTOOL_BINARY) + " eval " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char line[256];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const zem::testing::CommandRun command = zem::testing::RunZemtool("eval " + arguments);
+  std::size_t begin = 0;
+  while (begin < command.output.size()) {
+    std::size_t end = command.output.find('\n', begin);
+    if (end == std::string::npos) end = command.output.size();
+    std::string text = command.output.substr(begin, end - begin);
+    begin = end + 1;
+    while (!text.empty() && text.back() == '\r') text.pop_back();
     const std::size_t space = text.rfind(' ');
     if (space != std::string::npos) run.items[text.substr(0, space)] = text.substr(space + 1);
     run.lastLine = text;
   }
-  run.status = pclose(pipe);
+  run.status = command.status;
   return run;
 }
 

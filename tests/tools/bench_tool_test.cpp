@@ -2,26 +2,15 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/command_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
+using zem::testing::CommandRun;
 
-ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = std::string(ZEMTOOL_BINARY) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+// Standard error is folded in: the bench prints nothing there, so the lines read stay its own.
+CommandRun RunTool(const std::string& arguments) { return zem::testing::RunZemtool(arguments); }
 
 std::string LineStartingWith(const std::string& text, const std::string& prefix) {
   const std::size_t at = text.find("\n" + prefix);
@@ -30,8 +19,8 @@ std::string LineStartingWith(const std::string& text, const std::string& prefix)
 }
 
 TEST(BenchTool, TheNodeCountIsTheSameOnEveryRun) {
-  const ToolRun first = RunTool("bench 3");
-  const ToolRun second = RunTool("bench 3");
+  const CommandRun first = RunTool("bench 3");
+  const CommandRun second = RunTool("bench 3");
   ASSERT_EQ(first.status, 0);
   ASSERT_EQ(second.status, 0);
   const std::string nodes = LineStartingWith(first.output, "nodes ");
