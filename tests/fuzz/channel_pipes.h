@@ -1,8 +1,8 @@
 #pragma once
 
 // A text channel over two fresh pipes, with the controller's ends at hand: feed writes the
-// channel's input, collect reads what it writes. Used by the channel fuzzer and the long-line
-// tests.
+// channel's input, collect reads what it writes. Used by the channel fuzzer, the channel tests
+// and the long-line tests.
 
 #include <csignal>
 #include <fcntl.h>

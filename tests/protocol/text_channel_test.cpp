@@ -1,10 +1,10 @@
 #include "protocol/text_channel.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+
+#include "tests/fuzz/channel_pipes.h"
 
 namespace zem {
 namespace {
@@ -12,36 +12,19 @@ namespace {
 // A channel over two pipes; the test writes the controller's side.
 class TextChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    feed = in[1];
-    collect = out[0];
-    ASSERT_TRUE(channel.Open(in[0], out[1]));
-  }
-  void TearDown() override {
-    channel.Reset();
-    if (feed >= 0) ::close(feed);
-    if (collect >= 0) ::close(collect);
-  }
+  void SetUp() override { ASSERT_TRUE(pipes.Open()); }
   void Feed(const std::string& bytes) {
-    ASSERT_EQ(::write(feed, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ASSERT_EQ(::write(pipes.feed, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
-  void CloseFeed() {
-    ::close(feed);
-    feed = -1;
-  }
+  void CloseFeed() { pipes.CloseFeed(); }
   // The next line, or "<none>".
   std::string Next() {
     MxStringW line;
     return channel.ReadLine(line) ? line.ToUtf8() : "<none>";
   }
 
-  TextChannel channel;
-  int feed = -1;
-  int collect = -1;
+  fuzz::ChannelPipes pipes;
+  TextChannel& channel = pipes.channel;
 };
 
 TEST_F(TextChannelTest, LinesAreTrimmedAndBothTerminatorsWork) {
@@ -139,14 +122,14 @@ TEST_F(TextChannelTest, AnEmptyInputEndsWithQuitAlone) {
 TEST_F(TextChannelTest, WriteLineEndsWithOneLineFeed) {
   ASSERT_TRUE(channel.WriteLine(u"readyok"));
   char bytes[64];
-  const ssize_t n = ::read(collect, bytes, sizeof bytes);
+  const ssize_t n = ::read(pipes.collect, bytes, sizeof bytes);
   EXPECT_EQ(std::string(bytes, std::size_t(n > 0 ? n : 0)), "readyok\n");
 }
 
 TEST_F(TextChannelTest, ALostOutputEndsTheSession) {
   Feed("isready\ngo depth 5\n");
-  ::close(collect);
-  collect = -1;
+  ::close(pipes.collect);
+  pipes.collect = -1;
   EXPECT_FALSE(channel.WriteLine(u"readyok"));
   EXPECT_EQ(Next(), "quit");  // nothing can be answered any more
   EXPECT_TRUE(channel.AtEnd());
