@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "protocol/text_channel.h"
+#include "tests/protocol/parse_line.h"
 
 namespace zem {
 namespace {
-
-UcciCommand Parse(const char* line) {
-  UcciCommand command;
-  ParseCommandLine(MxStringW::FromAscii(line), command);
-  return command;
-}
 
 std::vector<std::string> Texts(const std::vector<MxStringW>& list) {
   std::vector<std::string> texts;

@@ -6,15 +6,10 @@
 #include <unistd.h>
 
 #include "protocol/settings.h"
+#include "tests/protocol/parse_line.h"
 
 namespace zem {
 namespace {
-
-UcciCommand Parse(const char* line) {
-  UcciCommand command;
-  ParseCommandLine(MxStringW::FromAscii(line), command);
-  return command;
-}
 
 class EngineCommandsTest : public ::testing::Test {
  protected:
