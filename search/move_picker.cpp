@@ -61,11 +61,11 @@ i32 SetUpEvasions(MovePicker& picker, Position& position) {
   i32 legal = 0;
   for (i32 i = 0; i < picker.count;) {
     const Move move = picker.list[i].move;
-    if (!position.makeMove(move)) {
+    // The search keeps history room for its deepest line, so this is exactly makeMove's verdict.
+    if (!position.keepsKingSafe(move)) {
       RemoveEntry(picker, i);
       continue;
     }
-    position.unmakeMove();
     ++legal;
     // The stored move and the killers are served by their own stages.
     if (!hashMet && move == picker.hashMove) {
