@@ -51,12 +51,6 @@ inline const SlideSquares& slideOf(const Position& pos, int square, bool alongRa
                    : fileSlideOf(square, pos.fileBits[fileOf(square)]);
 }
 
-// The square named by a slide byte, or -1 when the byte is the square's own coordinate.
-inline int slideTarget(int square, bool alongRank, u8 coordinate) {
-  if (alongRank) return coordinate == fileOf(square) ? -1 : (square & 0xF0) + coordinate;
-  return coordinate == (square & 0xF0) ? -1 : coordinate + fileOf(square);
-}
-
 }  // namespace
 
 bool Position::isValidMove(Move move) const {
@@ -69,10 +63,7 @@ bool Position::isValidMove(Move move) const {
   const int p = board[from];
   if (!(p & bit) || (board[to] & bit)) return false;
   const int i = p & 15;
-  if (i >= KnightBase && i < CannonBase) {
-    const int leg = from + knightLegOffset(to - from);
-    return leg != from && board[leg] == 0;
-  }
+  if (i >= KnightBase && i < CannonBase) return knightAttacks(*this, from, to);
   if (i >= CannonBase && i < AdvisorBase) {
     const SlideMasks* masks;
     u16 toBit;
@@ -247,8 +238,8 @@ PieceType Position::findChasedPiece(Move move) const {
     const u8 first = cannon ? line.secondPlus : line.firstPlus;
     const u8 second = cannon ? line.secondMinus : line.firstMinus;
     for (u8 coordinate : {first, second}) {
-      const int square = slideTarget(to, alongRank, coordinate);
-      if (square < 0) continue;
+      const int square = alongRank ? onRank(to, coordinate) : onFile(to, coordinate);
+      if (square == to) continue;
       const PieceType r = judge(square, true, !cannon);
       if (r != NoPieceType) return r;
     }

@@ -45,10 +45,6 @@ inline int squareOf(const Position& pos, Side side, int index) {
   return pos.pieceSquare[sidePieceBase(side) + index];
 }
 
-// The square named by a rank slide byte (a file) or a file slide byte (rank * 16).
-inline int onRank(int square, u8 file) { return (square & 0xF0) + file; }
-inline int onFile(int square, u8 rankBase) { return rankBase + fileOf(square); }
-
 // Captures of a rook (first occupied square) or cannon (second) along both lines.
 void sliderCaptures(MoveWriter& w, int from, bool cannon, int opponentBit) {
   const Position& pos = w.pos;

@@ -155,6 +155,11 @@ inline const SlideSquares& rankSlideOf(int square, u16 rankOccupancy) {
 inline const SlideSquares& fileSlideOf(int square, u16 fileOccupancy) {
   return fileSlide[rankOf(square) - 3][fileOccupancy];
 }
+// The square a slide byte names: a file on the square's rank, or rank * 16 on its file. The
+// square's own coordinate names the square itself.
+constexpr int onRank(int square, u8 file) { return (square & 0xF0) + file; }
+constexpr int onFile(int square, u8 rankBase) { return rankBase + fileOf(square); }
+
 inline const SlideMasks& rankMaskOf(int square, u16 rankOccupancy) {
   return rankSlideMask[fileOf(square) - 3][rankOccupancy];
 }
