@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/isaac.h"
+#include "board/position.h"
 #include "board/tables.h"
 #include "search/engine.h"
 #include "search/position_commands.h"
@@ -26,7 +27,7 @@ struct BenchPosition {
   const char* moves;  // played from the FEN, space separated
 };
 
-constexpr const char* Start = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1";
+constexpr const char* Start = StartFen.data();
 
 // Openings, middle games from real play, endgames, and positions in check.
 constexpr BenchPosition BenchPositions[] = {
