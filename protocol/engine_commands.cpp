@@ -92,9 +92,7 @@ std::unique_ptr<EngineSession> StartEngine() {
   Engine& engine = session->engine;
   engine.settings = DefaultSettings();
   engine.hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
-  engine.settings = DefaultSettings();
   ResetSearchState(engine);
-  session->ponderTimeBonus = false;
   return session;
 }
 
