@@ -1,3 +1,4 @@
+#include "board/line_attacks.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/eval_tables.h"
@@ -25,15 +26,15 @@ u8 NthPiece(const SlideSquares& line, int n, bool falling) {
 // is not.
 int PieceBefore(const Position& position, int from, int target, int n) {
   const bool falling = from >= target;
-  if (fileOf(from) == fileOf(target)) {
+  if (sameFile(from, target)) {
     const SlideSquares& line = fileSlideOf(from, position.fileBits[fileOf(from)]);
-    if (NthPiece(line, n, falling) != rankOf(target) * 16) return 0;
-    return NthPiece(line, n - 1, falling) + fileOf(from);
+    if (onFile(from, NthPiece(line, n, falling)) != target) return 0;
+    return onFile(from, NthPiece(line, n - 1, falling));
   }
-  if (rankOf(from) == rankOf(target)) {
+  if (sameRank(from, target)) {
     const SlideSquares& line = rankSlideOf(from, position.rankBits[rankOf(from)]);
-    if (NthPiece(line, n, falling) != fileOf(target)) return 0;
-    return rankOf(from) * 16 + NthPiece(line, n - 1, falling);
+    if (onRank(from, NthPiece(line, n, falling)) != target) return 0;
+    return onRank(from, NthPiece(line, n - 1, falling));
   }
   return 0;
 }
@@ -59,7 +60,7 @@ i32 PinAgainst(const Position& position, int attackerSquare, int target, Side de
 }
 
 // Most slider and target pairs share no line; this keeps the look-ups for those that do.
-bool ShareLine(int a, int b) { return fileOf(a) == fileOf(b) || rankOf(a) == rankOf(b); }
+bool ShareLine(int a, int b) { return sameFile(a, b) || sameRank(a, b); }
 
 // The attacker's term from one pass.
 i32 Pins(const Position& position, Side attacker) {
