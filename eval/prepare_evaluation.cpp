@@ -29,6 +29,11 @@ i32 Blend(const SquareBoard& opening, const SquareBoard& endgame, int square, i3
   return (opening[square] * phase + endgame[square] * (fullPhase - phase)) / fullPhase;
 }
 
+// Between the quiet value (level 0) and the threatened or attacking one (attackLevelCap).
+i32 ByLevel(i32 threatened, i32 quiet, i32 level) {
+  return (threatened * level + quiet * (attackLevelCap - level)) / attackLevelCap;
+}
+
 u8 AsTableValue(i32 value) { return static_cast<u8>(value); }
 
 }  // namespace
@@ -115,18 +120,12 @@ void PrepareEvaluation(Position& position) {
   for (int sq = 0; sq < 256; ++sq) {
     if (!inBoard[sq]) continue;
     const int flipped = flipSquare(sq);
-    const i32 redDefender =
-        (b.advisorBishopSafe[sq] * (attackLevelCap - blackLevel) + b.advisorBishopThreatened[sq] * blackLevel) /
-        attackLevelCap;
-    const i32 blackDefender = (b.advisorBishopThreatened[flipped] * redLevel +
-                               b.advisorBishopSafe[flipped] * (attackLevelCap - redLevel)) /
-                              attackLevelCap;
+    const i32 redDefender = ByLevel(b.advisorBishopThreatened[sq], b.advisorBishopSafe[sq], blackLevel);
+    const i32 blackDefender = ByLevel(b.advisorBishopThreatened[flipped], b.advisorBishopSafe[flipped], redLevel);
     table[redKind + AdvisorType][sq] = table[redKind + BishopType][sq] = AsTableValue(redDefender);
     table[blackKind + AdvisorType][sq] = table[blackKind + BishopType][sq] = AsTableValue(blackDefender);
-    table[redKind + PawnType][sq] =
-        AsTableValue((attackBlend[sq] * redLevel + quietBlend[sq] * (attackLevelCap - redLevel)) / attackLevelCap);
-    table[blackKind + PawnType][sq] = AsTableValue(
-        (attackBlend[flipped] * blackLevel + quietBlend[flipped] * (attackLevelCap - blackLevel)) / attackLevelCap);
+    table[redKind + PawnType][sq] = AsTableValue(ByLevel(attackBlend[sq], quietBlend[sq], redLevel));
+    table[blackKind + PawnType][sq] = AsTableValue(ByLevel(attackBlend[flipped], quietBlend[flipped], blackLevel));
   }
 
   for (int file = 0; file < 16; ++file) {
