@@ -96,6 +96,12 @@ void ReadMoveList(WordReader& words, std::vector<MxStringW>& list) {
   }
 }
 
+// A word that stands for one code.
+struct CommandRule {
+  Keyword word;
+  CommandCode code;
+};
+
 // How each option word's value is read, and where it is stored (nowhere for the options that
 // have no effect).
 enum class ValueKind { Boolean, List, Word, Number, Level, Style, Nothing };
@@ -172,16 +178,12 @@ void ParseSetOption(WordReader& words, UcciCommand& command) {
 void ParseId(WordReader& words, UcciCommand& command) {
   MxStringW field;
   if (!words.Next(field)) return;
-  struct IdRule {
-    Keyword word;
-    CommandCode code;
-  };
-  constexpr IdRule IdRules[] = {
+  constexpr CommandRule IdRules[] = {
       {Keyword::Version, CommandCode::IdVersion}, {Keyword::Name, CommandCode::IdName},
       {Keyword::Copyright, CommandCode::IdCopyright}, {Keyword::Author, CommandCode::IdAuthor},
       {Keyword::User, CommandCode::IdUser},
   };
-  for (const IdRule& rule : IdRules) {
+  for (const CommandRule& rule : IdRules) {
     if (Is(field, rule.word)) command.code = rule.code;
   }
   // The identification text itself is not kept: the engine ignores these lines.
@@ -311,11 +313,6 @@ void ParseGo(WordReader& words, UcciCommand& command) {
   }
   // "nodes" and every other word: not supported, code None.
 }
-
-struct CommandRule {
-  Keyword word;
-  CommandCode code;
-};
 
 // First words that need nothing more than their code.
 constexpr CommandRule PlainCommands[] = {
