@@ -11,6 +11,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The words of the last root line, the one just before "bestmove"; lines holds at least two.
+Lines LastRootLineWords(const Lines& lines) { return Words(lines[lines.size() - 2]); }
+
 TEST(DriverIterations, DepthOneWithTwoMovesPrintsRootLinesThenTheBestMove) {
   DriverEngine d;
   // The red king on e1 may step to e0 or e2; the rooks hold d and f.
@@ -26,7 +29,7 @@ TEST(DriverIterations, DepthOneWithTwoMovesPrintsRootLinesThenTheBestMove) {
     EXPECT_EQ(w[5], "pv");
   }
   const std::string last = lines.back();
-  EXPECT_EQ(last, "bestmove " + Words(lines[lines.size() - 2])[6]);
+  EXPECT_EQ(last, "bestmove " + LastRootLineWords(lines)[6]);
 }
 
 TEST(DriverIterations, EveryNewBestRootMoveIsPrintedWithItsLine) {
@@ -46,7 +49,7 @@ TEST(DriverIterations, EveryNewBestRootMoveIsPrintedWithItsLine) {
     EXPECT_LE(static_cast<i32>(w.size()) - 6, std::max(depth, 1)) << lines[i];
   }
   EXPECT_EQ(lastDepth, 4);
-  EXPECT_EQ(Words(lines.back())[1], Words(lines[lines.size() - 2])[6]);
+  EXPECT_EQ(Words(lines.back())[1], LastRootLineWords(lines)[6]);
   EXPECT_EQ(d.best, textToMove(Words(lines.back())[1]));
 }
 
@@ -76,7 +79,7 @@ TEST(DriverIterations, MateAtOnceEndsTheDeepening) {
   d.GoDepth(20);
   const Lines lines = d.Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(Words(lines[lines.size() - 2])[4], std::to_string(BestReachableAt(0)));
+  EXPECT_EQ(LastRootLineWords(lines)[4], std::to_string(BestReachableAt(0)));
   EXPECT_EQ(d.engine->iterationDepth, 1);
 }
 
