@@ -112,15 +112,7 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
     pos.lock[0] ^= sideLock(0);
     pos.lock[1] ^= sideLock(1);
   }
-
-  HistoryEntry& root = pos.history[0];
-  root.move = 0;
-  root.captured = 0;
-  pos.collectCheckers(pos.side(), pos.checkInfo[0]);
-  root.status = pos.isInCheck(pos.side()) ? StatusCheck : StatusNone;
-  pos.historyCount = 1;
-  pos.searchPly = 0;
-  std::memset(pos.repetitionPly, 0, sizeof pos.repetitionPly);
+  pos.startHistory();
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "board/line_attacks.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -258,15 +256,7 @@ void Position::mirrorPosition() {
   for (int p = 16; p < 48; ++p) {
     if (oldSquare[p] != 0) placePiece(mirrorSquare[oldSquare[p]], p, false);
   }
-
-  HistoryEntry& root = history[0];
-  root.move = 0;
-  root.captured = 0;
-  collectCheckers(side(), checkInfo[0]);
-  root.status = isInCheck(side()) ? StatusCheck : StatusNone;
-  searchPly = 0;
-  historyCount = 1;
-  std::memset(repetitionPly, 0, sizeof repetitionPly);
+  startHistory();
 
   for (u32 i = 1; i < n; ++i) makeMove(mirrorMove(moves[i]));
 }

@@ -17,4 +17,15 @@ void Position::copyFrom(const Position& other) {
   std::memcpy(static_cast<void*>(this), &other, sizeof *this);
 }
 
+void Position::startHistory() {
+  HistoryEntry& root = history[0];
+  root.move = 0;
+  root.captured = 0;
+  collectCheckers(side(), checkInfo[0]);
+  root.status = isInCheck(side()) ? StatusCheck : StatusNone;
+  historyCount = 1;
+  searchPly = 0;
+  std::memset(repetitionPly, 0, sizeof repetitionPly);
+}
+
 }  // namespace zem

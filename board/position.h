@@ -73,6 +73,9 @@ struct Position {
   void loadFen(std::string_view text);
   void loadFen(std::u16string_view text);
   void copyFrom(const Position& other);
+  // Makes the board as it stands the root of the line: history entry 0 with its check record,
+  // no moves made, an empty repetition index.
+  void startHistory();
 
   // ---- Changing the position (make_move.cpp) ----
   void placePiece(int square, int piece, bool remove);
