@@ -12,6 +12,15 @@ namespace {
 
 bool IsOpenDescriptor(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
 
+// poll() without waiting, repeated when a signal interrupts it.
+int PollNow(pollfd& entry) {
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
 }  // namespace
 
 MxConsole::~MxConsole() { Close(); }
@@ -59,10 +68,7 @@ int MxConsole::PeekInput() const {
   // poll() with no wait answers the same question for pipes, terminals and files: would a read
   // return at once? Hang-up without data also counts, since the read then reports the end.
   pollfd entry{inHandle, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, 0);
-  } while (ready < 0 && errno == EINTR);
+  const int ready = PollNow(entry);
   if (ready < 0 || (entry.revents & POLLNVAL) != 0) return CannotTell;
   if (ready == 0) return NoInput;
   return (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? InputWaiting : NoInput;
@@ -71,10 +77,7 @@ int MxConsole::PeekInput() const {
 bool MxConsole::InputHungUp() const {
   if (inHandle == InvalidHandle || inputEnded) return inputEnded;
   pollfd entry{inHandle, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, 0);
-  } while (ready < 0 && errno == EINTR);
+  const int ready = PollNow(entry);
   return ready > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
 }
 
