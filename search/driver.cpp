@@ -34,11 +34,6 @@ void WriteLine(Engine& engine, const MxStringW& line) {
 
 void AppendMove(MxStringW& line, Move move) { line.AppendAscii(moveToText(move).c_str()); }
 
-bool IsBanned(const Engine& engine, Move move) {
-  return std::find(engine.bannedMoves.begin(), engine.bannedMoves.end(), u32{move}) !=
-         engine.bannedMoves.end();
-}
-
 // The root's stored move (or the opening preset), kept only when it is a move of this position.
 Move ProbeRootMove(Engine& engine) {
   ProbeResult result;

@@ -78,9 +78,10 @@ void PrintBestMove(Engine& engine, Move move, Move ponderMove, i32 flag);
 void PrintNoBestMove(Engine& engine);
 
 // ---- The root (root_search.cpp) ----
+// Whether "banmoves" excluded the move from this search.
+bool IsBanned(const Engine& engine, Move move);
 // Fills the root list (pickers[0] over moveLists[0]) with the legal moves that are not banned,
-// hashMove scored first and the rest in generation order; clears picker slots holding a banned
-// move. Returns the number of moves.
+// hashMove scored first and the rest in generation order. Returns the number of moves.
 i32 BuildRootMoveList(Engine& engine, Move hashMove);
 // One iteration over the root list. count receives the number of moves that do not lose by
 // mate at once. Returns NoScore when the search was stopped.

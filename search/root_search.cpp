@@ -50,6 +50,11 @@ i32 PlyLimitFor(i32 depth) {
   return std::min(limit, MaxDepth);
 }
 
+bool IsBanned(const Engine& engine, Move move) {
+  return std::find(engine.bannedMoves.begin(), engine.bannedMoves.end(), u32{move}) !=
+         engine.bannedMoves.end();
+}
+
 i32 BuildRootMoveList(Engine& engine, Move hashMove) {
   Position& position = engine.position;
   MovePicker& root = engine.pickers[0];
@@ -65,14 +70,7 @@ i32 BuildRootMoveList(Engine& engine, Move hashMove) {
       continue;
     }
     position.unmakeMove();
-    bool banned = false;
-    for (const u32 ban : engine.bannedMoves) {
-      if (ban == root.hashMove) root.hashMove = NoMove;
-      if (ban == root.killer1) root.killer1 = NoMove;
-      if (ban == root.killer2) root.killer2 = NoMove;
-      if (ban == move) banned = true;
-    }
-    if (banned) {
+    if (IsBanned(engine, move)) {
       RemoveRootEntry(list, count, i);
       continue;
     }
