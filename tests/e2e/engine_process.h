@@ -139,10 +139,10 @@ class EngineProcess {
         return line;
       }
       if (fromEngine < 0 || outputEnded) return std::nullopt;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
+      const int left = RemainingMs(deadline);
+      if (left <= 0) return std::nullopt;
       pollfd entry{fromEngine, POLLIN, 0};
-      const int ready = ::poll(&entry, 1, int(left.count()));
+      const int ready = ::poll(&entry, 1, left);
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) return std::nullopt;
       char bytes[65536];
@@ -171,8 +171,7 @@ class EngineProcess {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<std::string> lines;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      std::optional<std::string> line = ReadLine(int(left.count() > 0 ? left.count() : 0));
+      std::optional<std::string> line = ReadLine(RemainingMs(deadline));
       if (!line) return std::nullopt;
       lines.push_back(*line);
       if (match(*line)) return lines;
