@@ -11,38 +11,7 @@ inline int groupPiece(Side side, int base, int k) { return sidePieceBase(side) +
 
 // Some piece of `side` could capture on q; pieces on `ignored` do not count (-1 ignores none).
 bool defendedBy(const Position& pos, Side side, int q, int ignored) {
-  const int bit = ownPieceBit(side);
-  auto pawnAt = [&](int square) { return square != ignored && holdsPawnOf(pos, square, bit); };
-  if (isAcrossRiver(q, side)) {
-    if (pawnAt(q - 1) || pawnAt(q + 1)) return true;
-  } else {
-    if (inPalace[q]) {
-      const int king = pos.pieceSquare[kingPiece(side)];
-      if (king != 0 && king != ignored && moveSpan(q - king) == 1) return true;
-      for (int k = 0; k < 2; ++k) {
-        const int n = pos.pieceSquare[groupPiece(side, AdvisorBase, k)];
-        if (n != 0 && n != ignored && moveSpan(q - n) == 2) return true;
-      }
-    }
-    for (int k = 0; k < 2; ++k) {
-      const int n = pos.pieceSquare[groupPiece(side, BishopBase, k)];
-      if (n != 0 && n != ignored && moveSpan(q - n) == 3 && pos.board[(n + q) / 2] == 0) return true;
-    }
-  }
-  if (pawnAt(q - forwardStep(side))) return true;
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[groupPiece(side, KnightBase, k)];
-    if (n != 0 && n != ignored && knightAttacks(pos, n, q)) return true;
-  }
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[groupPiece(side, RookBase, k)];
-    if (n != 0 && n != ignored && n != q && rookLineAttacks(pos, n, q)) return true;
-  }
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[groupPiece(side, CannonBase, k)];
-    if (n != 0 && n != ignored && n != q && cannonLineAttacks(pos, n, q)) return true;
-  }
-  return false;
+  return anyMoverOnto(pos, side, q, true, true, [ignored](int from) { return from != ignored; });
 }
 
 // The slide entry, of the rank or the file of `square`, for a line chosen by alongRank.

@@ -43,4 +43,46 @@ inline bool holdsPawnOf(const Position& pos, int square, int bit) {
   return (p & bit) != 0 && (p & 15) < KnightBase;
 }
 
+// Calls visit(from) for each piece of side s that can move onto q, in a fixed order, until a
+// call returns true (then so does this). A capture (capturing) lets a cannon jump a screen, a
+// quiet move only slide; the king's step counts only with withKing.
+template <typename Visit>
+bool anyMoverOnto(const Position& pos, Side s, int q, bool capturing, bool withKing, Visit visit) {
+  const int bit = ownPieceBit(s);
+  const int base = sidePieceBase(s);
+  if (isAcrossRiver(q, s)) {
+    if (holdsPawnOf(pos, q - 1, bit) && visit(q - 1)) return true;
+    if (holdsPawnOf(pos, q + 1, bit) && visit(q + 1)) return true;
+  } else {
+    if (inPalace[q]) {
+      const int king = pos.pieceSquare[base + KingIndex];
+      if (withKing && king != 0 && moveSpan(q - king) == 1 && visit(king)) return true;
+      for (int k = 0; k < 2; ++k) {
+        const int n = pos.pieceSquare[base + AdvisorBase + k];
+        if (n != 0 && moveSpan(q - n) == 2 && visit(n)) return true;
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      const int n = pos.pieceSquare[base + BishopBase + k];
+      if (n != 0 && moveSpan(q - n) == 3 && pos.board[(n + q) / 2] == 0 && visit(n)) return true;
+    }
+  }
+  const int behind = q - forwardStep(s);
+  if (holdsPawnOf(pos, behind, bit) && visit(behind)) return true;
+  for (int k = 0; k < 2; ++k) {
+    const int n = pos.pieceSquare[base + KnightBase + k];
+    if (n != 0 && knightAttacks(pos, n, q) && visit(n)) return true;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const int n = pos.pieceSquare[base + RookBase + k];
+    if (n != 0 && n != q && rookLineAttacks(pos, n, q) && visit(n)) return true;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const int n = pos.pieceSquare[base + CannonBase + k];
+    if (n == 0 || n == q) continue;
+    if ((capturing ? cannonLineAttacks(pos, n, q) : rookLineAttacks(pos, n, q)) && visit(n)) return true;
+  }
+  return false;
+}
+
 }  // namespace zem

@@ -133,45 +133,14 @@ int generateByPiece(const Position& pos, MoveEntry* list) {
 
 // The non-king moves of side s onto q: captures (q holds an opponent piece) or blocks (q empty).
 void movesOnto(MoveWriter& w, Side s, int q, bool capturing) {
-  const Position& pos = w.pos;
-  const int ownBit = ownPieceBit(s);
-  auto add = [&](int from) {
+  anyMoverOnto(w.pos, s, q, capturing, false, [&](int from) {
     if (capturing) {
       w.capture(from, q);
     } else {
       w.quiet(from, q);
     }
-  };
-  if (isAcrossRiver(q, s)) {
-    if (holdsPawnOf(pos, q - 1, ownBit)) add(q - 1);
-    if (holdsPawnOf(pos, q + 1, ownBit)) add(q + 1);
-  } else {
-    if (inPalace[q]) {
-      for (int i : advisorIndexes) {
-        const int n = squareOf(pos, s, i);
-        if (n != 0 && moveSpan(q - n) == 2) add(n);
-      }
-    }
-    for (int i : bishopIndexes) {
-      const int n = squareOf(pos, s, i);
-      if (n != 0 && moveSpan(q - n) == 3 && pos.board[(n + q) / 2] == 0) add(n);
-    }
-  }
-  const int behind = q - forwardStep(s);
-  if (holdsPawnOf(pos, behind, ownBit)) add(behind);
-  for (int i : knightIndexes) {
-    const int n = squareOf(pos, s, i);
-    if (n != 0 && knightAttacks(pos, n, q)) add(n);
-  }
-  for (int i : rookIndexes) {
-    const int n = squareOf(pos, s, i);
-    if (n != 0 && n != q && rookLineAttacks(pos, n, q)) add(n);
-  }
-  for (int i : cannonIndexes) {
-    const int n = squareOf(pos, s, i);
-    if (n == 0 || n == q) continue;
-    if (capturing ? cannonLineAttacks(pos, n, q) : rookLineAttacks(pos, n, q)) add(n);
-  }
+    return false;
+  });
 }
 
 // Non-king moves of side s onto the empty squares low..high of one file or one rank.
