@@ -56,6 +56,8 @@ void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
   }
 }
 
+}  // namespace
+
 void ExtendPv(Engine& engine, i32 ply, Move move) {
   Move* row = engine.pvLine[ply];
   const Move* child = engine.pvLine[ply + 1];
@@ -64,8 +66,6 @@ void ExtendPv(Engine& engine, i32 ply, Move move) {
   for (i32 i = 0; i < length; ++i) row[i + 1] = child[i];
   engine.pvLength[ply] = static_cast<u16>(length + 1);
 }
-
-}  // namespace
 
 i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   Position& position = engine.position;

@@ -95,6 +95,8 @@ MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate);
 i32 PlyLimitFor(i32 depth);
 
 // ---- The searches (alpha_beta.cpp, quiescence.cpp) ----
+// Row ply of the principal variation becomes move followed by row ply + 1.
+void ExtendPv(Engine& engine, i32 ply, Move move);
 i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta);
 i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull);
 i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta);

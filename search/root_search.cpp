@@ -109,11 +109,7 @@ i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32
     if (depth >= StableDepth) engine.stableIterations = best == -Infinity ? engine.stableIterations + 1 : 0;
     best = s;
     engine.hashTable.StoreHash(position, BoundExact, s, depth, move);
-    Move* row = engine.pvLine[0];
-    const i32 length = engine.pvLength[1];
-    row[0] = move;
-    for (i32 j = 0; j < length; ++j) row[j + 1] = engine.pvLine[1][j];
-    engine.pvLength[0] = static_cast<u16>(length + 1);
+    ExtendPv(engine, 0, move);
     RescoreRootList(root, move);
     PrintRootInfo(engine, depth, s);
     if (s >= BestReachableAt(0)) return best;
