@@ -36,9 +36,9 @@ bool readWholeFile(const std::string& path, std::string* text, std::string* erro
 Move validMoveFromText(const Position& position, std::string_view word) {
   const std::string text = normalizeMoveText(word);
   if (text.empty()) return NoMove;
+  // textToMove only names playing squares, which is all isValidMove needs.
   const Move move = textToMove(text);
-  if (move == NoMove || !inBoard[fromSquare(move)] || !inBoard[toSquare(move)]) return NoMove;
-  return position.isValidMove(move) ? move : NoMove;
+  return move != NoMove && position.isValidMove(move) ? move : NoMove;
 }
 
 bool BookBuilder::addFile(const std::string& path, std::string* error) {
