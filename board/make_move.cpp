@@ -25,6 +25,32 @@ inline void toggleSideKeys(Position& pos) {
   pos.lock[1] ^= sideLock(1);
 }
 
+// What the attack tests read of a move of piece p from `from` to `to` capturing c (0 for
+// none): the board, the piece squares and the line masks; keys, material and scores aside.
+inline void moveOnBoard(Position& pos, int from, int to, int p, int c) {
+  pos.board[from] = 0;
+  pos.board[to] = static_cast<u8>(p);
+  pos.pieceSquare[p] = static_cast<u8>(to);
+  if (c != 0) {
+    pos.pieceSquare[c] = 0;
+  } else {
+    toggleOccupancy(pos, to);
+  }
+  toggleOccupancy(pos, from);
+}
+
+inline void takeBackOnBoard(Position& pos, int from, int to, int p, int c) {
+  pos.board[from] = static_cast<u8>(p);
+  pos.board[to] = static_cast<u8>(c);
+  pos.pieceSquare[p] = static_cast<u8>(from);
+  if (c != 0) {
+    pos.pieceSquare[c] = static_cast<u8>(to);
+  } else {
+    toggleOccupancy(pos, to);
+  }
+  toggleOccupancy(pos, from);
+}
+
 // Saves what taking the move back restores without recomputation.
 inline void saveState(const Position& pos, HistoryEntry& e) {
   e.savedKey = pos.key;
@@ -88,33 +114,19 @@ bool makeMoveImpl(Position& pos, Move move) {
   if (c != 0) {
     const int ck = pieceKindOf[c];
     const Side cs = pieceSideOf[c];
-    pos.pieceSquare[c] = 0;
     pos.materialBits[cs] ^= materialBit(c, to);
     pos.sideScore[cs] -= pos.pieceSquareTable[ck][to];
     toggleKeys(pos, ck, to);
-  } else {
-    toggleOccupancy(pos, to);
   }
-  pos.board[from] = 0;
-  pos.board[to] = static_cast<u8>(p);
-  pos.pieceSquare[p] = static_cast<u8>(to);
-  toggleOccupancy(pos, from);
+  moveOnBoard(pos, from, to, p, c);
   pos.sideScore[s] += pos.pieceSquareTable[kind][to] - pos.pieceSquareTable[kind][from];
   toggleKeys(pos, kind, from);
   toggleKeys(pos, kind, to);
 
   if (testMover && pos.isInCheck(s)) {
-    pos.board[from] = static_cast<u8>(p);
-    pos.board[to] = static_cast<u8>(c);
-    pos.pieceSquare[p] = static_cast<u8>(from);
-    toggleOccupancy(pos, from);
+    takeBackOnBoard(pos, from, to, p, c);
     pos.materialBits[s] ^= moverBits;
-    if (c != 0) {
-      pos.pieceSquare[c] = static_cast<u8>(to);
-      pos.materialBits[pieceSideOf[c]] ^= materialBit(c, to);
-    } else {
-      toggleOccupancy(pos, to);
-    }
+    if (c != 0) pos.materialBits[pieceSideOf[c]] ^= materialBit(c, to);
     restoreState(pos, e);
     return false;
   }
@@ -165,26 +177,9 @@ bool Position::keepsKingSafe(Move move) {
   const int c = board[to];
   const Side s = pieceSideOf[p];
   if (!mayExposeKing(*this, s, p, from, to)) return true;
-  // Only what the attack tests read: the board, the piece squares and the line masks.
-  board[from] = 0;
-  board[to] = static_cast<u8>(p);
-  pieceSquare[p] = static_cast<u8>(to);
-  if (c != 0) {
-    pieceSquare[c] = 0;
-  } else {
-    toggleOccupancy(*this, to);
-  }
-  toggleOccupancy(*this, from);
+  moveOnBoard(*this, from, to, p, c);
   const bool safe = !isInCheck(s);
-  board[from] = static_cast<u8>(p);
-  board[to] = static_cast<u8>(c);
-  pieceSquare[p] = static_cast<u8>(from);
-  if (c != 0) {
-    pieceSquare[c] = static_cast<u8>(to);
-  } else {
-    toggleOccupancy(*this, to);
-  }
-  toggleOccupancy(*this, from);
+  takeBackOnBoard(*this, from, to, p, c);
   return safe;
 }
 
@@ -198,17 +193,9 @@ void Position::unmakeMove() {
   const int to = toSquare(e.move);
   const int c = e.captured;
   const int p = board[to];
-  board[from] = static_cast<u8>(p);
-  board[to] = static_cast<u8>(c);
-  pieceSquare[p] = static_cast<u8>(from);
-  toggleOccupancy(*this, from);
+  takeBackOnBoard(*this, from, to, p, c);
   materialBits[pieceSideOf[p]] ^= materialBit(p, to) ^ materialBit(p, from);
-  if (c != 0) {
-    pieceSquare[c] = static_cast<u8>(to);
-    materialBits[pieceSideOf[c]] ^= materialBit(c, to);
-  } else {
-    toggleOccupancy(*this, to);
-  }
+  if (c != 0) materialBits[pieceSideOf[c]] ^= materialBit(c, to);
   sideToMove = 1 - sideToMove;
   restoreState(*this, e);
   releaseRepetitionSlot(*this, historyCount);
