@@ -14,7 +14,7 @@ struct SeedChoice {
   std::string_view move;
 };
 
-constexpr std::string_view StartPosition = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w";
+constexpr std::string_view StartPosition = StartFen;
 constexpr std::string_view CentralCannon = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/4C2C1/9/RNBAKABNR b";
 constexpr std::string_view CannonOnD = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/3C3C1/9/RNBAKABNR b";
 constexpr std::string_view CannonOnF = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/5C1C1/9/RNBAKABNR b";
