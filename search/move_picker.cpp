@@ -61,7 +61,8 @@ i32 SetUpEvasions(MovePicker& picker, Position& position) {
   i32 legal = 0;
   for (i32 i = 0; i < picker.count;) {
     const Move move = picker.list[i].move;
-    // The search keeps history room for its deepest line, so this is exactly makeMove's verdict.
+    // King safety alone decides legality; with the history full, the make of the search refuses
+    // the move instead.
     if (!position.keepsKingSafe(move)) {
       RemoveEntry(picker, i);
       continue;
