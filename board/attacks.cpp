@@ -156,11 +156,8 @@ bool Position::isAttackedBy(Side s, int q) const {
     const int n = pieceSquare[groupPiece(s, KnightBase, j)];
     if (n != 0 && knightAttacks(*this, n, q)) return true;
   }
-  const int king = pieceSquare[kingPiece(s)];
-  if (king != 0 && sameFile(king, q) &&
-      (fileMaskOf(q, fileBits[fileOf(q)]).rookCaptureMask & squareFileBit[king]) != 0) {
-    return true;
-  }
+  // The king reaches along an open file as when the kings face.
+  if (kingsFace(*this, q, pieceSquare[kingPiece(s)])) return true;
   for (int j = 0; j < 2; ++j) {
     const int n = pieceSquare[groupPiece(s, RookBase, j)];
     if (n != 0 && n != q && rookLineAttacks(*this, n, q)) return true;
