@@ -12,15 +12,6 @@ namespace {
 constexpr u32 BucketSlots = 4;
 constexpr i32 PresetDepthLimit = 12;
 
-struct LockWords {
-  u32 w[4];
-};
-
-LockWords LockOf(const Position& position) {
-  return {{static_cast<u32>(position.lock[0]), static_cast<u32>(position.lock[0] >> 32),
-           static_cast<u32>(position.lock[1]), static_cast<u32>(position.lock[1] >> 32)}};
-}
-
 bool Matches(const HashEntry& e, const LockWords& lock) {
   return e.lock0 == lock.w[0] && e.lock1 == lock.w[1] && e.lock2 == lock.w[2] && e.lock3 == lock.w[3];
 }

@@ -42,10 +42,20 @@ struct PresetEntry {
   u16 move;
 };
 
+// A position's lock as the tables keep it: the low and high word of lock[0], then of lock[1].
+struct LockWords {
+  u32 w[4];
+};
+
+inline LockWords LockOf(const Position& position) {
+  return {{static_cast<u32>(position.lock[0]), static_cast<u32>(position.lock[0] >> 32),
+           static_cast<u32>(position.lock[1]), static_cast<u32>(position.lock[1] >> 32)}};
+}
+
 // One built-in record of the opening-move table, as the generator writes them.
 struct PresetRecord {
   u64 key;      // the low 32 bits select the slot
-  u32 lock[4];  // the position's lock, low and high word of lock[0], then of lock[1]
+  u32 lock[4];  // LockOf the position
   u16 move;
   u16 zero[3];
 };

@@ -1,6 +1,7 @@
 #include "search/preset_builder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "board/position.h"
@@ -34,10 +35,8 @@ std::string LineError(i32 lineNumber, const char* what) {
 PresetRecord RecordOf(const Position& position, Move move) {
   PresetRecord r{};
   r.key = position.key;
-  r.lock[0] = static_cast<u32>(position.lock[0]);
-  r.lock[1] = static_cast<u32>(position.lock[0] >> 32);
-  r.lock[2] = static_cast<u32>(position.lock[1]);
-  r.lock[3] = static_cast<u32>(position.lock[1] >> 32);
+  const LockWords lock = LockOf(position);
+  std::memcpy(r.lock, lock.w, sizeof(r.lock));
   r.move = move;
   return r;
 }
