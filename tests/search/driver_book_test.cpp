@@ -1,12 +1,11 @@
 // The book probe of the driver: a playable book move is answered at once, others are searched.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "book/book_record.h"
+#include "tests/book/temp_dir.h"
 #include "tests/search/driver_test_engine.h"
 
 namespace zem::testing {
@@ -16,17 +15,6 @@ using Lines = std::vector<std::string>;
 
 class DriverBook : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zem_driver_book_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory = pattern;
-    bookPath = directory + "/book.dat";
-  }
-  void TearDown() override {
-    std::remove(bookPath.c_str());
-    ::rmdir(directory.c_str());
-  }
-
   // A book offering the move in the position the engine holds now.
   void WriteBook(DriverEngine& d, const char* move, u16 weight) {
     std::vector<BookRecord> records = {{d.engine->position.key, textToMove(std::string_view(move)), weight}};
@@ -36,8 +24,8 @@ class DriverBook : public ::testing::Test {
     d.engine->settings.bookPath = MxStringW::FromAscii(bookPath.c_str());
   }
 
-  std::string directory;
-  std::string bookPath;
+  TempDir directory;
+  std::string bookPath = directory.file("book.dat");
 };
 
 TEST_F(DriverBook, APlayableBookMoveIsAnsweredWithoutSearching) {
@@ -95,7 +83,7 @@ TEST_F(DriverBook, AMissingBookIsSearched) {
   DriverEngine d;
   d.Load(StartFen);
   d.engine->settings.useBook = true;
-  d.engine->settings.bookPath = MxStringW::FromAscii((directory + "/none.dat").c_str());
+  d.engine->settings.bookPath = MxStringW::FromAscii(directory.file("none.dat").c_str());
   d.GoDepth(2);
   EXPECT_GT(d.engine->mainNodes + d.engine->quiescenceNodes, 0u);
   EXPECT_TRUE(StartsWith(d.Lines().back(), "bestmove "));
