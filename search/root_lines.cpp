@@ -50,8 +50,12 @@ i32 RestrictRootMoves(Engine& engine, i32 count) {
   for (i32 i = 0; i < count; ++i) {
     if (Listed(wanted, list[i].move)) std::swap(list[kept++], list[i]);
   }
+  if (kept > 0) return kept;
   // A list without one legal move restricts nothing: the controller gets an answer all the same.
-  return kept > 0 ? kept : count;
+  if (engine.channel != nullptr) {
+    engine.channel->WriteLine(MxStringW(u"info string searchmoves: no legal move named, every move is searched"));
+  }
+  return count;
 }
 
 i32 SearchRootLines(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta,
