@@ -30,7 +30,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "id name ZEM",
       "id version 0.0.3",
       "id copyright ZEM copyright",
-      "id author Chen Ming (zemdev)",
+      "id author ZEM developers (zem)",
       "id user ZEM Test User",
       "option usemillisec type check default true",
       "option usebook type check default true",
