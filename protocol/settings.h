@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/pruning.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
 
@@ -18,6 +19,7 @@ struct EngineSettings {
   bool useBook = true;
   bool pruning = false;
   bool idleSleep = false;
+  i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
   MxStringW bookPath;          // the opening book file
 };
 
@@ -31,7 +33,8 @@ MxStringW ExecutablePath();
 // The current working directory, or empty.
 MxStringW WorkingDirectory();
 
-// The five option lines of the "ucci" reply, showing the given values.
+// The option lines of the "ucci" reply, showing the given values: the five of the protocol and
+// the pruning level.
 void AnnounceOptions(TextChannel& channel, const EngineSettings& settings);
 
 }  // namespace zem
