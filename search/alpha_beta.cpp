@@ -131,6 +131,9 @@ void ExtendPv(Engine& engine, i32 ply, Move move) {
   const i32 length = engine.pvLength[ply + 1];
   row[0] = move;
   for (i32 i = 0; i < length; ++i) row[i + 1] = child[i];
+  // The row may hold a longer line from an earlier move; the closing 0 keeps its tail from
+  // being read as part of this one.
+  row[length + 1] = NoMove;
   engine.pvLength[ply] = static_cast<u16>(length + 1);
 }
 

@@ -25,14 +25,15 @@ bool CaptureFallsShort(const Position& position, Move move, i32 standPat, i32 al
   return standPat + DeltaValue[pieceTypeOf[victim]] + margin <= alpha;
 }
 
-// A lone king whose every palace step is blocked by its own pieces or attacked.
-bool BareKingIsStuck(const Position& position) {
+// A lone king whose every palace step is blocked by its own pieces or left attacked. The step
+// is tested with the king moved: standing on its square it would screen a cannon behind it.
+bool BareKingIsStuck(Position& position) {
   const Side side = position.side();
   if (position.materialBits[side] != KingMaterialBit) return false;
   const int king = position.pieceSquare[kingPiece(side)];
   for (const u8* target = kingMoves[king]; *target != 0; ++target) {
     if ((position.board[*target] & ownPieceBit(side)) != 0) continue;
-    if (position.isAttackedBy(opponentOf(side), *target)) continue;
+    if (!position.keepsKingSafe(static_cast<Move>(king | (*target << 8)))) continue;
     return false;
   }
   return true;
