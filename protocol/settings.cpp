@@ -69,6 +69,11 @@ void AppendWord(MxStringW& line, const MxStringW& word) {
 
 const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
 
+// The level words none, small, medium, large stand in this order among the keywords.
+const char16_t* LevelWord(i32 level) {
+  return KeywordText(static_cast<Keyword>(static_cast<i32>(Keyword::None) + ClampPruningLevel(level)));
+}
+
 }  // namespace
 
 void AnnounceOptions(TextChannel& channel, const EngineSettings& settings) {
@@ -94,6 +99,16 @@ void AnnounceOptions(TextChannel& channel, const EngineSettings& settings) {
   channel.WriteLine(line);
 
   channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
+
+  line = Words({K::Option, K::Pruning, K::Type});
+  line.AppendAscii(" combo");
+  for (i32 level = PruningNone; level <= PruningLarge; ++level) {
+    AppendWord(line, KeywordText(K::Var));
+    AppendWord(line, LevelWord(level));
+  }
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, LevelWord(settings.pruningLevel));
+  channel.WriteLine(line);
 }
 
 }  // namespace zem

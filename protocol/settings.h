@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/program_files.h"
+#include "search/pruning.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
 
@@ -21,6 +22,7 @@ struct EngineSettings {
   bool useBook = true;
   bool pruning = false;
   bool idleSleep = false;
+  i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
   MxStringW bookPath;          // the opening book file
 };
 
@@ -38,7 +40,8 @@ std::vector<MxStringW> BookPathCandidates(const MxStringW& executablePath, const
 // process: it looks only at the candidate files.
 MxStringW FindBookPath(const MxStringW& executablePath, const MxStringW& workingDirectory);
 
-// The five option lines of the "ucci" reply, showing the given values.
+// The option lines of the "ucci" reply, showing the given values: the five of the protocol and
+// the pruning level.
 void AnnounceOptions(TextChannel& channel, const EngineSettings& settings);
 
 }  // namespace zem
