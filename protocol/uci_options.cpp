@@ -25,6 +25,8 @@ struct UciOption {
   Kind kind;
   i32 min;
   i32 max;
+  // A combo's values, ended by null; the value chosen is read as its index.
+  const char16_t* const* values;
   // The default the handshake shows: the value in force (the settings' start-up values).
   MxStringW (*shown)(const UciSession& session);
   // Applies the value; false with the reason when the value cannot be had.
@@ -32,7 +34,10 @@ struct UciOption {
 };
 
 // The one variant played; GUIs that play several send it before anything else.
-constexpr const char16_t* VariantName = u"xiangqi";
+constexpr const char16_t* VariantValues[] = {u"xiangqi", nullptr};
+// The search's selectivity, as UCCI's "pruning" option names its levels.
+constexpr const char16_t* PruningValues[] = {u"none", u"small", u"medium", u"large", nullptr};
+static_assert(sizeof PruningValues / sizeof PruningValues[0] == PruningLevelCount + 1);
 constexpr i32 MinHashMb = 16;
 constexpr i32 MaxHashMb = 2048;
 constexpr i32 DefaultHashMb = 16;
@@ -91,19 +96,28 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
   return true;
 }
 
+bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
+  EngineSettings& settings = EngineOf(session).settings;
+  settings.pruningLevel = ClampPruningLevel(value.number);
+  settings.pruning = settings.pruningLevel != PruningNone;
+  return true;
+}
+
 bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
 
 const UciOption UciOptions[] = {
     // One search thread for now.
-    {u"Threads", Kind::Spin, 1, 1, [](const UciSession&) { return Number(1); }, Accept},
-    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
-    {u"Clear Hash", Kind::Button, 0, 0, nullptr, ClearHash},
-    {u"Ponder", Kind::Check, 0, 0, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
-    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, [](const UciSession& s) { return Number(EngineOf(s).uci.multiPv); }, ApplyMultiPv},
-    {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
-    {u"OwnBook", Kind::Check, 0, 0, [](const UciSession& s) { return Flag(EngineOf(s).settings.useBook); }, ApplyOwnBook},
-    {u"BookFile", Kind::String, 0, 0, [](const UciSession& s) { return EngineOf(s).settings.bookPath; }, ApplyBookFile},
-    {u"UCI_Variant", Kind::Combo, 0, 0, [](const UciSession&) { return MxStringW(VariantName); }, Accept},
+    {u"Threads", Kind::Spin, 1, 1, nullptr, [](const UciSession&) { return Number(1); }, Accept},
+    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
+    {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
+    {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
+    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(EngineOf(s).uci.multiPv); }, ApplyMultiPv},
+    {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, nullptr, [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
+    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(EngineOf(s).settings.useBook); }, ApplyOwnBook},
+    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return EngineOf(s).settings.bookPath; }, ApplyBookFile},
+    {u"Pruning", Kind::Combo, 0, 0, PruningValues,
+     [](const UciSession& s) { return MxStringW(PruningValues[ClampPruningLevel(EngineOf(s).settings.pruningLevel)]); }, ApplyPruning},
+    {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
 };
 
 const char* KindWord(Kind kind) {
@@ -149,10 +163,20 @@ bool ReadValue(const UciOption& option, const UciCommand& command, OptionValue& 
       }
       refusal = Refusal(option, "the value must be true or false");
       return false;
-    case Kind::Combo:
-      if (text.EqualsNoCase(VariantName)) return true;
-      refusal = Refusal(option, "only xiangqi is played");
+    case Kind::Combo: {
+      MxStringW choices;
+      for (i32 i = 0; option.values[i] != nullptr; ++i) {
+        if (text.EqualsNoCase(option.values[i])) {
+          value.number = i;
+          return true;
+        }
+        choices.Append(i == 0 ? u"" : u", ");
+        choices.Append(option.values[i]);
+      }
+      refusal = Refusal(option, "the value must be one of ");
+      refusal.Append(choices);
       return false;
+    }
     case Kind::Spin: {
       const std::string digits = text.ToUtf8();
       char* end = nullptr;
@@ -189,9 +213,9 @@ void AnnounceUciOptions(UciSession& session) {
       line.AppendAscii(" max ");
       line.AppendInt(option.max);
     }
-    if (option.kind == Kind::Combo) {
+    for (i32 i = 0; option.kind == Kind::Combo && option.values[i] != nullptr; ++i) {
       line.AppendAscii(" var ");
-      line.Append(VariantName);
+      line.Append(option.values[i]);
     }
     session.channel.WriteLine(line);
   }

@@ -90,6 +90,8 @@ struct Engine {
   i32 stableIterations = 0;
   u64 mainNodes = 0;
   u64 quiescenceNodes = 0;
+  // The static score of each ply's node (NoScore in check), for the improving signal.
+  i32 staticScores[MaxSearchPly] = {};
   UciSearch uci;
 };
 

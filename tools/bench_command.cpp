@@ -1,6 +1,6 @@
-// zemtool bench [DEPTH]: a fixed set of positions searched to a fixed depth, each with a cleared
-// table and no book, so that the total node count changes exactly when the search or the
-// evaluation does.
+// zemtool bench [DEPTH] [--pruning LEVEL]: a fixed set of positions searched to a fixed depth,
+// each with a cleared table and no book, so that the total node count changes exactly when the
+// search or the evaluation does. The pruning level is none unless given.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,21 +66,42 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 }
 
 int BenchUsage() {
-  std::fprintf(stderr, "usage: zemtool bench [DEPTH]   (DEPTH 1..%d, default %d)\n", MaxBenchDepth,
-               DefaultBenchDepth);
+  std::fprintf(stderr,
+               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large]   (DEPTH 1..%d, "
+               "default %d; pruning none by default)\n",
+               MaxBenchDepth, DefaultBenchDepth);
   return 2;
+}
+
+constexpr const char* PruningWords[PruningLevelCount] = {"none", "small", "medium", "large"};
+
+// The level named by word, or -1.
+int PruningLevelNamed(const std::string& word) {
+  for (int level = 0; level < PruningLevelCount; ++level) {
+    if (word == PruningWords[level]) return level;
+  }
+  return -1;
 }
 
 }  // namespace
 
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
-  if (argc > 1) return BenchUsage();
-  if (argc == 1) {
+  int pruningLevel = PruningNone;
+  bool depthGiven = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--pruning") {
+      if (i + 1 == argc) return BenchUsage();
+      pruningLevel = PruningLevelNamed(argv[++i]);
+      if (pruningLevel < 0) return BenchUsage();
+      continue;
+    }
     char* end = nullptr;
-    const long value = std::strtol(argv[0], &end, 10);
-    if (*end != '\0' || value < 1 || value > MaxBenchDepth) return BenchUsage();
+    const long value = std::strtol(argv[i], &end, 10);
+    if (depthGiven || end == argv[i] || *end != '\0' || value < 1 || value > MaxBenchDepth) return BenchUsage();
     depth = static_cast<int>(value);
+    depthGiven = true;
   }
 
   processRandomPair().seedZero();
@@ -88,6 +109,7 @@ int RunBench(int argc, char** argv) {
   auto engine = std::make_unique<Engine>();
   engine->hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
   engine->settings.useBook = false;
+  engine->settings.pruningLevel = pruningLevel;
   engine->limits.mode = ModeDepth;
   engine->limits.depthLimit = depth;
 
@@ -109,6 +131,7 @@ int RunBench(int argc, char** argv) {
   const i64 ms = clock.ElapsedMs();
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
+  std::printf("pruning %s\n", PruningWords[pruningLevel]);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));
   std::printf("nps %llu\n", static_cast<unsigned long long>(nps));

@@ -68,6 +68,19 @@ TEST(UciModeOptionsTest, ClearHashAndUcinewgameEmptyTheTable) {
   }
 }
 
+// Each pruning level searches a fixed depth with fewer nodes than the one below it.
+TEST(UciModeOptionsTest, PruningSetsTheSearchsSelectivity) {
+  std::vector<long long> nodes;
+  for (const char* level : {"none", "small", "Medium", "LARGE"}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("setoption name Pruning value ") + level);
+    engine->Send(std::string("position fen ") + Middlegame);
+    nodes.push_back(SearchNodes(*engine, "go depth 8"));
+  }
+  for (std::size_t i = 1; i < nodes.size(); ++i) EXPECT_LT(nodes[i], nodes[i - 1]) << i;
+}
+
 TEST(UciModeOptionsTest, MultiPvSetsTheLinesPerIteration) {
   for (const int lines : {1, 2, 5}) {
     auto engine = StartedUciEngine();
@@ -115,7 +128,7 @@ TEST(UciModeOptionsTest, OwnBookAndBookFileChooseTheBook) {
 }
 
 TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
-  const std::string book = EngineDirectory() + "/zem.DAT";
+  const std::string book = BuildBookPath();
   auto engine = StartedUciEngine(true);
   ASSERT_NE(engine, nullptr);
   engine->Send("setoption name BookFile value /nonexistent/none.DAT");
@@ -128,7 +141,7 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   engine->Send("uci");
   const auto handshake = engine->ReadUntil("uciok");
   ASSERT_TRUE(handshake.has_value());
-  EXPECT_EQ(*handshake, UciHandshakeLines(EngineDirectory()));
+  EXPECT_EQ(*handshake, UciHandshakeLines(book));
 }
 
 // The overhead is taken off the time: 900 of a 1000 ms movetime leave 100 ms.

@@ -13,11 +13,12 @@
 
 namespace zem::e2e {
 
-// The reply to "uci" of an engine started from the given directory; the author line is UCCI's.
-inline std::vector<std::string> UciHandshakeLines(const std::string& directory = CanonicalDirectory()) {
+// The reply to "uci" of an engine whose default book path is the given one; the author line is
+// UCCI's.
+inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = BuildBookPath()) {
   return {
       "id name ZEM 0.0.3",
-      HandshakeLines(directory)[3],
+      HandshakeLines(bookPath)[3],
       "option name Threads type spin default 1 min 1 max 1",
       "option name Hash type spin default 16 min 16 max 2048",
       "option name Clear Hash type button",
@@ -25,24 +26,16 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& directory =
       "option name MultiPV type spin default 1 min 1 max 64",
       "option name Move Overhead type spin default 20 min 0 max 5000",
       "option name OwnBook type check default true",
-      "option name BookFile type string default " + directory + "/zem.DAT",
+      "option name BookFile type string default " + bookPath,
+      "option name Pruning type combo default none var none var small var medium var large",
       "option name UCI_Variant type combo default xiangqi var xiangqi",
       "uciok",
   };
 }
 
-// The build directory, where the default book zem.DAT lies beside the engine.
-inline std::string EngineDirectory() {
-  const std::string binary = EngineLaunch{}.binary;
-  return CanonicalDirectory(binary.substr(0, binary.rfind('/')));
-}
-
-// An engine in UCI mode, the book off unless asked for; with the book it is started beside its
-// default book.
+// An engine in UCI mode, the book off unless asked for.
 inline std::unique_ptr<EngineProcess> StartedUciEngine(bool ownBook = false) {
-  EngineLaunch launch;
-  if (ownBook) launch.workingDirectory = EngineDirectory();
-  auto engine = std::make_unique<EngineProcess>(launch);
+  auto engine = std::make_unique<EngineProcess>();
   if (!engine->Started() || !engine->Send("uci") || !engine->ReadUntil("uciok")) return nullptr;
   if (!ownBook) engine->Send("setoption name OwnBook value false");
   return engine;
