@@ -2,7 +2,7 @@
 // "go" with the next action of its script, given as its arguments:
 //   h2e2           "bestmove h2e2"
 //   sleep:MS:h2e2  the same after MS milliseconds
-//   score:S:h2e2   "info depth 1 score S" first
+//   score:S:h2e2   "info depth 1 score S" first ("score:cp_35:h2e2" for "score cp 35")
 //   raw:TEXT       the text as it is ("raw:bestmove h2e2 resign"); "_" stands for a blank
 //   stall          answers nothing more
 //   exit           exits with status 3;  crash: aborts
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     if (line == "ucci") {
       Say("id name fake");
       Say("option usemillisec type check default true");
+      Say("option newgame type button");
       Say("ucciok");
     } else if (line == "uci") {
       Say("id name fake");
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
         move = action.substr(colon + 1);
       } else if (action.rfind("score:", 0) == 0) {
         const std::size_t colon = action.find(':', 6);
-        Say("info depth 1 score " + action.substr(6, colon - 6) + " pv " + action.substr(colon + 1));
+        Say("info depth 1 score " + Blanks(action.substr(6, colon - 6)) + " pv " + action.substr(colon + 1));
         move = action.substr(colon + 1);
       }
       if (action == "stall") {
