@@ -7,8 +7,8 @@
 //   stall          answers nothing more
 //   exit           exits with status 3;  crash: aborts
 //   garbage        "bestmove ?!"; nobestmove: "nobestmove"
-// Options: --log FILE appends every line received; --silent never greets; --no-hello exits
-// with status 3 when greeted.
+// Options: --log FILE appends every line received; --pid-file FILE appends the process id at
+// start; --silent never greets; --no-hello exits with status 3 when greeted.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
       log.open(argv[++i], std::ios::app);
+    } else if (std::strcmp(argv[i], "--pid-file") == 0 && i + 1 < argc) {
+      std::ofstream(argv[++i], std::ios::app) << getpid() << std::endl;
     } else if (std::strcmp(argv[i], "--silent") == 0) {
       silent = true;
     } else if (std::strcmp(argv[i], "--no-hello") == 0) {
