@@ -19,6 +19,7 @@ struct EngineSettings {
   bool pruning = false;
   bool idleSleep = false;
   MxStringW bookPath;          // the opening book file
+  i32 threads = 1;             // search threads, 1 to the machine's hardware threads
 };
 
 // The default book path: the working directory at start-up, "/", the executable's file name

@@ -1,8 +1,10 @@
-// zemtool bench [DEPTH]: a fixed set of positions searched to a fixed depth, each with a cleared
-// table and no book, so that the total node count changes exactly when the search or the
-// evaluation does.
+// zemtool bench [DEPTH] [--threads N]: a fixed set of positions searched to a fixed depth, each
+// with a cleared table and no book, so that the total node count changes exactly when the search
+// or the evaluation does. With more threads the count varies from run to run; the time to the
+// depth and the nodes per second are then the figures that matter.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,21 +68,36 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 }
 
 int BenchUsage() {
-  std::fprintf(stderr, "usage: zemtool bench [DEPTH]   (DEPTH 1..%d, default %d)\n", MaxBenchDepth,
-               DefaultBenchDepth);
+  std::fprintf(stderr,
+               "usage: zemtool bench [DEPTH] [--threads N]   (DEPTH 1..%d, default %d; N 1..%d, "
+               "default 1)\n",
+               MaxBenchDepth, DefaultBenchDepth, HardwareThreads());
   return 2;
+}
+
+// A whole decimal number within [low, high], or false.
+bool ReadNumber(const char* text, long low, long high, int& value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < low || number > high) return false;
+  value = static_cast<int>(number);
+  return true;
 }
 
 }  // namespace
 
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
-  if (argc > 1) return BenchUsage();
-  if (argc == 1) {
-    char* end = nullptr;
-    const long value = std::strtol(argv[0], &end, 10);
-    if (*end != '\0' || value < 1 || value > MaxBenchDepth) return BenchUsage();
-    depth = static_cast<int>(value);
+  int threads = 1;
+  bool depthGiven = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--threads") == 0) {
+      if (i + 1 >= argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
+    } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
+      return BenchUsage();
+    } else {
+      depthGiven = true;
+    }
   }
 
   processRandomPair().seedZero();
@@ -90,6 +107,8 @@ int RunBench(int argc, char** argv) {
   engine->settings.useBook = false;
   engine->limits.mode = ModeDepth;
   engine->limits.depthLimit = depth;
+  engine->settings.threads = threads;
+  engine->helpers.SetHelperCount(threads - 1);
 
   u64 totalNodes = 0;
   MxStopwatch clock;
@@ -101,7 +120,7 @@ int RunBench(int argc, char** argv) {
     engine->hashTable.seeded = 0;
     Move best = NoMove;
     RunSearch(*engine, &best);
-    const u64 nodes = engine->mainNodes + engine->quiescenceNodes;
+    const u64 nodes = SearchedNodes(*engine);
     totalNodes += nodes;
     std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
                 static_cast<unsigned long long>(nodes));
@@ -109,6 +128,7 @@ int RunBench(int argc, char** argv) {
   const i64 ms = clock.ElapsedMs();
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
+  if (threads > 1) std::printf("threads %d\n", threads);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));
   std::printf("nps %llu\n", static_cast<unsigned long long>(nps));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -185,9 +186,9 @@ TEST_F(EngineCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
   engine().hashTable.StoreHash(engine().position, BoundExact, 5, 7, stored);
   Handle("setoption newgame");
   EXPECT_TRUE(engine().hashTable.seeded);
-  const HashEntry* entry = engine().hashTable.FindEntry(engine().position);
+  const std::optional<HashEntry> entry = engine().hashTable.FindEntry(engine().position);
   // The start position holds only a seeded first move now, stored at depth 1.
-  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry.has_value());
   EXPECT_NE(entry->move, stored);
 }
 

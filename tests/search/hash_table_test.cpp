@@ -60,7 +60,7 @@ TEST_F(HashTableTest, BareDrawValuesAndRepetitionVerdictsWithoutAMoveAreNotStore
     table().ClearHashTable();
     position().searchPly = c.ply;
     table().StoreHash(position(), BoundLower, c.score, 3, c.move);
-    EXPECT_EQ(table().FindEntry(position()) != nullptr, c.stored) << c.score << " at ply " << c.ply;
+    EXPECT_EQ(table().FindEntry(position()).has_value(), c.stored) << c.score << " at ply " << c.ply;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(HashTableTest, AFullBucketGivesUpTheSlotWorthLeastToKeep) {
   for (i32 i = 0; i < 5; ++i) {
     ASSERT_TRUE(p.makeMove((*group)[i].first));
     ASSERT_TRUE(p.makeMove((*group)[i].second));
-    EXPECT_EQ(table().FindEntry(p) != nullptr, i != 2) << i;
+    EXPECT_EQ(table().FindEntry(p).has_value(), i != 2) << i;
     p.unmakeMove();
     p.unmakeMove();
   }
@@ -215,7 +215,7 @@ TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
   ASSERT_TRUE(table.SetHashSizeMegabytes(1048576, LimitedAllocator));
   EXPECT_EQ(table.MainBytes(), std::size_t{32} << 20);
   table.StoreHash(engine->position, BoundExact, 5, 3, M("h2e2"));
-  EXPECT_NE(table.FindEntry(engine->position), nullptr);
+  EXPECT_TRUE(table.FindEntry(engine->position).has_value());
 
   EXPECT_FALSE(table.ResizeHashTable(24, FailingAllocator));
   EXPECT_EQ(table.MainBytes(), 0u);
@@ -230,9 +230,9 @@ TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
   auto engine = testing::MakeEngine(16);
   Position& p = engine->position;
   p.loadFen(StartFen);
-  EXPECT_NE(engine->hashTable.FindEntry(p), nullptr) << "seeded";
+  EXPECT_TRUE(engine->hashTable.FindEntry(p).has_value()) << "seeded";
   engine->hashTable.ClearHashTable();
-  EXPECT_EQ(engine->hashTable.FindEntry(p), nullptr);
+  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
   for (Move m : {M("c3c4"), M("b7c7"), M("b2e2")}) ASSERT_TRUE(p.makeMove(m));
   ProbeResult result;
   engine->hashTable.ProbeHash(p, 0, 1, 1, false, result);
