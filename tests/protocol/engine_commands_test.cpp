@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -36,6 +37,8 @@ TEST_F(EngineCommandsTest, StartsWithTheDefaults) {
   EXPECT_EQ(e.limits.depthLimit, 1);
   EXPECT_EQ(e.hashTable.MainBytes(), std::size_t{16} << 20);
   EXPECT_TRUE(e.hashTable.seeded);
+  EXPECT_EQ(e.settings.threads, 1);
+  EXPECT_EQ(e.helpers.HelperCount(), 0);
   EXPECT_EQ(e.position.historyCount, 1u);
   EXPECT_FALSE(session->ponderTimeBonus);
 }
@@ -119,12 +122,29 @@ TEST_F(EngineCommandsTest, OptionsChangeTheirSettings) {
   Handle("setoption pruning none");
   EXPECT_FALSE(engine().settings.pruning);
   // Accepted without effect.
-  for (const char* line : {"setoption threads 4", "setoption style risky", "setoption useegtb on",
+  for (const char* line : {"setoption style risky", "setoption useegtb on",
                            "setoption drawmoves 100", "bestmove h2e2", "hello"}) {
     Handle(line);
   }
   EXPECT_TRUE(engine().settings.batch);
   EXPECT_EQ(engine().limits.pollMask, 4095u);
+}
+
+// The count is kept within what the machine runs at once; the helper threads start at once.
+TEST_F(EngineCommandsTest, ThreadsSetsTheSearchThreads) {
+  const i32 most = HardwareThreads();
+  struct Case {
+    const char* line;
+    i32 threads;
+  };
+  for (const Case c : {Case{"setoption threads 4", std::min(4, most)}, {"setoption threads 1", 1},
+                       {"setoption threads 0", 1}, {"setoption threads -3", 1},
+                       {"setoption threads 2", std::min(2, most)}, {"setoption threads 100000", most},
+                       {"setoption threads x", 1}}) {
+    Handle(c.line);
+    EXPECT_EQ(engine().settings.threads, c.threads) << c.line;
+    EXPECT_EQ(engine().helpers.HelperCount(), c.threads - 1) << c.line;
+  }
 }
 
 TEST_F(EngineCommandsTest, IdleLevelsSetThePollInterval) {

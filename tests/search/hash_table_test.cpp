@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -237,6 +238,28 @@ TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
   ProbeResult result;
   engine->hashTable.ProbeHash(p, 0, 1, 1, false, result);
   EXPECT_TRUE(result.presetHit);
+}
+
+// Threads share the table word by word; a slot mixed from two writes must never pass for an
+// entry, whichever of its words came from the other write.
+TEST_F(HashTableTest, ASlotMixedFromTwoWritesReadsAsEmpty) {
+  position().searchPly = 0;
+  for (i32 word = 0; word < 4; ++word) {
+    table().ClearHashTable();
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
+    const u32 base = static_cast<u32>(position().key) & table().mask;
+    HashSlot& slot = table().entries[base];
+    ASSERT_TRUE(table().FindEntry(position()).has_value());
+    const HashSlot whole = slot;
+    slot.word[word] ^= u64{1} << 17;
+    EXPECT_FALSE(table().FindEntry(position()).has_value()) << word;
+    EXPECT_EQ(Probe(0, 1, 1, true), NoScore) << word;
+    EXPECT_EQ(result.move, NoMove) << word;
+    // A store takes the mixed slot as a free one, and the entry reads whole again.
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
+    EXPECT_EQ(Probe(0, 1, 1, true), 50) << word;
+    EXPECT_EQ(std::memcmp(&slot, &whole, sizeof slot), 0) << word;
+  }
 }
 
 }  // namespace
