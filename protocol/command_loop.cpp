@@ -18,7 +18,7 @@ namespace {
 constexpr const char16_t* EngineName = u"ZEM";
 constexpr const char16_t* EngineVersion = u"0.0.3";
 constexpr const char16_t* EngineCopyright = u"ZEM copyright";
-constexpr const char16_t* EngineAuthor = u"Chen Ming (zemdev)";
+constexpr const char16_t* EngineAuthor = u"ZEM developers (zem)";
 constexpr const char16_t* EngineUser = u"ZEM Test User";
 
 // Everything the loop keeps for the run.

@@ -165,6 +165,7 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetPruning:
       settings.pruning = command.pruningLevel != 0;
+      settings.pruningLevel = ClampPruningLevel(command.pruningLevel);
       break;
     case CommandCode::SetNewGame:
       StartNewGame(engine);

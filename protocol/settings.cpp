@@ -1,44 +1,54 @@
 #include "protocol/settings.h"
 
 #include <initializer_list>
-#include <unistd.h>
+#include <utility>
 
 #include "protocol/text_channel.h"
 #include "protocol/ucci_command.h"
-#include "support/text_codec.h"
 
 namespace zem {
 
-MxStringW ExecutablePath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return MxStringW();
-  return FromCodePage(path, i32(n), DefaultCodePage);
-}
+namespace {
 
-MxStringW WorkingDirectory() {
-  char path[4096];
-  if (::getcwd(path, sizeof path) == nullptr) return MxStringW();
-  return FromCodePage(path, DefaultCodePage);
-}
-
-MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+// The executable's file name without its extension, and ".DAT". Only a dot in the file name is
+// an extension: one in a directory name stays.
+MxStringW BookFileName(const MxStringW& executablePath) {
   MxStringW executable(executablePath);
   i32 filePart = MxStringW::NotFound;
   MxStringW fileName;
   if (executable.MakeFullPath(filePart) && filePart != MxStringW::NotFound) {
     fileName = executable.Mid(filePart);
   }
-  MxStringW path(workingDirectory);
-  path.EnsureTrailingSeparator();
-  // The extension is cut from the file name only: a dot in a directory name stays.
   const i32 dot = fileName.ReverseFind(u'.');
-  path.Append(dot == MxStringW::NotFound ? fileName : fileName.Left(dot));
-  path.Append(u".DAT");
+  MxStringW name(dot == MxStringW::NotFound ? fileName : fileName.Left(dot));
+  name.Append(u".DAT");
+  return name;
+}
+
+}  // namespace
+
+MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& directory) {
+  MxStringW path(directory);
+  path.EnsureTrailingSeparator();
+  path.Append(BookFileName(executablePath));
   return path;
 }
 
-MxStringW DefaultBookPath() { return BookPathFor(ExecutablePath(), WorkingDirectory()); }
+std::vector<MxStringW> BookPathCandidates(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+  std::vector<MxStringW> candidates{BookPathFor(executablePath, workingDirectory)};
+  for (MxStringW& shared : SharedFileCandidates(executablePath, BookFileName(executablePath))) {
+    candidates.push_back(std::move(shared));
+  }
+  return candidates;
+}
+
+MxStringW FindBookPath(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+  const std::vector<MxStringW> candidates = BookPathCandidates(executablePath, workingDirectory);
+  const MxStringW found = FirstReadableFile(candidates);
+  return found.IsEmpty() ? candidates.front() : found;
+}
+
+MxStringW DefaultBookPath() { return FindBookPath(ExecutablePath(), WorkingDirectory()); }
 
 namespace {
 
@@ -58,6 +68,11 @@ void AppendWord(MxStringW& line, const MxStringW& word) {
 }
 
 const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
+
+// The level words none, small, medium, large stand in this order among the keywords.
+const char16_t* LevelWord(i32 level) {
+  return KeywordText(static_cast<Keyword>(static_cast<i32>(Keyword::None) + ClampPruningLevel(level)));
+}
 
 }  // namespace
 
@@ -84,6 +99,16 @@ void AnnounceOptions(TextChannel& channel, const EngineSettings& settings) {
   channel.WriteLine(line);
 
   channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
+
+  line = Words({K::Option, K::Pruning, K::Type});
+  line.AppendAscii(" combo");
+  for (i32 level = PruningNone; level <= PruningLarge; ++level) {
+    AppendWord(line, KeywordText(K::Var));
+    AppendWord(line, LevelWord(level));
+  }
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, LevelWord(settings.pruningLevel));
+  channel.WriteLine(line);
 }
 
 }  // namespace zem

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "protocol/program_files.h"
+#include "search/pruning.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
 
@@ -18,21 +22,27 @@ struct EngineSettings {
   bool useBook = true;
   bool pruning = false;
   bool idleSleep = false;
+  i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
   MxStringW bookPath;          // the opening book file
   i32 threads = 1;             // search threads, 1 to the machine's hardware threads
 };
 
-// The default book path: the working directory at start-up, "/", the executable's file name
-// without its extension, and ".DAT". Only a dot in the file name is cut, never one in a directory.
+// The default book path: the first of BookPathCandidates for this process that is a readable
+// regular file, or the first candidate (the working-directory rule) when none is.
 MxStringW DefaultBookPath();
-// The same rule on given texts, so that it can be checked without moving the process.
-MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& workingDirectory);
-// The running executable's absolute path (from /proc/self/exe), or empty.
-MxStringW ExecutablePath();
-// The current working directory, or empty.
-MxStringW WorkingDirectory();
+// The book file named after the executable in a directory: the directory, "/", the executable's
+// file name without its extension, and ".DAT". Only a dot in the file name is cut, never one in
+// a directory.
+MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& directory);
+// Where a default book is looked for, in order: the working directory at start-up, then the
+// shipped book (SharedFileCandidates: beside the executable, then ../share/zem relative to it).
+std::vector<MxStringW> BookPathCandidates(const MxStringW& executablePath, const MxStringW& workingDirectory);
+// The choice of DefaultBookPath on given texts, so that it can be checked without moving the
+// process: it looks only at the candidate files.
+MxStringW FindBookPath(const MxStringW& executablePath, const MxStringW& workingDirectory);
 
-// The five option lines of the "ucci" reply, showing the given values.
+// The option lines of the "ucci" reply, showing the given values: the five of the protocol and
+// the pruning level.
 void AnnounceOptions(TextChannel& channel, const EngineSettings& settings);
 
 }  // namespace zem

@@ -2,6 +2,7 @@
 
 #include "search/engine.h"
 #include "search/node_prologue.h"
+#include "search/pruning.h"
 
 namespace zem {
 
@@ -56,6 +57,72 @@ void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
   }
 }
 
+
+// What the selective techniques need to know about a move once it is made.
+struct MoveKind {
+  bool quiet;   // neither a capture nor a check
+  bool killer;  // served by a killer stage
+};
+
+MoveKind KindOf(const Position& position, const MovePicker& picker) {
+  const bool quiet = position.lastEntry().captured == 0 && !position.inCheck();
+  const bool killer = picker.phase == PickerPhase::Killer1 || picker.phase == PickerPhase::Killer2;
+  return {quiet, killer};
+}
+
+// How many plies shallower a late quiet move is searched first. Only moves searched to the
+// normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
+i32 Reduction(const Engine& engine, const PruningParams& prune, const NodeMoves& node,
+              const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
+              i32 moveNumber, Move move, bool pvNode) {
+  if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
+  if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
+  if (kind.killer && !prune.lmrHistory) return 0;
+  i32 r = LateMoveReduction(engine.settings.pruningLevel, depth, moveNumber);
+  if (prune.lmrHistory) {
+    if (kind.killer) {
+      --r;
+    } else if (engine.historyTable[move] == 0) {
+      ++r;
+    }
+  }
+  if (pvNode) --r;
+  return std::clamp(r, 0, childDepth - 1);
+}
+
+// The static score of a node that pruning decisions lean on: only at the shallow depths that
+// use it (and two plies above them, for the improving signal); NoScore otherwise and in check.
+i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 ply, i32 depth) {
+  const i32 used = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
+  const i32 deepest = used == 0 ? 0 : prune.improving ? used + 2 : used;
+  i32 score = NoScore;
+  if (depth <= deepest && !inCheck) score = StaticScore(engine.position, -Infinity, Infinity);
+  engine.staticScores[ply] = score;
+  return score;
+}
+
+// Whether the side's static score has risen since its previous move (two plies up).
+bool Improving(const Engine& engine, i32 ply, i32 staticScore) {
+  if (staticScore == NoScore) return false;
+  if (ply < 2) return true;
+  const i32 earlier = engine.staticScores[ply - 2];
+  return earlier == NoScore || staticScore > earlier;
+}
+
+bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
+
+// Late move pruning and futility pruning of a late quiet move at a shallow zero-window node.
+bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i32 staticScore,
+                    i32 alpha, bool improving) {
+  if (depth <= prune.lateMovePruningDepth) {
+    i32 limit = prune.lateMovePruningBase + depth * depth;
+    if (prune.improving && !improving) limit -= limit / 3;
+    if (lateQuietMoves > limit) return true;
+  }
+  return depth <= prune.futilityDepth && staticScore != NoScore &&
+         staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
+}
+
 }  // namespace
 
 void ExtendPv(Engine& engine, i32 ply, Move move) {
@@ -64,6 +131,9 @@ void ExtendPv(Engine& engine, i32 ply, Move move) {
   const i32 length = engine.pvLength[ply + 1];
   row[0] = move;
   for (i32 i = 0; i < length; ++i) row[i + 1] = child[i];
+  // The row may hold a longer line from an earlier move; the closing 0 keeps its tail from
+  // being read as part of this one.
+  row[length + 1] = NoMove;
   engine.pvLength[ply] = static_cast<u16>(length + 1);
 }
 
@@ -96,19 +166,27 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
     hashMove = engine.pvLine[ply][0];
   }
 
+  const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
   const NodeMoves node = SetUpNodePicker(engine, ply, hashMove);
   MovePicker& picker = engine.pickers[ply];
+  // The zero-window nodes below compare their static score with this one.
+  if (prune.improving) NodeStaticScore(engine, prune, node.inCheck, ply, depth);
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
+  i32 moveNumber = 0;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
+    ++moveNumber;
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(engine, childDepth, -beta, -alpha);
     } else {
-      s = -SearchZeroWindow(engine, childDepth, -alpha, true);
+      const i32 r = Reduction(engine, prune, node, KindOf(position, picker), picker, depth,
+                              childDepth, moveNumber, move, true);
+      s = -SearchZeroWindow(engine, childDepth - r, -alpha, true);
+      if (r > 0 && s > alpha && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, -alpha, true);
       if (s > alpha && s < beta && !engine.stopRequested) s = -SearchPV(engine, childDepth, -beta, -alpha);
     }
     position.unmakeMove();
@@ -151,9 +229,21 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
 
   if (PollDue(engine) && PollInput(engine)) return NoScore;
 
+  const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
+  const bool inCheck = position.inCheck();
+  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, ply, depth);
+  const bool improving = prune.improving && Improving(engine, ply, staticScore);
+
+  // So far above beta that a quiet move of the opponent's will hardly bring it back.
+  if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
+    const i32 margin = prune.reverseFutilityMargin * (improving ? depth - 1 : depth);
+    if (staticScore - margin >= beta) return staticScore;
+  }
+
   const i32 material = position.sideScore[position.side()];
-  if (allowNull && !position.inCheck() && material > NullMoveMaterial && position.makeNullMove()) {
-    const i32 s = -SearchZeroWindow(engine, depth - 3, 1 - beta, false);
+  if (allowNull && !inCheck && material > NullMoveMaterial && position.makeNullMove()) {
+    const i32 extra = prune.nullDepthDivisor != 0 ? depth / prune.nullDepthDivisor : 0;
+    const i32 s = -SearchZeroWindow(engine, depth - 3 - extra, 1 - beta, false);
     position.unmakeNullMove();
     if (engine.stopRequested) return NoScore;
     if (s >= beta) {
@@ -174,10 +264,25 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   MovePicker& picker = engine.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
+  i32 moveNumber = 0;
+  i32 lateQuietMoves = 0;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
+    ++moveNumber;
+    const MoveKind kind = KindOf(position, picker);
+    if (kind.quiet && !node.inCheck && picker.phase == PickerPhase::Remaining) {
+      ++lateQuietMoves;
+      // Only once a move has been searched and not found mated, so a skipped move never turns
+      // a node into a false mate.
+      if (best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves, staticScore, beta - 1, improving)) {
+        position.unmakeMove();
+        continue;
+      }
+    }
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
-    const i32 s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);
+    const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
+    i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
+    if (r > 0 && s >= beta && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);
     position.unmakeMove();
     if (engine.stopRequested) return NoScore;
     if (s > best) {

@@ -64,6 +64,8 @@ struct Engine {
   i32 stableIterations = 0;
   u64 mainNodes = 0;
   u64 quiescenceNodes = 0;
+  // The static score of each ply's node (NoScore in check), for the improving signal.
+  i32 staticScores[MaxSearchPly] = {};
   // The helper threads of a search with settings.threads above 1 (thread_pool.h); last, so that
   // they end before the table they search with.
   ThreadPool helpers;

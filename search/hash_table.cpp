@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "search/preset_moves.h"
+#include "support/zeroed_memory.h"
 
 namespace zem {
 
@@ -144,7 +145,9 @@ bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
 }
 
 void HashTable::ClearHashTable() {
-  if (entries != nullptr) std::memset(static_cast<void*>(entries), 0, MainBytes());
+  // A table of a gigabyte or two would take seconds to fill with zeros page by page, during
+  // which the engine answers nothing.
+  MxZeroMemory(entries, MainBytes());
 }
 
 void HashTable::FillPresets() {

@@ -3,6 +3,7 @@
 #include "eval/evaluate.h"
 #include "search/engine.h"
 #include "search/node_prologue.h"
+#include "search/pruning.h"
 
 namespace zem {
 
@@ -13,20 +14,26 @@ namespace {
 constexpr u16 QuiescenceCaptureScore = 20100;
 constexpr u32 KingMaterialBit = 1u << 30;
 
-// Only real draws carry the draw value.
-i32 StaticScore(const Position& position, i32 alpha, i32 beta) {
-  const i32 v = Evaluate(position, alpha, beta);
-  return v == DrawScoreAt(static_cast<i32>(position.searchPly)) ? v - 1 : v;
+// Rough values of captured pieces in evaluation units, by piece type, for delta pruning.
+constexpr i32 DeltaValue[7] = {30, 90, 100, 200, 40, 40, 0};
+
+// Whether even the captured piece's rough value and the margin leave the standing score at or
+// below alpha.
+bool CaptureFallsShort(const Position& position, Move move, i32 standPat, i32 alpha, i32 margin) {
+  if (margin == 0) return false;
+  const int victim = position.board[toSquare(move)];
+  return standPat + DeltaValue[pieceTypeOf[victim]] + margin <= alpha;
 }
 
-// A lone king whose every palace step is blocked by its own pieces or attacked.
-bool BareKingIsStuck(const Position& position) {
+// A lone king whose every palace step is blocked by its own pieces or left attacked. The step
+// is tested with the king moved: standing on its square it would screen a cannon behind it.
+bool BareKingIsStuck(Position& position) {
   const Side side = position.side();
   if (position.materialBits[side] != KingMaterialBit) return false;
   const int king = position.pieceSquare[kingPiece(side)];
   for (const u8* target = kingMoves[king]; *target != 0; ++target) {
     if ((position.board[*target] & ownPieceBit(side)) != 0) continue;
-    if (position.isAttackedBy(opponentOf(side), *target)) continue;
+    if (!position.keepsKingSafe(static_cast<Move>(king | (*target << 8)))) continue;
     return false;
   }
   return true;
@@ -46,13 +53,15 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
   InitPicker(picker, engine.moveLists[ply], engine.historyTable, NoMove, engine.killers[ply]);
   MoveEntry* list = picker.list;
   const bool inCheck = position.inCheck();
+  const i32 deltaMargin = PruningFor(engine.settings.pruningLevel).deltaMargin;
   i32 best = -Infinity;
+  i32 standPat = -Infinity;
   if (inCheck) {
     picker.count = generateEvasions(position, list, position.lastCheckInfo());
     ScoreByHistory(list, 0, picker.count, engine.historyTable);
   } else {
     if (BareKingIsStuck(position)) return MatedScoreAt(ply);
-    const i32 standPat = StaticScore(position, alpha, beta);
+    standPat = StaticScore(position, alpha, beta);
     if (standPat >= beta) return standPat;
     best = standPat;
     if (standPat > alpha) alpha = standPat;
@@ -64,7 +73,13 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
     if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
     const Move move = list[i].move;
     if (move == NoMove) break;
+    const bool fallsShort = !inCheck && CaptureFallsShort(position, move, standPat, alpha, deltaMargin);
     if (!position.makeMove(move)) continue;
+    // A capture that gives check may still win more than its victim.
+    if (fallsShort && !position.inCheck()) {
+      position.unmakeMove();
+      continue;
+    }
     const i32 s = -SearchQuiescence(engine, -beta, -alpha);
     position.unmakeMove();
     if (s <= best) continue;

@@ -131,8 +131,8 @@ MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate) {
     if (made > 0) text.Append(u' ');
     text.AppendAscii(moveToText(move).c_str());
     ++made;
-    // A line that comes back to a position it passed would go round for ever.
-    if (made > 1 && position.repetitionStatus(1) != 0) break;
+    // The search ends a line at a repeated position, so nothing after one belongs to it.
+    if (position.repetitionStatus(1) != 0) break;
   }
   for (; made > 0; --made) position.unmakeMove();
   return text;

@@ -1,10 +1,10 @@
-// zemtool bench [DEPTH] [--threads N]: a fixed set of positions searched to a fixed depth, each
-// with a cleared table and no book, so that the total node count changes exactly when the search
-// or the evaluation does. With more threads the count varies from run to run; the time to the
-// depth and the nodes per second are then the figures that matter.
+// zemtool bench [DEPTH] [--pruning LEVEL] [--threads N]: a fixed set of positions searched to a
+// fixed depth, each with a cleared table and no book, so that the total node count changes
+// exactly when the search or the evaluation does. The pruning level is none and the search has
+// one thread unless given; with more threads the count varies from run to run, and the time to
+// the depth and the nodes per second are the figures that matter.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,8 +69,8 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 
 int BenchUsage() {
   std::fprintf(stderr,
-               "usage: zemtool bench [DEPTH] [--threads N]   (DEPTH 1..%d, default %d; N 1..%d, "
-               "default 1)\n",
+               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--threads N]   "
+               "(DEPTH 1..%d, default %d; pruning none by default; N 1..%d, default 1)\n",
                MaxBenchDepth, DefaultBenchDepth, HardwareThreads());
   return 2;
 }
@@ -84,15 +84,31 @@ bool ReadNumber(const char* text, long low, long high, int& value) {
   return true;
 }
 
+constexpr const char* PruningWords[PruningLevelCount] = {"none", "small", "medium", "large"};
+
+// The level named by word, or -1.
+int PruningLevelNamed(const std::string& word) {
+  for (int level = 0; level < PruningLevelCount; ++level) {
+    if (word == PruningWords[level]) return level;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
+  int pruningLevel = PruningNone;
   int threads = 1;
   bool depthGiven = false;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--threads") == 0) {
-      if (i + 1 >= argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
+    const std::string word = argv[i];
+    if (word == "--pruning") {
+      if (i + 1 == argc) return BenchUsage();
+      pruningLevel = PruningLevelNamed(argv[++i]);
+      if (pruningLevel < 0) return BenchUsage();
+    } else if (word == "--threads") {
+      if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
     } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
       return BenchUsage();
     } else {
@@ -105,6 +121,7 @@ int RunBench(int argc, char** argv) {
   auto engine = std::make_unique<Engine>();
   engine->hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
   engine->settings.useBook = false;
+  engine->settings.pruningLevel = pruningLevel;
   engine->limits.mode = ModeDepth;
   engine->limits.depthLimit = depth;
   engine->settings.threads = threads;
@@ -128,7 +145,8 @@ int RunBench(int argc, char** argv) {
   const i64 ms = clock.ElapsedMs();
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
-  if (threads > 1) std::printf("threads %d\n", threads);
+  std::printf("pruning %s\n", PruningWords[pruningLevel]);
+  std::printf("threads %d\n", threads);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));
   std::printf("nps %llu\n", static_cast<unsigned long long>(nps));

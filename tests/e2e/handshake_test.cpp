@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -74,6 +75,9 @@ TEST(HandshakeTest, TheDefaultBookPathKeepsDotsOfDirectories) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string directory = CanonicalDirectory(pattern) + "/my.games";
   ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+  // A book in the working directory comes before the one beside the engine.
+  const std::string book = directory + "/zem.DAT";
+  std::fclose(std::fopen(book.c_str(), "wb"));
   {
     EngineLaunch launch;
     launch.workingDirectory = directory;
@@ -81,11 +85,12 @@ TEST(HandshakeTest, TheDefaultBookPathKeepsDotsOfDirectories) {
     engine.Send("ucci");
     const auto lines = engine.ReadUntil("ucciok");
     ASSERT_TRUE(lines.has_value());
-    EXPECT_EQ(*lines, HandshakeLines(directory));
+    EXPECT_EQ(*lines, HandshakeLines(book));
     EXPECT_EQ((*lines)[7], "option bookfiles type string default " + directory + "/zem.DAT");
     engine.Send("quit");
     EXPECT_TRUE(engine.WaitForExit()->CleanExit());
   }
+  ::unlink(book.c_str());
   ::rmdir(directory.c_str());
   ::rmdir(pattern);
 }

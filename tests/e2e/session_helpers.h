@@ -11,25 +11,33 @@
 
 namespace zem::e2e {
 
-// The working directory as the engine sees it (symbolic links resolved).
+// A path as the engine sees it (symbolic links resolved), by default the working directory.
 inline std::string CanonicalDirectory(const std::string& path = ".") {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
-// The reply to "ucci" of an engine started from the given directory.
-inline std::vector<std::string> HandshakeLines(const std::string& directory = CanonicalDirectory()) {
+// The book that the build writes beside the engine, which the engine finds from any working
+// directory that has no book of its own.
+inline std::string BuildBookPath() {
+  const std::string binary = CanonicalDirectory(EngineLaunch{}.binary);
+  return binary.substr(0, binary.rfind('/')) + "/zem.DAT";
+}
+
+// The reply to "ucci" of an engine whose default book path is the given one.
+inline std::vector<std::string> HandshakeLines(const std::string& bookPath = BuildBookPath()) {
   return {
       "id name ZEM",
       "id version 0.0.3",
       "id copyright ZEM copyright",
-      "id author Chen Ming (zemdev)",
+      "id author ZEM developers (zem)",
       "id user ZEM Test User",
       "option usemillisec type check default true",
       "option usebook type check default true",
-      "option bookfiles type string default " + directory + "/zem.DAT",
+      "option bookfiles type string default " + bookPath,
       "option hashsize type spin min 0 max 1048576 default 0",
       "option newgame type button",
+      "option pruning type combo var none var small var medium var large default none",
       "ucciok",
   };
 }

@@ -74,6 +74,31 @@ TEST(UciOptionsTest, HashSizesBeyondTheMemoryLimitFallBackToWhatCanBeHad) {
 #endif
 }
 
+// Clearing the largest table gives its pages back rather than writing two gigabytes of zeros,
+// so a controller waiting for "readyok" after a new game is answered at once.
+TEST(UciOptionsTest, ANewGameOnTheLargestTableIsAnsweredAtOnce) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  engine->Send("setoption hashsize 1048576");
+  engine->Send("isready");
+  ASSERT_EQ(engine->ReadLine(), "readyok");
+  engine->Send("position startpos moves h2e2 h9g7");
+  engine->Send("go depth 5");
+  ASSERT_TRUE(ReadSearch(*engine).has_value());
+  for (int round = 0; round < 2; ++round) {
+    engine->Send("setoption newgame");
+    engine->Send("isready");
+    EXPECT_EQ(engine->ReadLine(1500), "readyok") << round;
+  }
+  engine->Send("go depth 3");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  Referee referee;
+  ASSERT_TRUE(referee.Play("h2e2") && referee.Play("h9g7"));
+  EXPECT_TRUE(referee.IsLegal(SplitWords(lines->back())[1])) << lines->back();
+}
+
 TEST(UciOptionsTest, IdleLevelsAndAcceptedOptionsKeepTheEngineAnswering) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);

@@ -92,6 +92,7 @@ TEST(UciSearchTest, AMateLineIsPrintedInFull) {
 TEST(UciSearchTest, GoInfiniteWithoutAPositionSearchesTheStartUntilStop) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");  // the build's book would answer the start at once
   engine->Send("go infinite");
   // Still searching a while later: no answer before "stop".
   EXPECT_FALSE(engine->ReadUntilPrefix("bestmove", 300).has_value());
@@ -133,6 +134,7 @@ TEST(UciSearchTest, EndOfInputDuringASearchPrintsTheBestMoveThenBye) {
 TEST(UciSearchTest, IsReadyIsAnsweredDuringASearch) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
   engine->Send("setoption idle large");
   engine->Send("go infinite");
   engine->Send("isready");

@@ -119,8 +119,15 @@ TEST_F(EngineCommandsTest, OptionsChangeTheirSettings) {
   EXPECT_TRUE(engine().settings.debug);
   EXPECT_FALSE(engine().settings.useBook);
   EXPECT_TRUE(engine().settings.pruning);
+  EXPECT_EQ(engine().settings.pruningLevel, PruningMedium);
   Handle("setoption pruning none");
   EXPECT_FALSE(engine().settings.pruning);
+  EXPECT_EQ(engine().settings.pruningLevel, PruningNone);
+  Handle("setoption pruning large");
+  EXPECT_EQ(engine().settings.pruningLevel, PruningLarge);
+  // A malformed level is none.
+  Handle("setoption pruning huge");
+  EXPECT_EQ(engine().settings.pruningLevel, PruningNone);
   // Accepted without effect.
   for (const char* line : {"setoption style risky", "setoption useegtb on",
                            "setoption drawmoves 100", "bestmove h2e2", "hello"}) {

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "protocol/text_channel.h"
+#include "tests/book/temp_dir.h"
 
 namespace zem {
 namespace {
@@ -16,6 +20,7 @@ TEST(SettingsTest, Defaults) {
   EXPECT_TRUE(s.useBook);
   EXPECT_FALSE(s.quitRequested || s.ponder || s.drawOffered || s.batch || s.debug || s.pruning ||
                s.idleSleep);
+  EXPECT_EQ(s.pruningLevel, PruningNone);
 }
 
 TEST(SettingsTest, DefaultBookPathRule) {
@@ -37,6 +42,54 @@ TEST(SettingsTest, DefaultBookPathRule) {
     EXPECT_EQ(BookPathFor(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory)).ToUtf8(),
               c.path)
         << c.executable << " in " << c.directory;
+  }
+}
+
+TEST(SettingsTest, BookPathCandidatesInTheirOrder) {
+  struct Case {
+    const char* executable;
+    const char* directory;
+    std::vector<std::string> candidates;
+  };
+  const Case cases[] = {
+      {"/usr/bin/zem", "/home/u", {"/home/u/zem.DAT", "/usr/bin/zem.DAT", "/usr/share/zem/zem.DAT"}},
+      {"/opt/v1.2/bin/zem.bin", "/w/", {"/w/zem.DAT", "/opt/v1.2/bin/zem.DAT", "/opt/v1.2/share/zem/zem.DAT"}},
+      {"/usr/games/zem", "/w", {"/w/zem.DAT", "/usr/games/zem.DAT", "/usr/share/zem/zem.DAT"}},
+      {"/zem", "/w", {"/w/zem.DAT", "/zem.DAT", "/share/zem/zem.DAT"}},  // the root is its own parent
+      {"", "/w", {"/w/.DAT"}},                                            // no executable path
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> candidates;
+    for (const MxStringW& path : BookPathCandidates(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory))) {
+      candidates.push_back(path.ToUtf8());
+    }
+    EXPECT_EQ(candidates, c.candidates) << c.executable << " in " << c.directory;
+  }
+}
+
+TEST(SettingsTest, TheFirstReadableBookIsTheDefault) {
+  const testing::TempDir root;
+  for (const char* directory : {"work", "bin", "share", "share/zem"}) {
+    std::filesystem::create_directory(root.file(directory));
+  }
+  const MxStringW executable = MxStringW::FromAscii(root.file("bin/zem").c_str());  // need not exist
+  const MxStringW work = MxStringW::FromAscii(root.file("work").c_str());
+  const auto found = [&] { return FindBookPath(executable, work).ToUtf8(); };
+  EXPECT_EQ(found(), root.file("work/zem.DAT"));  // none: the working-directory rule
+
+  root.write("share/zem/zem.DAT", "");
+  EXPECT_EQ(found(), root.file("share/zem/zem.DAT"));  // an empty file is a book that has no moves
+  root.write("bin/zem.DAT", "");
+  EXPECT_EQ(found(), root.file("bin/zem.DAT"));
+  std::filesystem::create_directory(root.file("work/zem.DAT"));
+  EXPECT_EQ(found(), root.file("bin/zem.DAT"));  // a directory is passed over
+  std::filesystem::remove(root.file("work/zem.DAT"));
+  root.write("work/zem.DAT", "");
+  EXPECT_EQ(found(), root.file("work/zem.DAT"));
+
+  if (::geteuid() != 0) {  // root reads any file
+    std::filesystem::permissions(root.file("work/zem.DAT"), std::filesystem::perms::none);
+    EXPECT_EQ(found(), root.file("bin/zem.DAT"));
   }
 }
 
@@ -72,7 +125,8 @@ TEST(SettingsTest, AnnouncedOptionLines) {
   const std::string tail =
       "option bookfiles type string default /w/zem.DAT\n"
       "option hashsize type spin min 0 max 1048576 default 0\n"
-      "option newgame type button\n";
+      "option newgame type button\n"
+      "option pruning type combo var none var small var medium var large default none\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
             "option usebook type check default true\n" + tail +

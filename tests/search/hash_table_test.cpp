@@ -227,6 +227,27 @@ TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
   EXPECT_EQ(table.MainBytes(), std::size_t{16} << 20);
 }
 
+// A table large enough that clearing hands its pages back: after a search has filled it, not
+// one byte of an entry is left, and the positions of the earlier game are no longer found.
+TEST(HashTableClear, ALargeTableIsEmptyAfterASearchAndAClear) {
+  auto engine = testing::MakeEngine(26);
+  Position& p = engine->position;
+  testing::LoadPosition(*engine, StartFen);
+  for (Move m : {M("h2e2"), M("h9g7")}) ASSERT_TRUE(p.makeMove(m));
+  testing::SearchToDepth(*engine, 6);
+  ASSERT_TRUE(engine->hashTable.FindEntry(p).has_value());
+  engine->hashTable.ClearHashTable();
+  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(engine->hashTable.entries);
+  const std::size_t size = engine->hashTable.MainBytes();
+  ASSERT_EQ(size, std::size_t{64} << 20);
+  std::size_t nonZero = 0;
+  for (std::size_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
+  EXPECT_EQ(nonZero, 0u);
+  ProbeResult result;
+  EXPECT_EQ(engine->hashTable.ProbeHash(p, -Infinity, Infinity, 1, true, result), NoScore);
+}
+
 TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
   auto engine = testing::MakeEngine(16);
   Position& p = engine->position;

@@ -15,11 +15,13 @@
 
 namespace zem::testing {
 
-inline std::unique_ptr<Engine> MakeEngine(i32 log2Bytes = 20) {
+// The classical full-width search unless a pruning level is given.
+inline std::unique_ptr<Engine> MakeEngine(i32 log2Bytes = 20, i32 pruningLevel = PruningNone) {
   buildTables();
   processRandomPair().seedZero();
   auto engine = std::make_unique<Engine>();
   engine->hashTable.ResizeHashTable(log2Bytes);
+  engine->settings.pruningLevel = pruningLevel;
   return engine;
 }
 

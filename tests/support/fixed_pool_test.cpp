@@ -1,6 +1,7 @@
 #include "support/fixed_pool.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 #include "support/wide_string.h"
@@ -33,8 +34,28 @@ TEST(FixedPoolTest, ElementsOfANewBlockAreHandedOutInAddressOrder) {
 
 TEST(FixedPoolTest, SmallRequestsAreWidened) {
   const MxFixedPool pool(1, 1);
-  EXPECT_EQ(pool.ElementSize(), 4);
+  EXPECT_EQ(pool.ElementSize(), static_cast<i32>(sizeof(void*)));
   EXPECT_EQ(pool.ElementsPerBlock(), 64);
+}
+
+// A free element keeps the link to the next one in its first bytes; an element smaller than the
+// link would have it written past its block (the sanitizer build reports that).
+TEST(FixedPoolTest, ElementsOfEverySmallSizeHoldTheirLinkInsideTheBlock) {
+  for (i32 size = 1; size <= 9; ++size) {
+    SCOPED_TRACE(size);
+    MxFixedPool pool(size, 3);
+    ASSERT_GE(pool.ElementSize(), static_cast<i32>(sizeof(void*)));
+    std::vector<unsigned char*> taken;
+    for (int i = 0; i < 7; ++i) {  // three blocks, the last one partly used
+      auto* element = static_cast<unsigned char*>(pool.Take());
+      std::memset(element, 0xA5, static_cast<std::size_t>(size));
+      taken.push_back(element);
+    }
+    EXPECT_EQ(pool.BlockCount(), 3);
+    for (unsigned char* element : taken) pool.GiveBack(element);
+    for (unsigned char*& element : taken) element = static_cast<unsigned char*>(pool.Take());
+    for (unsigned char* element : taken) pool.GiveBack(element);
+  }
 }
 
 TEST(FixedPoolTest, PoolSizesPerClass) {

@@ -53,4 +53,33 @@ TEST(BenchTool, RejectsABadDepth) {
   }
 }
 
+TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
+  struct Case {
+    const char* arguments;
+    const char* nodes;
+  };
+  // Level none is the classical search: its count moves only with a change of that search.
+  const Case cases[] = {
+      {"bench 4", "nodes 143537"},
+      {"bench 4 --pruning none", "nodes 143537"},
+      {"bench --pruning small 4", "nodes 122889"},
+      {"bench 4 --pruning medium", "nodes 52654"},
+      {"bench 4 --pruning large", "nodes 42998"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunTool(c.arguments);
+    ASSERT_EQ(run.status, 0) << c.arguments;
+    EXPECT_EQ(LineStartingWith(run.output, "nodes "), c.nodes) << c.arguments;
+  }
+  EXPECT_EQ(LineStartingWith(RunTool("bench 2 --pruning medium").output, "pruning "), "pruning medium");
+  EXPECT_EQ(LineStartingWith(RunTool("bench 2").output, "pruning "), "pruning none");
+}
+
+TEST(BenchTool, RejectsABadPruningLevel) {
+  for (const char* arguments : {"bench --pruning", "bench 3 --pruning huge", "bench --pruning 3",
+                                "bench 3 --pruning small 4"}) {
+    EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+
+// The pruning levels of "setoption pruning": one row of parameters per level, read by the
+// searches. Level 0 (none) switches every technique off and is the classical full-width search;
+// each further level adds selectivity on top of the one below.
+
+#include <array>
+
+#include "support/int_types.h"
+
+namespace zem {
+
+enum PruningLevel : i32 {
+  PruningNone = 0,
+  PruningSmall = 1,
+  PruningMedium = 2,
+  PruningLarge = 3,
+};
+constexpr i32 PruningLevelCount = 4;
+
+struct PruningParams {
+  // Late move reductions: quiet moves after the first lmrMinMoves of a node at depth lmrMinDepth
+  // or more are searched lmrBase100 / 100 + ln(depth) * ln(move number) / lmrDivisor100 * 100
+  // plies shallower first, and again at full depth when they beat alpha. 0 switches them off.
+  i32 lmrMinDepth;
+  i32 lmrMinMoves;
+  i32 lmrBase100;
+  i32 lmrDivisor100;
+  // One ply more for a move that never cut a node off, one less for a killer.
+  bool lmrHistory;
+  // Reverse futility (static null move): a zero-window node up to this depth whose static score
+  // beats beta by the margin per ply returns it. 0 switches it off.
+  i32 reverseFutilityDepth;
+  i32 reverseFutilityMargin;
+  // Futility: at a zero-window node up to this depth, quiet moves are skipped when the static
+  // score plus base + perPly * depth cannot reach alpha. 0 switches it off.
+  i32 futilityDepth;
+  i32 futilityBase;
+  i32 futilityPerPly;
+  // Late move pruning: at a zero-window node up to this depth, quiet moves after the first
+  // lmpBase + depth * depth are skipped. 0 switches it off.
+  i32 lateMovePruningDepth;
+  i32 lateMovePruningBase;
+  // The null move searches depth / nullDepthDivisor plies shallower still. 0 keeps it fixed.
+  i32 nullDepthDivisor;
+  // The static score rising since the side's previous move keeps more moves and margins wider.
+  bool improving;
+  // Quiescence: a capture that cannot lift the standing score to alpha even with the victim's
+  // rough value and this margin is not searched. 0 switches it off.
+  i32 deltaMargin;
+};
+
+constexpr PruningParams PruningTable[PruningLevelCount] = {
+    // none: the classical search.
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, 0},
+    // small: reductions of late quiet moves and reverse futility.
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, 0},
+    // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, 0},
+    // large: the improving signal and delta pruning in quiescence.
+    {3, 2, 75, 200, true, 6, 30, 4, 40, 35, 5, 3, 5, true, 60},
+};
+
+constexpr i32 ClampPruningLevel(i32 level) {
+  return level < PruningNone ? PruningNone : level > PruningLarge ? PruningLarge : level;
+}
+constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[ClampPruningLevel(level)]; }
+
+// The level the engine starts with.
+constexpr i32 DefaultPruningLevel = PruningNone;
+
+// ---- Late move reduction table ----
+
+constexpr i32 ReductionDepths = 64;
+constexpr i32 ReductionMoves = 64;
+
+// Natural logarithm for the table below, exact enough for a whole-ply result.
+constexpr double ConstexprLn(double x) {
+  // ln x = 2 atanh((x - 1) / (x + 1)), a series that converges for every x > 0.
+  const double y = (x - 1) / (x + 1);
+  const double y2 = y * y;
+  double term = y;
+  double sum = 0;
+  for (int k = 1; k < 200; k += 2) {
+    sum += term / k;
+    term *= y2;
+  }
+  return 2 * sum;
+}
+
+constexpr std::array<double, ReductionDepths> LnTable = [] {
+  std::array<double, ReductionDepths> t{};
+  for (int i = 1; i < ReductionDepths; ++i) t[i] = ConstexprLn(i);
+  return t;
+}();
+
+using ReductionGrid = std::array<std::array<u8, ReductionMoves>, ReductionDepths>;
+
+constexpr ReductionGrid MakeReductions(const PruningParams& p) {
+  ReductionGrid grid{};
+  if (p.lmrMinDepth == 0) return grid;
+  for (int d = 1; d < ReductionDepths; ++d) {
+    for (int m = 1; m < ReductionMoves; ++m) {
+      const double r = p.lmrBase100 / 100.0 + LnTable[d] * LnTable[m] * 100.0 / p.lmrDivisor100;
+      grid[d][m] = static_cast<u8>(r < 0 ? 0 : r);
+    }
+  }
+  return grid;
+}
+
+constexpr std::array<ReductionGrid, PruningLevelCount> ReductionTables = {
+    MakeReductions(PruningTable[0]), MakeReductions(PruningTable[1]),
+    MakeReductions(PruningTable[2]), MakeReductions(PruningTable[3])};
+
+// The base reduction of the move-number-th move of a node at the given depth.
+constexpr i32 LateMoveReduction(i32 level, i32 depth, i32 moveNumber) {
+  const ReductionGrid& grid = ReductionTables[ClampPruningLevel(level)];
+  const i32 d = depth < ReductionDepths ? depth : ReductionDepths - 1;
+  const i32 m = moveNumber < ReductionMoves ? moveNumber : ReductionMoves - 1;
+  return grid[d][m];
+}
+
+}  // namespace zem
