@@ -170,6 +170,11 @@ std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
   return std::nullopt;
 }
 
+bool HashTable::SlotInUse(u32 index) const {
+  const HashEntry e = LoadSlot(entries[index]);
+  return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
+}
+
 void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move) {
   if (entries == nullptr) return;
   const i32 ply = static_cast<i32>(position.searchPly);

@@ -130,6 +130,8 @@ class HashTable {
   std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
   // A copy of the position's entry from its four slots, or none.
   std::optional<HashEntry> FindEntry(const Position& position) const;
+  // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
+  bool SlotInUse(u32 index) const;
 
  private:
   bool owning = true;  // false for a view made by ShareTablesOf
