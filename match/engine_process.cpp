@@ -5,12 +5,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "support/pipe_lines.h"
 
 extern char** environ;
 
@@ -149,41 +150,18 @@ bool EngineProcess::WriteLine(std::string_view line) {
   if (toEngine < 0) return false;
   std::string bytes(line);
   bytes += '\n';
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(toEngine, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += std::size_t(n);
-    } else if (n < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+  return WriteAllBytes(toEngine, bytes);
 }
 
 ReadStatus EngineProcess::ReadLine(std::string& line, Clock::time_point deadline) {
-  for (;;) {
-    const std::size_t end = received.find('\n');
-    if (end != std::string::npos) {
-      line.assign(received, 0, end);
+  switch (ReadPipeLine(fromEngine, received, outputEnded, line, deadline)) {
+    case PipeRead::Line:
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      received.erase(0, end + 1);
       return ReadStatus::Line;
-    }
-    if (fromEngine < 0 || outputEnded) return ReadStatus::Closed;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return ReadStatus::Timeout;
-    pollfd entry{fromEngine, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, int(std::min<long long>(left, 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return ReadStatus::Timeout;
-    char bytes[65536];
-    const ssize_t n = ::read(fromEngine, bytes, sizeof bytes);
-    if (n > 0) {
-      received.append(bytes, std::size_t(n));
-    } else if (n == 0 || errno != EINTR) {
-      outputEnded = true;
-    }
+    case PipeRead::Timeout:
+      return ReadStatus::Timeout;
+    default:
+      return ReadStatus::Closed;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +145,7 @@ class MatchRun {
     if (record.failure != FailureKind::None) ++failures;
     ++endings[record.failure != FailureKind::None ? std::string("failure: ") + FailureName(record.failure) : record.reason];
     ++finished;
+    enginesMoves += long(record.moves.size());
 
     const std::size_t plies = record.opening.moves.size() + record.moves.size();
     if (terminal) std::fprintf(stderr, "\r\033[K");
@@ -206,6 +208,13 @@ class MatchRun {
       std::printf("sprt elo0=%g elo1=%g alpha=%g beta=%g: llr %.2f (bounds %.2f, %.2f), %s\n", s.elo0, s.elo1,
                   s.alpha, s.beta, llr, s.Lower(), s.Upper(), verdictText);
     }
+    // The runner's own cost, apart from the engines' (children are not counted in RUSAGE_SELF).
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("moves %ld, runner cpu %.3f s, %.1f us a move\n", enginesMoves, cpu,
+                enginesMoves > 0 ? cpu * 1e6 / double(enginesMoves) : 0.0);
     std::printf("%s\n", SummaryLine(a, b, total, failures).c_str());
     std::fflush(stdout);
   }
@@ -224,6 +233,7 @@ class MatchRun {
   Pentanomial pentanomial;
   int failures = 0;
   int finished = 0;
+  long enginesMoves = 0;
   std::map<std::string, int> endings;
   double llr = 0;
   SprtVerdict verdict = SprtVerdict::Continue;

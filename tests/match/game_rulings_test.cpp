@@ -83,6 +83,36 @@ TEST_P(GameRulings, EndAsTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(Table, GameRulings, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<RulingCase>& param) { return std::string(param.param.name); });
 
+// Both engines' scores over two moves each, against the resign and draw rules.
+TEST(GameRulings, AdjudicationOnBothEnginesScores) {
+  const struct {
+    std::vector<std::string> red, black;
+    ScoreRule resign, draw;
+    Outcome outcome;
+    std::size_t moves;
+  } cases[] = {
+      {{"score:-500:h2e2", "score:-450:h0g2"}, {"score:500:h9g7", "score:420:i9h9"}, {400, 2}, {}, Outcome::BlackWins, 4},
+      {{"score:500:h2e2", "score:450:h0g2"}, {"score:-500:h9g7", "score:-420:i9h9"}, {400, 2}, {}, Outcome::RedWins, 4},
+      {{"score:5:h2e2", "score:-3:h0g2"}, {"score:0:h9g7", "score:8:i9h9"}, {}, {10, 2}, Outcome::Draw, 4},
+      // One engine thinks otherwise, or gives no score: no adjudication (the script runs out).
+      {{"score:-500:h2e2", "score:-450:h0g2"}, {"score:500:h9g7", "score:-420:i9h9"}, {400, 2}, {}, Outcome::BlackWins, 4},
+      {{"score:5:h2e2", "h0g2"}, {"score:0:h9g7", "score:8:i9h9"}, {}, {10, 2}, Outcome::BlackWins, 4},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    GameSettings settings;
+    settings.resign = c.resign;
+    settings.draw = c.draw;
+    const GameRecord record =
+        test::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), Start, DepthLimit(1), settings);
+    EXPECT_EQ(record.outcome, c.outcome) << i << ": " << record.reason;
+    EXPECT_EQ(record.moves.size(), c.moves) << i << ": " << record.reason;
+    const bool adjudicated = i < 3;
+    EXPECT_EQ(record.termination == Termination::Adjudication, adjudicated) << i << ": " << record.reason;
+    EXPECT_EQ(record.failure == FailureKind::NoBestMove, !adjudicated) << i << ": " << record.reason;
+  }
+}
+
 // Red thinks 260 ms a move on a 400 ms clock: without increment the second move is late; with
 // 250 ms a move it keeps going until it stops answering, and the flag falls then.
 TEST(GameClock, TimeLossWithAndWithoutIncrement) {

@@ -2,7 +2,8 @@
 // builder, the SPRT stop and the errors a user meets first.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <fstream>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -29,16 +30,15 @@ Summary LastLine(const std::string& output, const std::string& a, const std::str
   std::string text = output;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   const std::string last = text.substr(text.rfind('\n') + 1);
-  const std::regex pattern(a + " vs " + b +
-                           R"(: (\d+)-(\d+)-(\d+), score \d+\.\d%, elo -?(\d+\.\d|inf) \+- (\d+\.\d|inf), los \d+\.\d%, failures (\d+))");
-  std::smatch m;
+  const std::string head = a + " vs " + b + ": ";
   Summary s;
-  if (!std::regex_match(last, m, pattern)) return s;
-  s.found = true;
-  s.wins = std::stoi(m[1]);
-  s.draws = std::stoi(m[2]);
-  s.losses = std::stoi(m[3]);
-  s.failures = std::stoi(m[6]);
+  if (last.rfind(head, 0) != 0) return s;
+  double score = 0, los = 0;
+  char elo[32] = {}, margin[32] = {};
+  int end = 0;
+  const int n = std::sscanf(last.c_str() + head.size(), "%d-%d-%d, score %lf%%, elo %31s +- %31[^,], los %lf%%, failures %d%n",
+                            &s.wins, &s.draws, &s.losses, &score, elo, margin, &los, &s.failures, &end);
+  s.found = n == 8 && std::size_t(end) == last.size() - head.size();
   return s;
 }
 
@@ -109,6 +109,30 @@ TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {
   EXPECT_EQ(s.draws + s.losses, 0) << run.output;
   EXPECT_LT(s.wins, 100) << run.output;
   EXPECT_EQ(s.failures, s.wins) << run.output;
+}
+
+// With --reuse each worker keeps its engines: one start for the check before the match and one
+// for the games, a new-game command before every game after the first.
+TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
+  TempDir dir;
+  const std::string log = dir.file("log.txt");
+  const std::string resign = "raw:bestmove_a0a1_resign";
+  const testing::CommandRun run =
+      RunZemtool("match --engine cmd=" + Zem + " --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
+                 " name=fake 'args=--log " + log + " " + resign + " " + resign + " " + resign + " " + resign +
+                 "' --depth 1 --games 4 --reuse");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const Summary s = LastLine(run.output, "zem", "fake");
+  EXPECT_EQ(s.wins, 4) << run.output;
+  EXPECT_EQ(s.failures, 0) << run.output;
+  std::ifstream in(log);
+  int hellos = 0, newGames = 0;
+  for (std::string line; std::getline(in, line);) {
+    hellos += line == "ucci";
+    newGames += line == "setoption newgame";
+  }
+  EXPECT_EQ(hellos, 2);
+  EXPECT_EQ(newGames, 3);
 }
 
 TEST(MatchCommand, ClearErrorsForWrongSetUps) {

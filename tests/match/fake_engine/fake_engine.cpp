@@ -2,13 +2,13 @@
 // "go" with the next action of its script, given as its arguments:
 //   h2e2           "bestmove h2e2"
 //   sleep:MS:h2e2  the same after MS milliseconds
-//   score:S:h2e2   "info depth 1 score S" first
+//   score:S:h2e2   "info depth 1 score S" first ("score:cp_35:h2e2" for "score cp 35")
 //   raw:TEXT       the text as it is ("raw:bestmove h2e2 resign"); "_" stands for a blank
 //   stall          answers nothing more
 //   exit           exits with status 3;  crash: aborts
 //   garbage        "bestmove ?!"; nobestmove: "nobestmove"
-// Options: --log FILE appends every line received; --silent never greets; --no-hello exits
-// with status 3 when greeted.
+// Options: --log FILE appends every line received; --pid-file FILE appends the process id at
+// start; --silent never greets; --no-hello exits with status 3 when greeted.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
       log.open(argv[++i], std::ios::app);
+    } else if (std::strcmp(argv[i], "--pid-file") == 0 && i + 1 < argc) {
+      std::ofstream(argv[++i], std::ios::app) << getpid() << std::endl;
     } else if (std::strcmp(argv[i], "--silent") == 0) {
       silent = true;
     } else if (std::strcmp(argv[i], "--no-hello") == 0) {
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     if (line == "ucci") {
       Say("id name fake");
       Say("option usemillisec type check default true");
+      Say("option newgame type button");
       Say("ucciok");
     } else if (line == "uci") {
       Say("id name fake");
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
         move = action.substr(colon + 1);
       } else if (action.rfind("score:", 0) == 0) {
         const std::size_t colon = action.find(':', 6);
-        Say("info depth 1 score " + action.substr(6, colon - 6) + " pv " + action.substr(colon + 1));
+        Say("info depth 1 score " + Blanks(action.substr(6, colon - 6)) + " pv " + action.substr(colon + 1));
         move = action.substr(colon + 1);
       }
       if (action == "stall") {
