@@ -154,6 +154,11 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
     case CommandCode::SetHashSize:
       engine.hashTable.SetHashSizeMegabytes(command.hashSizeValue);
       break;
+    case CommandCode::SetThreads:
+      // The threads start now rather than in the next search's time.
+      settings.threads = std::clamp(command.threadsValue, 1, HardwareThreads());
+      engine.helpers.SetHelperCount(settings.threads - 1);
+      break;
     case CommandCode::SetIdle:
       SetIdleLevel(engine, command.idleLevel);
       break;

@@ -103,11 +103,18 @@ bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
   return true;
 }
 
+bool ApplyThreads(UciSession& session, const OptionValue& value, MxStringW&) {
+  Engine& engine = EngineOf(session);
+  engine.settings.threads = std::clamp(value.number, 1, HardwareThreads());
+  // The threads start now rather than in the next search's time.
+  engine.helpers.SetHelperCount(engine.settings.threads - 1);
+  return true;
+}
+
 bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
 
 const UciOption UciOptions[] = {
-    // One search thread for now.
-    {u"Threads", Kind::Spin, 1, 1, nullptr, [](const UciSession&) { return Number(1); }, Accept},
+    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(EngineOf(s).settings.threads); }, ApplyThreads},
     {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
     {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
     {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},

@@ -203,6 +203,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
     }
   }
 
+  engine.helpers.StartSearch(engine, randomMargin);
   i32 previousScore = -Infinity;
   for (i32 depth = 1; depth <= engine.limits.depthLimit; ++depth) {
     engine.iterationDepth = depth;
@@ -215,6 +216,8 @@ void RunSearch(Engine& engine, Move* bestMove) {
     if (engine.limits.mode == ModeClock && ClockSaysStop(engine, score, previousScore)) break;
     previousScore = score;
   }
+  // The answer does not wait for the helpers; the next command does.
+  engine.helpers.RequestStop();
 
   const Move best = engine.pvLine[0][0];
   if (best != NoMove) {
@@ -222,6 +225,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
   } else {
     PrintNoBestMove(engine);
   }
+  engine.helpers.WaitUntilStopped();
   Answer(bestMove, best);
 }
 

@@ -15,6 +15,7 @@
 #include "search/hash_table.h"
 #include "search/move_picker.h"
 #include "search/scores.h"
+#include "search/thread_pool.h"
 #include "support/int_types.h"
 #include "support/stopwatch.h"
 
@@ -93,6 +94,12 @@ struct Engine {
   // The static score of each ply's node (NoScore in check), for the improving signal.
   i32 staticScores[MaxSearchPly] = {};
   UciSearch uci;
+  // The helper threads of a search with settings.threads above 1 (thread_pool.h); last, so that
+  // they end before the table they search with.
+  ThreadPool helpers;
+  // In a helper thread's engine the worker that runs it, which the input poll asks whether to
+  // stop; null in the main engine.
+  SearchWorker* worker = nullptr;
 };
 
 // ---- The search driver (driver.cpp) ----
@@ -135,9 +142,12 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta);
 
 // ---- Input during a search (input_poll.cpp) ----
 // Enforces the node and hard clock limits and answers one waiting command line; true when the
-// search must stop (stopRequested is then set).
+// search must stop (stopRequested is then set). In a helper thread's engine it only asks the
+// main thread's stop.
 bool PollInput(Engine& engine);
 // The command part of PollInput alone: answers one waiting line, true when it stops the search.
 bool AnswerPolledCommand(Engine& engine);
+// The nodes of the running or last search, over all its threads.
+u64 SearchedNodes(const Engine& engine);
 
 }  // namespace zem

@@ -1,4 +1,5 @@
 #include "search/engine.h"
+#include "search/search_worker.h"
 #include "search/uci_report.h"
 
 namespace zem {
@@ -17,9 +18,14 @@ bool Quit(Engine& engine) {
 
 }  // namespace
 
+u64 SearchedNodes(const Engine& engine) {
+  return engine.mainNodes + engine.quiescenceNodes + engine.helpers.HelperNodes();
+}
+
 bool PollInput(Engine& engine) {
+  if (engine.worker != nullptr) return engine.worker->Poll();
   const SearchLimits& limits = engine.limits;
-  if (limits.mode == ModeNodes && engine.mainNodes + engine.quiescenceNodes > limits.nodeLimit) {
+  if (limits.mode == ModeNodes && SearchedNodes(engine) > limits.nodeLimit) {
     return Stop(engine);
   }
   if (limits.mode == ModeClock && !engine.settings.ponder &&

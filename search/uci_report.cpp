@@ -28,8 +28,6 @@ void AppendNumber(MxStringW& line, const char* word, u64 value) {
   line.AppendAscii(std::to_string(value).c_str());
 }
 
-u64 SearchedNodes(const Engine& engine) { return engine.mainNodes + engine.quiescenceNodes; }
-
 // "nodes N nps N hashfull H time T".
 void AppendSearchFigures(MxStringW& line, Engine& engine) {
   const u64 nodes = SearchedNodes(engine);
@@ -82,10 +80,7 @@ i32 HashFullPermille(const HashTable& table) {
   if (table.entries == nullptr) return 0;
   const u32 sample = std::min<u32>(HashFullSample, table.mask + 1);
   u32 used = 0;
-  for (u32 i = 0; i < sample; ++i) {
-    const HashEntry& entry = table.entries[i];
-    if ((entry.lock0 | entry.lock1 | entry.lock2 | entry.lock3) != 0) ++used;
-  }
+  for (u32 i = 0; i < sample; ++i) used += table.SlotInUse(i) ? 1 : 0;
   return static_cast<i32>(used * 1000 / sample);
 }
 

@@ -49,6 +49,8 @@ TEST(UciModeHandshakeTest, TheFirstHandshakeChoosesTheDialect) {
 TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
   auto engine = StartedUciEngine();
   ASSERT_NE(engine, nullptr);
+  const std::string threadsRange =
+      "info string Threads: the value must be a number from 1 to " + std::to_string(HardwareThreads());
   const std::pair<const char*, const char*> cases[] = {
       {"hello world", "info string unknown command: hello"},
       {"banmoves a0a1", "info string unknown command: banmoves"},
@@ -57,7 +59,7 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
       {"setoption name Hash value 8", "info string Hash: the value must be a number from 16 to 2048"},
       {"setoption name Hash value lots", "info string Hash: the value must be a number from 16 to 2048"},
       {"setoption name MultiPV value 65", "info string MultiPV: the value must be a number from 1 to 64"},
-      {"setoption name Threads value 2", "info string Threads: the value must be a number from 1 to 1"},
+      {"setoption name Threads value 0", threadsRange.c_str()},
       {"setoption name Ponder value yes", "info string Ponder: the value must be true or false"},
       {"setoption name UCI_Variant value chess", "info string UCI_Variant: the value must be one of xiangqi"},
       {"setoption name Pruning value huge", "info string Pruning: the value must be one of none, small, medium, large"},

@@ -1,6 +1,7 @@
 // The effect of every UCI option through the real binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -176,6 +177,9 @@ TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
                              "setoption name Threads value 1"}) {
     engine->Send(option);
   }
+  // As many threads as there are, up to two.
+  const int threads = std::min(2, HardwareThreads());
+  engine->Send("setoption name Threads value " + std::to_string(threads));
   engine->Send("uci");
   const auto lines = engine->ReadUntil("uciok");
   ASSERT_TRUE(lines.has_value());
@@ -185,6 +189,9 @@ TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
     if (line == "option name MultiPV type spin default 1 min 1 max 64") line = "option name MultiPV type spin default 4 min 1 max 64";
     if (line == "option name Move Overhead type spin default 20 min 0 max 5000") line = "option name Move Overhead type spin default 75 min 0 max 5000";
     if (line == "option name OwnBook type check default true") line = "option name OwnBook type check default false";
+    if (HasPrefix(line, "option name Threads type spin default 1 ")) {
+      line.replace(std::string("option name Threads type spin default ").size(), 1, std::to_string(threads));
+    }
   }
   EXPECT_EQ(*lines, expected);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/thread_pool.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/e2e/uci_game.h"
 
@@ -19,7 +20,7 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
   return {
       "id name ZEM 0.0.3",
       HandshakeLines(bookPath)[3],
-      "option name Threads type spin default 1 min 1 max 1",
+      "option name Threads type spin default 1 min 1 max " + std::to_string(HardwareThreads()),
       "option name Hash type spin default 16 min 16 max 2048",
       "option name Clear Hash type button",
       "option name Ponder type check default false",
