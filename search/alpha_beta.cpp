@@ -57,7 +57,6 @@ void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
   }
 }
 
-
 // What the selective techniques need to know about a move once it is made.
 struct MoveKind {
   bool quiet;   // neither a capture nor a check
@@ -101,10 +100,11 @@ i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i3
   return score;
 }
 
-// Whether the side's static score has risen since its previous move (two plies up).
+// Whether the side's static score has risen since its previous move (two plies up). The root
+// keeps no static score, so the first plies count as improving.
 bool Improving(const Engine& engine, i32 ply, i32 staticScore) {
   if (staticScore == NoScore) return false;
-  if (ply < 2) return true;
+  if (ply < 3) return true;
   const i32 earlier = engine.staticScores[ply - 2];
   return earlier == NoScore || staticScore > earlier;
 }
