@@ -26,7 +26,7 @@ endfunction()
 
 set(CPACK_PACKAGE_NAME zem)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Chen Ming (zemdev)")
+set(CPACK_PACKAGE_CONTACT "ZEM developers (zem)")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Xiangqi (Chinese chess) engine speaking the UCCI protocol")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -7,6 +7,8 @@
 #include "protocol/settings.h"
 #include "protocol/text_channel.h"
 #include "protocol/ucci_command.h"
+#include "protocol/uci_command.h"
+#include "protocol/uci_session.h"
 #include "support/console.h"
 #include "support/stopwatch.h"
 
@@ -76,6 +78,18 @@ void Identify(Session& session) {
   session.ucciStarted = true;
 }
 
+// A first "uci" instead of "ucci" chooses UCI for the rest of the process.
+bool ChoosesUci(const MxStringW& line) {
+  UciCommand command;
+  ParseUciCommandLine(line, command);
+  return command.code == UciCode::Uci;
+}
+
+void RunUci(Session& session) {
+  UciSession uci{*session.engine, session.channel, {EngineName, EngineVersion, EngineAuthor}};
+  RunUciSession(uci);
+}
+
 void Serve(Session& session) {
   switch (session.command.code) {
     case CommandCode::Ucci:
@@ -116,13 +130,21 @@ int RunCommandLoop() {
   session->engine->engine.settings.quitRequested = false;
   session->engine->engine.channel = &session->channel;
 
+  bool uciMode = false;
+  MxStringW line;
   while (!session->QuitRequested()) {
-    if (!ParseCommand(session->channel, session->command)) {
+    if (!session->channel.ReadLine(line)) {
       // The input ended and its closing "quit" was handed out (and dropped before "ucci").
       if (session->channel.AtEnd()) break;
       MxSleep(1);
       continue;
     }
+    if (!session->ucciStarted && ChoosesUci(line)) {
+      uciMode = true;
+      RunUci(*session);
+      break;
+    }
+    ParseCommandLine(line, session->command);
     if (!session->ucciStarted) {
       // Before the handshake every other command, "quit" and "isready" included, is dropped.
       if (session->command.code == CommandCode::Ucci) Identify(*session);
@@ -131,7 +153,8 @@ int RunCommandLoop() {
     Serve(*session);
   }
 
-  session->channel.WriteLine(KeywordText(Keyword::Bye));
+  // UCI has no farewell line.
+  if (!uciMode) session->channel.WriteLine(KeywordText(Keyword::Bye));
   // Give the controller time to read the last line before the process ends.
   MxSleep(50);
   StopEngine(*session);

@@ -127,7 +127,7 @@ constexpr OptionRule OptionRules[] = {
     {Keyword::EgtbPaths, CommandCode::SetEgtbPaths, ValueKind::List, nullptr, nullptr, nullptr},
     {Keyword::EvalApi, CommandCode::SetEvalApi, ValueKind::Word, nullptr, nullptr, nullptr},
     {Keyword::HashSize, CommandCode::SetHashSize, ValueKind::Number, nullptr, &UcciCommand::hashSizeValue, nullptr},
-    {Keyword::Threads, CommandCode::SetThreads, ValueKind::Number, nullptr, nullptr, nullptr},
+    {Keyword::Threads, CommandCode::SetThreads, ValueKind::Number, nullptr, &UcciCommand::threadsValue, nullptr},
     {Keyword::Idle, CommandCode::SetIdle, ValueKind::Level, nullptr, &UcciCommand::idleLevel, nullptr},
     {Keyword::Pruning, CommandCode::SetPruning, ValueKind::Level, nullptr, &UcciCommand::pruningLevel, nullptr},
     {Keyword::Knowledge, CommandCode::SetKnowledge, ValueKind::Level, nullptr, nullptr, nullptr},

@@ -23,15 +23,6 @@ EngineSettings DefaultSettings() {
   return settings;
 }
 
-// The first name of the list, made absolute against the working directory when possible.
-void SetBookPath(EngineSettings& settings, const std::vector<MxStringW>& names) {
-  if (names.empty()) return;
-  MxStringW path = names.front();
-  i32 filePart = MxStringW::NotFound;
-  if (!path.MakeFullPath(filePart)) path = names.front();
-  settings.bookPath = path;
-}
-
 void SetIdleLevel(Engine& engine, i32 level) {
   engine.settings.idleSleep = false;
   engine.limits.pollMask = PollMaskForIdleLevel[std::clamp(level, 0, 3)];
@@ -83,6 +74,14 @@ ClockRequest IncrementRequest(const GoIncrementArgs& go) {
 }
 
 }  // namespace
+
+void SetBookPath(EngineSettings& settings, const std::vector<MxStringW>& names) {
+  if (names.empty()) return;
+  MxStringW path = names.front();
+  i32 filePart = MxStringW::NotFound;
+  if (!path.MakeFullPath(filePart)) path = names.front();
+  settings.bookPath = path;
+}
 
 std::unique_ptr<EngineSession> StartEngine() {
   processRandomPair().seedZero();
@@ -154,6 +153,11 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetHashSize:
       engine.hashTable.SetHashSizeMegabytes(command.hashSizeValue);
+      break;
+    case CommandCode::SetThreads:
+      // The threads start now rather than in the next search's time.
+      settings.threads = std::clamp(command.threadsValue, 1, HardwareThreads());
+      engine.helpers.SetHelperCount(settings.threads - 1);
       break;
     case CommandCode::SetIdle:
       SetIdleLevel(engine, command.idleLevel);

@@ -29,6 +29,10 @@ bool PrepareGo(EngineSession& session, const UcciCommand& command);
 // Performs one command; codes that ask for nothing here are ignored without a reply.
 void HandleEngineCommand(EngineSession& session, const UcciCommand& command);
 
+// "setoption bookfiles": the first name of the list, made absolute against the working
+// directory when possible; an empty list changes nothing.
+void SetBookPath(EngineSettings& settings, const std::vector<MxStringW>& names);
+
 // "setoption newgame": generators reseeded from the tick count, table cleared, a new opening
 // seeded.
 void StartNewGame(Engine& engine);

@@ -24,6 +24,7 @@ struct EngineSettings {
   bool idleSleep = false;
   i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
   MxStringW bookPath;          // the opening book file
+  i32 threads = 1;             // search threads, 1 to the machine's hardware threads
 };
 
 // The default book path: the first of BookPathCandidates for this process that is a readable

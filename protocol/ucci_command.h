@@ -114,6 +114,7 @@ struct UcciCommand {
   bool useBookValue = false;
   std::vector<MxStringW> bookFiles;
   i32 hashSizeValue = 0;
+  i32 threadsValue = 0;
   i32 idleLevel = 0;     // 0 none, 1 small, 2 medium, 3 large
   i32 pruningLevel = 0;  // same levels
   MxStringW positionText;             // FEN text, possibly with a trailing space

@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/engine.h"
 #include "search/position_commands.h"
+#include "search/uci_report.h"
 
 namespace zem {
 
@@ -47,7 +48,7 @@ Move ProbeBookMove(Engine& engine) {
   Position& position = engine.position;
   const Move move = probeBook(position, engine.settings.bookPath.ToUtf8(), processRandomPair(),
                               [&engine](std::string_view line) {
-                                WriteLine(engine, MxStringW::FromAscii(std::string(line).c_str()));
+                                PrintBookLine(engine, MxStringW::FromAscii(std::string(line).c_str()));
                               });
   if (move == NoMove || IsBanned(engine, move) || !position.isValidMove(move) ||
       !position.makeMove(move)) {
@@ -103,9 +104,11 @@ void ResetSearchState(Engine& engine) {
   engine.stableIterations = 0;
   engine.plyLimit = 0;
   engine.iterationDepth = 0;
+  engine.uci.selDepth = 0;
 }
 
 void PrintInfo(Engine& engine, i32 depth, i32 score, Move move) {
+  if (engine.uci.active) return PrintUciInfo(engine, depth, score, move);
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(depth);
   line.AppendAscii(" score ");
@@ -118,6 +121,7 @@ void PrintInfo(Engine& engine, i32 depth, i32 score, Move move) {
 }
 
 void PrintBestMove(Engine& engine, Move move, Move ponderMove, i32 flag) {
+  if (engine.uci.active) return PrintUciBestMove(engine, move);
   MxStringW line = MxStringW::FromAscii("bestmove ");
   AppendMove(line, move);
   if (ponderMove != NoMove) {
@@ -129,7 +133,10 @@ void PrintBestMove(Engine& engine, Move move, Move ponderMove, i32 flag) {
   WriteLine(engine, line);
 }
 
-void PrintNoBestMove(Engine& engine) { WriteLine(engine, MxStringW::FromAscii("nobestmove")); }
+void PrintNoBestMove(Engine& engine) {
+  if (engine.uci.active) return PrintUciBestMove(engine, NoMove);
+  WriteLine(engine, MxStringW::FromAscii("nobestmove"));
+}
 
 void RunSearch(Engine& engine, Move* bestMove) {
   Position& position = engine.position;
@@ -187,7 +194,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
   engine.pvLine[0][1] = NoMove;
   engine.pvLength[0] = 1;
 
-  if (engine.settings.useBook) {
+  if (engine.settings.useBook && !UciSkipsBook(engine)) {
     const Move bookMove = ProbeBookMove(engine);
     if (bookMove != NoMove) {
       PrintBestMove(engine, bookMove, NoMove, 0);
@@ -196,17 +203,21 @@ void RunSearch(Engine& engine, Move* bestMove) {
     }
   }
 
+  engine.helpers.StartSearch(engine, randomMargin);
   i32 previousScore = -Infinity;
   for (i32 depth = 1; depth <= engine.limits.depthLimit; ++depth) {
     engine.iterationDepth = depth;
     engine.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
-    const i32 score = SearchRoot(engine, true, depth, -Infinity, Infinity, randomMargin, count);
+    const i32 score = SearchRootLines(engine, true, depth, -Infinity, Infinity, randomMargin, count);
     // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
     if (engine.stopRequested || score >= MateInOneScore || count == 1) break;
+    if (MateLimitReached(engine)) break;
     if (engine.limits.mode == ModeClock && ClockSaysStop(engine, score, previousScore)) break;
     previousScore = score;
   }
+  // The answer does not wait for the helpers; the next command does.
+  engine.helpers.RequestStop();
 
   const Move best = engine.pvLine[0][0];
   if (best != NoMove) {
@@ -214,6 +225,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
   } else {
     PrintNoBestMove(engine);
   }
+  engine.helpers.WaitUntilStopped();
   Answer(bestMove, best);
 }
 

@@ -15,6 +15,7 @@
 #include "search/hash_table.h"
 #include "search/move_picker.h"
 #include "search/scores.h"
+#include "search/thread_pool.h"
 #include "support/int_types.h"
 #include "support/stopwatch.h"
 
@@ -35,6 +36,33 @@ struct SearchLimits {
   u64 timeCheckAfter = 1;  // ModeClock: the end-of-iteration rule applies after this many ms
   u64 timeTarget = 1;      // ModeClock: budget compared at the end of an iteration
   u64 timeHardLimit = 1;   // ModeClock: the input poll stops the search beyond this (not pondering)
+};
+
+// One ranked root line of a MultiPV iteration.
+struct RootLine {
+  Move moves[PvRowLength] = {};
+  u16 length = 0;
+  i32 score = -Infinity;
+};
+
+// The most root lines a MultiPV search ranks.
+constexpr i32 MaxMultiPv = 64;
+
+// What the UCI dialect adds to a search: its output form, the limits UCCI has no words for, and
+// the ranked root lines. Inactive (UCCI), it changes nothing.
+struct UciSearch {
+  bool active = false;
+  i32 multiPv = 1;
+  bool infinite = false;  // "go infinite": "bestmove" waits for "stop"
+  i32 mateMoves = 0;      // "go mate N": a mate in N moves or fewer ends the search; 0: none
+  std::vector<u32> searchMoves;  // "go searchmoves": the root is restricted to these
+  i32 currentLine = 1;    // the multipv number of the root line being searched
+  i32 bestScore = -Infinity;  // the score of the best root line, without the random margin
+  i32 selDepth = 0;       // the deepest ply reached in the search
+  RootLine lines[MaxMultiPv];
+  // Command lines read during a search that are for the command loop, in their order: UCI
+  // controllers may send the next commands before the answer has come.
+  std::vector<MxStringW> heldLines;
 };
 
 struct Engine {
@@ -65,6 +93,13 @@ struct Engine {
   u64 quiescenceNodes = 0;
   // The static score of each ply's node (NoScore in check), for the improving signal.
   i32 staticScores[MaxSearchPly] = {};
+  UciSearch uci;
+  // The helper threads of a search with settings.threads above 1 (thread_pool.h); last, so that
+  // they end before the table they search with.
+  ThreadPool helpers;
+  // In a helper thread's engine the worker that runs it, which the input poll asks whether to
+  // stop; null in the main engine.
+  SearchWorker* worker = nullptr;
 };
 
 // ---- The search driver (driver.cpp) ----
@@ -85,6 +120,8 @@ bool IsBanned(const Engine& engine, Move move);
 // Fills the root list (pickers[0] over moveLists[0]) with the legal moves that are not banned,
 // hashMove scored first and the rest in generation order. Returns the number of moves.
 i32 BuildRootMoveList(Engine& engine, Move hashMove);
+// The best move first next time, and the earlier best moves early.
+void RescoreRootList(MovePicker& root, Move best);
 // One iteration over the root list. count receives the number of moves that do not lose by
 // mate at once. Returns NoScore when the search was stopped.
 i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
@@ -105,7 +142,12 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta);
 
 // ---- Input during a search (input_poll.cpp) ----
 // Enforces the node and hard clock limits and answers one waiting command line; true when the
-// search must stop (stopRequested is then set).
+// search must stop (stopRequested is then set). In a helper thread's engine it only asks the
+// main thread's stop.
 bool PollInput(Engine& engine);
+// The command part of PollInput alone: answers one waiting line, true when it stops the search.
+bool AnswerPolledCommand(Engine& engine);
+// The nodes of the running or last search, over all its threads.
+u64 SearchedNodes(const Engine& engine);
 
 }  // namespace zem

@@ -1,6 +1,8 @@
 #include "search/hash_table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "search/preset_moves.h"
@@ -13,8 +15,44 @@ namespace {
 constexpr u32 BucketSlots = 4;
 constexpr i32 PresetDepthLimit = 12;
 
-bool Matches(const HashEntry& e, const LockWords& lock) {
-  return e.lock0 == lock.w[0] && e.lock1 == lock.w[1] && e.lock2 == lock.w[2] && e.lock3 == lock.w[3];
+// The words of a slot in the stored form: word 0 holds lock0 and lock1, word 2 lock2 and lock3.
+constexpr u64 LockWordPair(u32 low, u32 high) { return u64{low} | (u64{high} << 32); }
+
+u64 LoadWord(const HashSlot& slot, i32 i) {
+  // Loading modifies nothing; atomic_ref only takes a non-const object.
+  return std::atomic_ref<u64>(const_cast<u64&>(slot.word[i])).load(std::memory_order_relaxed);
+}
+
+void StoreWord(HashSlot& slot, i32 i, u64 value) {
+  std::atomic_ref<u64>(slot.word[i]).store(value, std::memory_order_relaxed);
+}
+
+// A slot whose check word does not fit the others was written by two threads at once: it reads
+// as empty.
+HashEntry LoadSlot(const HashSlot& slot) {
+  HashSlot copy;
+  for (i32 i = 0; i < 4; ++i) copy.word[i] = LoadWord(slot, i);
+  if ((copy.word[0] ^ copy.word[1] ^ copy.word[2]) != copy.word[3]) return HashEntry{};
+  copy.word[3] = 0;
+  return std::bit_cast<HashEntry>(copy);
+}
+
+void StoreSlot(HashSlot& slot, const HashEntry& entry) {
+  HashSlot copy = std::bit_cast<HashSlot>(entry);
+  copy.word[3] = copy.word[0] ^ copy.word[1] ^ copy.word[2];
+  for (i32 i = 0; i < 4; ++i) StoreWord(slot, i, copy.word[i]);
+}
+
+// The whole slot when its lock is the position's and it passes the check; the lock words are
+// compared first, so that the other slots cost two loads each.
+bool LoadMatching(const HashSlot& slot, const LockWords& lock, HashEntry& entry) {
+  if (LoadWord(slot, 0) != LockWordPair(lock.w[0], lock.w[1]) ||
+      LoadWord(slot, 2) != LockWordPair(lock.w[2], lock.w[3])) {
+    return false;
+  }
+  entry = LoadSlot(slot);
+  return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] &&
+         entry.lock3 == lock.w[3];
 }
 
 u32 UpperDepthOf(const HashEntry& e) { return (e.depthWord >> 4) & 63; }
@@ -44,12 +82,24 @@ const PresetRecord* BuiltInPresetRecords() { return PresetRecords; }
 i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
 
 void HashTable::Release() {
-  std::free(entries);
-  std::free(presetEntries);
+  if (owning) {
+    std::free(entries);
+    std::free(presetEntries);
+  }
+  owning = true;
   entries = nullptr;
   presetEntries = nullptr;
   mask = 1023;
   presetMask = 1023;
+}
+
+void HashTable::ShareTablesOf(const HashTable& owner) {
+  Release();
+  owning = false;
+  mask = owner.mask;
+  presetMask = owner.presetMask;
+  entries = owner.entries;
+  presetEntries = owner.presetEntries;
 }
 
 bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
@@ -60,8 +110,8 @@ bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
   // address-space limit a table that took the last of it would make the next long command line
   // fail to allocate). The smallest size is taken regardless.
   for (i32 n = wanted; n >= MinLog2Bytes && entries == nullptr; --n) {
-    const std::size_t count = (std::size_t{1} << n) / sizeof(HashEntry);
-    entries = static_cast<HashEntry*>(allocate(count, sizeof(HashEntry)));
+    const std::size_t count = (std::size_t{1} << n) / sizeof(HashSlot);
+    entries = static_cast<HashSlot*>(allocate(count, sizeof(HashSlot)));
     if (entries == nullptr) continue;
     void* room = n > MinLog2Bytes ? allocate(RoomBesideTableBytes, 1) : nullptr;
     if (n > MinLog2Bytes && room == nullptr) {
@@ -109,15 +159,20 @@ void HashTable::FillPresets() {
   }
 }
 
-const HashEntry* HashTable::FindEntry(const Position& position) const {
-  if (entries == nullptr) return nullptr;
+std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
+  if (entries == nullptr) return std::nullopt;
   const LockWords lock = LockOf(position);
   const u32 base = static_cast<u32>(position.key);
+  HashEntry e;
   for (u32 i = 0; i < BucketSlots; ++i) {
-    const HashEntry& e = entries[(base + i) & mask];
-    if (Matches(e, lock)) return &e;
+    if (LoadMatching(entries[(base + i) & mask], lock, e)) return e;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+bool HashTable::SlotInUse(u32 index) const {
+  const HashEntry e = LoadSlot(entries[index]);
+  return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
 }
 
 void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move) {
@@ -137,9 +192,10 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
 
   const LockWords lock = LockOf(position);
   const u32 base = static_cast<u32>(position.key);
+  HashEntry e;
   for (u32 i = 0; i < BucketSlots; ++i) {
-    HashEntry& e = entries[(base + i) & mask];
-    if (!Matches(e, lock)) continue;
+    HashSlot& slot = entries[(base + i) & mask];
+    if (!LoadMatching(slot, lock, e)) continue;
     // A deeper bound stays unless the new, shallower one is tighter.
     if (bound & BoundUpper) {
       const i32 stored = static_cast<i32>(UpperDepthOf(e));
@@ -152,14 +208,15 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
       if (!keepDeeper && !keepWithMove) SetLower(e, score, depth);
     }
     if (move != NoMove) e.move = move;
+    StoreSlot(slot, e);
     return;
   }
 
   u32 victim = base & mask;
-  u32 victimKeep = KeepValue(entries[victim]);
+  u32 victimKeep = KeepValue(LoadSlot(entries[victim]));
   for (u32 i = 1; i < BucketSlots; ++i) {
     const u32 slot = (base + i) & mask;
-    const u32 keep = KeepValue(entries[slot]);
+    const u32 keep = KeepValue(LoadSlot(entries[slot]));
     if (keep < victimKeep) {
       victim = slot;
       victimKeep = keep;
@@ -173,7 +230,7 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
   fresh.move = move;
   if (bound & BoundUpper) SetUpper(fresh, score, depth);
   if (bound & BoundLower) SetLower(fresh, score, depth);
-  entries[victim] = fresh;
+  StoreSlot(entries[victim], fresh);
 }
 
 bool HashTable::VerifyMoveChain(Position& position, Move move) const {
@@ -187,8 +244,8 @@ bool HashTable::VerifyMoveChain(Position& position, Move move) const {
       pass = false;
       break;
     }
-    const HashEntry* next = FindEntry(position);
-    if (next == nullptr) break;
+    const std::optional<HashEntry> next = FindEntry(position);
+    if (!next) break;
     move = next->move;
   }
   for (; made > 0; --made) position.unmakeMove();
@@ -207,9 +264,9 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
       return NoScore;
     }
   }
-  const HashEntry* found = FindEntry(position);
-  if (found == nullptr) return NoScore;
-  const HashEntry e = *found;
+  const std::optional<HashEntry> found = FindEntry(position);
+  if (!found) return NoScore;
+  const HashEntry& e = *found;
   result.move = e.move;
   const i32 ply = static_cast<i32>(position.searchPly);
   bool mateSeen = false;

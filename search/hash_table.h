@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "board/position.h"
 #include "board/types.h"
@@ -21,8 +22,9 @@ enum BoundFlag : i32 {
   BoundExact = 3,
 };
 
-// One slot of the main table. The depth word holds the upper bound's depth in bits 4..9 and the
-// lower bound's depth in bits 10..15; a depth of 0 means the bound is absent.
+// One entry of the main table as a search reads and writes it. The depth word holds the upper
+// bound's depth in bits 4..9 and the lower bound's depth in bits 10..15; a depth of 0 means the
+// bound is absent.
 struct HashEntry {
   u32 lock0;
   u32 lock1;
@@ -35,6 +37,15 @@ struct HashEntry {
   u64 unused;  // keeps an entry at 32 bytes, the unit the size rule counts in
 };
 static_assert(sizeof(HashEntry) == 32);
+
+// The stored form of an entry: four 64-bit words, which the threads of a search read and write
+// one word at a time (relaxed atomics, so that sharing the table is no data race). The fourth
+// word holds the exclusive or of the other three in place of the unused one, so that a slot
+// mixed from two writes fails the check and reads as empty (a zeroed slot passes).
+struct HashSlot {
+  u64 word[4];
+};
+static_assert(sizeof(HashSlot) == sizeof(HashEntry));
 
 // One slot of the opening-move table: a lock and a move; all zero when empty.
 struct PresetEntry {
@@ -86,6 +97,9 @@ class HashTable {
 
   HashTable() = default;
   ~HashTable() { Release(); }
+  // Makes this table a view of owner's tables for the threads of one search: it reads and writes
+  // owner's entries and frees nothing; it must be made again after owner is resized.
+  void ShareTablesOf(const HashTable& owner);
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
@@ -109,15 +123,18 @@ class HashTable {
 
   u32 mask = 1023;
   u32 presetMask = 1023;
-  HashEntry* entries = nullptr;
+  HashSlot* entries = nullptr;
   PresetEntry* presetEntries = nullptr;
   u8 seeded = 0;
 
-  std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashEntry) : 0; }
-  // The entry of the position in its four slots, or null.
-  const HashEntry* FindEntry(const Position& position) const;
+  std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
+  // A copy of the position's entry from its four slots, or none.
+  std::optional<HashEntry> FindEntry(const Position& position) const;
+  // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
+  bool SlotInUse(u32 index) const;
 
  private:
+  bool owning = true;  // false for a view made by ShareTablesOf
   void Release();
   void FillPresets();
   bool VerifyMoveChain(Position& position, Move move) const;

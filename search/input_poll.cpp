@@ -1,4 +1,6 @@
 #include "search/engine.h"
+#include "search/search_worker.h"
+#include "search/uci_report.h"
 
 namespace zem {
 
@@ -16,22 +18,34 @@ bool Quit(Engine& engine) {
 
 }  // namespace
 
+u64 SearchedNodes(const Engine& engine) {
+  return engine.mainNodes + engine.quiescenceNodes + engine.helpers.HelperNodes();
+}
+
 bool PollInput(Engine& engine) {
+  if (engine.worker != nullptr) return engine.worker->Poll();
   const SearchLimits& limits = engine.limits;
-  if (limits.mode == ModeNodes && engine.mainNodes + engine.quiescenceNodes > limits.nodeLimit) {
+  if (limits.mode == ModeNodes && SearchedNodes(engine) > limits.nodeLimit) {
     return Stop(engine);
   }
   if (limits.mode == ModeClock && !engine.settings.ponder &&
       static_cast<u64>(engine.timer.ElapsedMs()) > limits.timeHardLimit) {
     return Stop(engine);
   }
+  return AnswerPolledCommand(engine);
+}
+
+bool AnswerPolledCommand(Engine& engine) {
   if (engine.channel == nullptr) return false;
   // Batch mode reads no command during a search; yet with the controller gone nothing could ever
   // end an infinite or pondering search, so that alone stops it.
   if (engine.settings.batch) return engine.channel->ControllerGone() && Stop(engine);
   // The controller has gone: nothing will ever stop this search otherwise.
   if (engine.channel->AtEnd()) return Quit(engine);
-  if (!ParseCommand(*engine.channel, engine.pollCommand)) return false;
+  MxStringW line;
+  if (!engine.channel->ReadLine(line)) return false;
+  ParseCommandLine(line, engine.pollCommand);
+  if (HoldsForLater(engine, line)) return false;
   switch (engine.pollCommand.code) {
     case CommandCode::IsReady:
       engine.channel->WriteLine(MxStringW(u"readyok"));

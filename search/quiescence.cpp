@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
@@ -47,6 +49,7 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
   const i32 ply = static_cast<i32>(position.searchPly);
+  engine.uci.selDepth = std::max(engine.uci.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(position, alpha, beta);
 
   MovePicker& picker = engine.pickers[ply];

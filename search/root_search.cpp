@@ -2,6 +2,7 @@
 
 #include "board/movegen.h"
 #include "search/engine.h"
+#include "search/uci_report.h"
 
 namespace zem {
 
@@ -20,8 +21,13 @@ bool IsMateScore(i32 score) {
   return (score > MateZone && score < MateValue) || (score < -MateZone && score > -MateValue);
 }
 
-void PrintRootInfo(Engine& engine, i32 depth, i32 score) {
+void PrintRootInfo(Engine& engine, i32 depth, i32 score, i32 alpha, i32 beta) {
   if (engine.channel == nullptr) return;
+  if (engine.uci.active) {
+    // The lines after the first of a MultiPV iteration are shown once they are ranked.
+    if (engine.uci.currentLine == 1) PrintUciRootLine(engine, depth, 1, score, alpha, beta, engine.pvLine[0]);
+    return;
+  }
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(depth);
   line.AppendAscii(" score ");
@@ -31,7 +37,8 @@ void PrintRootInfo(Engine& engine, i32 depth, i32 score) {
   engine.channel->WriteLine(line);
 }
 
-// The best move first next time, and the earlier best moves early.
+}  // namespace
+
 void RescoreRootList(MovePicker& root, Move best) {
   for (i32 i = 0; i < root.count; ++i) {
     MoveEntry& entry = root.list[i];
@@ -42,8 +49,6 @@ void RescoreRootList(MovePicker& root, Move best) {
     }
   }
 }
-
-}  // namespace
 
 i32 PlyLimitFor(i32 depth) {
   const i32 limit = depth < 5 ? 32 : depth < 9 ? 64 : depth * depth;
@@ -78,6 +83,7 @@ i32 BuildRootMoveList(Engine& engine, Move hashMove) {
     --counter;
     ++i;
   }
+  count = RestrictRootMoves(engine, count);
   root.count = count;
   return count;
 }
@@ -108,10 +114,11 @@ i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32
 
     if (depth >= StableDepth) engine.stableIterations = best == -Infinity ? engine.stableIterations + 1 : 0;
     best = s;
+    engine.uci.bestScore = s;
     engine.hashTable.StoreHash(position, BoundExact, s, depth, move);
     ExtendPv(engine, 0, move);
     RescoreRootList(root, move);
-    PrintRootInfo(engine, depth, s);
+    PrintRootInfo(engine, depth, s, alpha, beta);
     if (s >= BestReachableAt(0)) return best;
     // Later moves must beat this one by the margin to replace it.
     best = s + randomMargin;

@@ -1,6 +1,8 @@
-// zemtool bench [DEPTH] [--pruning LEVEL]: a fixed set of positions searched to a fixed depth,
-// each with a cleared table and no book, so that the total node count changes exactly when the
-// search or the evaluation does. The pruning level is none unless given.
+// zemtool bench [DEPTH] [--pruning LEVEL] [--threads N]: a fixed set of positions searched to a
+// fixed depth, each with a cleared table and no book, so that the total node count changes
+// exactly when the search or the evaluation does. The pruning level is none and the search has
+// one thread unless given; with more threads the count varies from run to run, and the time to
+// the depth and the nodes per second are the figures that matter.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -67,10 +69,19 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 
 int BenchUsage() {
   std::fprintf(stderr,
-               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large]   (DEPTH 1..%d, "
-               "default %d; pruning none by default)\n",
-               MaxBenchDepth, DefaultBenchDepth);
+               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--threads N]   "
+               "(DEPTH 1..%d, default %d; pruning none by default; N 1..%d, default 1)\n",
+               MaxBenchDepth, DefaultBenchDepth, HardwareThreads());
   return 2;
+}
+
+// A whole decimal number within [low, high], or false.
+bool ReadNumber(const char* text, long low, long high, int& value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < low || number > high) return false;
+  value = static_cast<int>(number);
+  return true;
 }
 
 constexpr const char* PruningWords[PruningLevelCount] = {"none", "small", "medium", "large"};
@@ -88,6 +99,7 @@ int PruningLevelNamed(const std::string& word) {
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
   int pruningLevel = PruningNone;
+  int threads = 1;
   bool depthGiven = false;
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
@@ -95,13 +107,13 @@ int RunBench(int argc, char** argv) {
       if (i + 1 == argc) return BenchUsage();
       pruningLevel = PruningLevelNamed(argv[++i]);
       if (pruningLevel < 0) return BenchUsage();
-      continue;
+    } else if (word == "--threads") {
+      if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
+    } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
+      return BenchUsage();
+    } else {
+      depthGiven = true;
     }
-    char* end = nullptr;
-    const long value = std::strtol(argv[i], &end, 10);
-    if (depthGiven || end == argv[i] || *end != '\0' || value < 1 || value > MaxBenchDepth) return BenchUsage();
-    depth = static_cast<int>(value);
-    depthGiven = true;
   }
 
   processRandomPair().seedZero();
@@ -112,6 +124,8 @@ int RunBench(int argc, char** argv) {
   engine->settings.pruningLevel = pruningLevel;
   engine->limits.mode = ModeDepth;
   engine->limits.depthLimit = depth;
+  engine->settings.threads = threads;
+  engine->helpers.SetHelperCount(threads - 1);
 
   u64 totalNodes = 0;
   MxStopwatch clock;
@@ -123,7 +137,7 @@ int RunBench(int argc, char** argv) {
     engine->hashTable.seeded = 0;
     Move best = NoMove;
     RunSearch(*engine, &best);
-    const u64 nodes = engine->mainNodes + engine->quiescenceNodes;
+    const u64 nodes = SearchedNodes(*engine);
     totalNodes += nodes;
     std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
                 static_cast<unsigned long long>(nodes));
@@ -132,6 +146,7 @@ int RunBench(int argc, char** argv) {
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
   std::printf("pruning %s\n", PruningWords[pruningLevel]);
+  std::printf("threads %d\n", threads);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));
   std::printf("nps %llu\n", static_cast<unsigned long long>(nps));

@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "eval/eval_report.h"
 #include "eval/evaluate.h"
 #include "tools/subcommands.h"
 
@@ -38,28 +39,8 @@ std::string JoinWords(int argc, char** argv) {
   return text;
 }
 
-const char* SideName(Side side) { return side == Red ? "red" : "black"; }
-
-void PrintSidePair(const char* name, const i32 (&terms)[2]) {
-  std::printf("%s red %d\n", name, terms[Red]);
-  std::printf("%s black %d\n", name, terms[Black]);
-}
-
 void PrintBreakdown(const Position& position) {
-  const BlendFactors factors = ComputeBlendFactors(position);
-  const EvalBreakdown breakdown = BreakDownEvaluation(position);
-  std::printf("side %s\n", SideName(position.side()));
-  std::printf("material %d\n", factors.materialWeight);
-  std::printf("phase %d\n", factors.phase);
-  PrintSidePair("attack", factors.attackLevel);
-  PrintSidePair("sidescore", position.sideScore);
-  std::printf("tempo %d\n", position.tempoBonus);
-  PrintSidePair("palace", breakdown.palace);
-  PrintSidePair("pins", breakdown.pins);
-  PrintSidePair("rookmobility", breakdown.rookMobility);
-  PrintSidePair("knightmobility", breakdown.knightMobility);
-  std::printf("lazy %d\n", Evaluate(position, FullAlpha, FullBeta));
-  std::printf("score %d\n", breakdown.total);
+  for (const std::string& line : EvaluationReport(position)) std::printf("%s\n", line.c_str());
 }
 
 struct BenchCounts {

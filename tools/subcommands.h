@@ -8,5 +8,6 @@ int RunEval(int argc, char** argv);
 int RunBook(int argc, char** argv);
 int RunBench(int argc, char** argv);
 int RunPresets(int argc, char** argv);
+int RunMatch(int argc, char** argv);
 
 }  // namespace zem::tools

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/pipe_lines.h"
+
 extern char** environ;
 
 namespace zem::e2e {
@@ -114,45 +116,15 @@ class EngineProcess {
   bool Send(const std::string& line) { return SendRaw(line + "\n"); }
 
   // Writes the bytes exactly (blocking until the engine has taken them all, or is gone).
-  bool SendRaw(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(toEngine, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += std::size_t(n);
-      } else if (n < 0 && errno != EINTR) {
-        return false;
-      }
-    }
-    return true;
-  }
+  bool SendRaw(const std::string& bytes) { return WriteAllBytes(toEngine, bytes); }
 
   // The next reply line without its line feed; nullopt when the time runs out or the engine's
   // output has ended.
   std::optional<std::string> ReadLine(int timeoutMs = DefaultTimeoutMs) {
+    std::string line;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const std::size_t end = received.find('\n');
-      if (end != std::string::npos) {
-        std::string line = received.substr(0, end);
-        received.erase(0, end + 1);
-        return line;
-      }
-      if (fromEngine < 0 || outputEnded) return std::nullopt;
-      const int left = RemainingMs(deadline);
-      if (left <= 0) return std::nullopt;
-      pollfd entry{fromEngine, POLLIN, 0};
-      const int ready = ::poll(&entry, 1, left);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return std::nullopt;
-      char bytes[65536];
-      const ssize_t n = ::read(fromEngine, bytes, sizeof bytes);
-      if (n > 0) {
-        received.append(bytes, std::size_t(n));
-      } else if (n == 0 || errno != EINTR) {
-        outputEnded = true;
-      }
-    }
+    if (ReadPipeLine(fromEngine, received, outputEnded, line, deadline) != PipeRead::Line) return std::nullopt;
+    return line;
   }
 
   // Every line up to and including the first that equals last; nullopt if it does not come.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -35,6 +37,8 @@ TEST_F(EngineCommandsTest, StartsWithTheDefaults) {
   EXPECT_EQ(e.limits.depthLimit, 1);
   EXPECT_EQ(e.hashTable.MainBytes(), std::size_t{16} << 20);
   EXPECT_TRUE(e.hashTable.seeded);
+  EXPECT_EQ(e.settings.threads, 1);
+  EXPECT_EQ(e.helpers.HelperCount(), 0);
   EXPECT_EQ(e.position.historyCount, 1u);
   EXPECT_FALSE(session->ponderTimeBonus);
 }
@@ -125,12 +129,29 @@ TEST_F(EngineCommandsTest, OptionsChangeTheirSettings) {
   Handle("setoption pruning huge");
   EXPECT_EQ(engine().settings.pruningLevel, PruningNone);
   // Accepted without effect.
-  for (const char* line : {"setoption threads 4", "setoption style risky", "setoption useegtb on",
+  for (const char* line : {"setoption style risky", "setoption useegtb on",
                            "setoption drawmoves 100", "bestmove h2e2", "hello"}) {
     Handle(line);
   }
   EXPECT_TRUE(engine().settings.batch);
   EXPECT_EQ(engine().limits.pollMask, 4095u);
+}
+
+// The count is kept within what the machine runs at once; the helper threads start at once.
+TEST_F(EngineCommandsTest, ThreadsSetsTheSearchThreads) {
+  const i32 most = HardwareThreads();
+  struct Case {
+    const char* line;
+    i32 threads;
+  };
+  for (const Case c : {Case{"setoption threads 4", std::min(4, most)}, {"setoption threads 1", 1},
+                       {"setoption threads 0", 1}, {"setoption threads -3", 1},
+                       {"setoption threads 2", std::min(2, most)}, {"setoption threads 100000", most},
+                       {"setoption threads x", 1}}) {
+    Handle(c.line);
+    EXPECT_EQ(engine().settings.threads, c.threads) << c.line;
+    EXPECT_EQ(engine().helpers.HelperCount(), c.threads - 1) << c.line;
+  }
 }
 
 TEST_F(EngineCommandsTest, IdleLevelsSetThePollInterval) {
@@ -192,9 +213,9 @@ TEST_F(EngineCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
   engine().hashTable.StoreHash(engine().position, BoundExact, 5, 7, stored);
   Handle("setoption newgame");
   EXPECT_TRUE(engine().hashTable.seeded);
-  const HashEntry* entry = engine().hashTable.FindEntry(engine().position);
+  const std::optional<HashEntry> entry = engine().hashTable.FindEntry(engine().position);
   // The start position holds only a seeded first move now, stored at depth 1.
-  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry.has_value());
   EXPECT_NE(entry->move, stored);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -60,7 +61,7 @@ TEST_F(HashTableTest, BareDrawValuesAndRepetitionVerdictsWithoutAMoveAreNotStore
     table().ClearHashTable();
     position().searchPly = c.ply;
     table().StoreHash(position(), BoundLower, c.score, 3, c.move);
-    EXPECT_EQ(table().FindEntry(position()) != nullptr, c.stored) << c.score << " at ply " << c.ply;
+    EXPECT_EQ(table().FindEntry(position()).has_value(), c.stored) << c.score << " at ply " << c.ply;
   }
 }
 
@@ -151,7 +152,7 @@ TEST_F(HashTableTest, AFullBucketGivesUpTheSlotWorthLeastToKeep) {
   for (i32 i = 0; i < 5; ++i) {
     ASSERT_TRUE(p.makeMove((*group)[i].first));
     ASSERT_TRUE(p.makeMove((*group)[i].second));
-    EXPECT_EQ(table().FindEntry(p) != nullptr, i != 2) << i;
+    EXPECT_EQ(table().FindEntry(p).has_value(), i != 2) << i;
     p.unmakeMove();
     p.unmakeMove();
   }
@@ -215,7 +216,7 @@ TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
   ASSERT_TRUE(table.SetHashSizeMegabytes(1048576, LimitedAllocator));
   EXPECT_EQ(table.MainBytes(), std::size_t{32} << 20);
   table.StoreHash(engine->position, BoundExact, 5, 3, M("h2e2"));
-  EXPECT_NE(table.FindEntry(engine->position), nullptr);
+  EXPECT_TRUE(table.FindEntry(engine->position).has_value());
 
   EXPECT_FALSE(table.ResizeHashTable(24, FailingAllocator));
   EXPECT_EQ(table.MainBytes(), 0u);
@@ -234,9 +235,9 @@ TEST(HashTableClear, ALargeTableIsEmptyAfterASearchAndAClear) {
   testing::LoadPosition(*engine, StartFen);
   for (Move m : {M("h2e2"), M("h9g7")}) ASSERT_TRUE(p.makeMove(m));
   testing::SearchToDepth(*engine, 6);
-  ASSERT_NE(engine->hashTable.FindEntry(p), nullptr);
+  ASSERT_TRUE(engine->hashTable.FindEntry(p).has_value());
   engine->hashTable.ClearHashTable();
-  EXPECT_EQ(engine->hashTable.FindEntry(p), nullptr);
+  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
   const auto* bytes = reinterpret_cast<const unsigned char*>(engine->hashTable.entries);
   const std::size_t size = engine->hashTable.MainBytes();
   ASSERT_EQ(size, std::size_t{64} << 20);
@@ -251,13 +252,35 @@ TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
   auto engine = testing::MakeEngine(16);
   Position& p = engine->position;
   p.loadFen(StartFen);
-  EXPECT_NE(engine->hashTable.FindEntry(p), nullptr) << "seeded";
+  EXPECT_TRUE(engine->hashTable.FindEntry(p).has_value()) << "seeded";
   engine->hashTable.ClearHashTable();
-  EXPECT_EQ(engine->hashTable.FindEntry(p), nullptr);
+  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
   for (Move m : {M("c3c4"), M("b7c7"), M("b2e2")}) ASSERT_TRUE(p.makeMove(m));
   ProbeResult result;
   engine->hashTable.ProbeHash(p, 0, 1, 1, false, result);
   EXPECT_TRUE(result.presetHit);
+}
+
+// Threads share the table word by word; a slot mixed from two writes must never pass for an
+// entry, whichever of its words came from the other write.
+TEST_F(HashTableTest, ASlotMixedFromTwoWritesReadsAsEmpty) {
+  position().searchPly = 0;
+  for (i32 word = 0; word < 4; ++word) {
+    table().ClearHashTable();
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
+    const u32 base = static_cast<u32>(position().key) & table().mask;
+    HashSlot& slot = table().entries[base];
+    ASSERT_TRUE(table().FindEntry(position()).has_value());
+    const HashSlot whole = slot;
+    slot.word[word] ^= u64{1} << 17;
+    EXPECT_FALSE(table().FindEntry(position()).has_value()) << word;
+    EXPECT_EQ(Probe(0, 1, 1, true), NoScore) << word;
+    EXPECT_EQ(result.move, NoMove) << word;
+    // A store takes the mixed slot as a free one, and the entry reads whole again.
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
+    EXPECT_EQ(Probe(0, 1, 1, true), 50) << word;
+    EXPECT_EQ(std::memcmp(&slot, &whole, sizeof slot), 0) << word;
+  }
 }
 
 }  // namespace

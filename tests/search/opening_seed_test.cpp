@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "search_fixture.h"
@@ -21,7 +22,7 @@ std::vector<Seeded> SeededEntries(Engine& engine) {
   for (std::string_view first : {"", "b2e2", "h2e2", "b2d2", "h2f2", "b2f2", "h2d2"}) {
     engine.position.loadFen(StartFen);
     if (!first.empty()) engine.position.makeMove(M(first));
-    const HashEntry* e = engine.hashTable.FindEntry(engine.position);
+    const std::optional<HashEntry> e = engine.hashTable.FindEntry(engine.position);
     found.push_back(e ? Seeded{e->move, e->upperScore} : Seeded{NoMove, 0});
   }
   return found;
@@ -35,10 +36,9 @@ TEST(OpeningSeed, EveryStartSeedsTheSameEntries) {
   EXPECT_EQ(first->hashTable.seeded, 1);
   // Fixed by the zero-seeded generator and the order of the draws, whatever the compiler.
   EXPECT_EQ(entries[0], (Seeded{M("f0e1"), -1})) << moveToText(entries[0].move);
-  const HashEntry* start = nullptr;
   first->position.loadFen(StartFen);
-  start = first->hashTable.FindEntry(first->position);
-  ASSERT_NE(start, nullptr);
+  const std::optional<HashEntry> start = first->hashTable.FindEntry(first->position);
+  ASSERT_TRUE(start.has_value());
   EXPECT_EQ(start->upperScore, start->lowerScore);
   EXPECT_EQ(start->depthWord, (1u << 4) | (1u << 10)) << "an exact score at depth 1";
   for (std::size_t i = 1; i < entries.size(); i += 2) {
@@ -63,8 +63,8 @@ TEST(OpeningSeed, APickOfTheRightElephantLeavesTheLeftOneForTheStartPosition) {
   processRandomPair().reseed(static_cast<u8>(seed));
   engine->hashTable.SeedOpeningEntries();
   engine->position.loadFen(StartFen);
-  const HashEntry* e = engine->hashTable.FindEntry(engine->position);
-  ASSERT_NE(e, nullptr);
+  const std::optional<HashEntry> e = engine->hashTable.FindEntry(engine->position);
+  ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->move, M("c0e2"));
 }
 

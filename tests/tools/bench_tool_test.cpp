@@ -33,8 +33,22 @@ TEST(BenchTool, TheNodeCountIsTheSameOnEveryRun) {
   EXPECT_EQ(first.output.find("bestmove ^<^<"), std::string::npos);
 }
 
+// With helper threads the count varies; every position still gets a move.
+TEST(BenchTool, SearchesWithSeveralThreads) {
+  const CommandRun run = RunTool("bench 4 --threads 2");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(LineStartingWith(run.output, "threads "), "threads 2");
+  EXPECT_NE(LineStartingWith(run.output, "nodes "), "");
+  EXPECT_NE(run.output.find("positions 20"), std::string::npos);
+  EXPECT_EQ(run.output.find("bestmove ^<^<"), std::string::npos);
+  // One thread is the plain bench, in either order of the arguments.
+  EXPECT_EQ(LineStartingWith(RunTool("bench --threads 1 3").output, "nodes "),
+            LineStartingWith(RunTool("bench 3").output, "nodes "));
+}
+
 TEST(BenchTool, RejectsABadDepth) {
-  for (const char* arguments : {"bench 0", "bench x", "bench 21", "bench 3 4"}) {
+  for (const char* arguments : {"bench 0", "bench x", "bench 21", "bench 3 4", "bench --threads",
+                                "bench --threads 0", "bench 3 --threads x", "bench --threads 100000"}) {
     EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
   }
 }

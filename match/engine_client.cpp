@@ -1,0 +1,226 @@
+#include "match/engine_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace zem::match {
+
+namespace {
+
+constexpr std::size_t TranscriptLines = 12;
+constexpr int HandshakeTimeoutMs = 10000;
+constexpr int QuitGraceMs = 500;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ParseInt(std::string_view word, i32& value) {
+  const char* end = word.data() + word.size();
+  const auto [ptr, error] = std::from_chars(word.data() + (word.size() > 0 && word[0] == '+'), end, value);
+  return error == std::errc() && ptr == end;
+}
+
+// "info ... depth D ... score [cp|mate] S ...": the fields a PGN comment and the score
+// adjudication need.
+void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i] == "depth") {
+      ParseInt(words[i + 1], reply.depth);
+    } else if (words[i] == "score") {
+      std::size_t at = i + 1;
+      bool mate = false;
+      if (words[at] == "cp") {
+        ++at;
+      } else if (words[at] == "mate") {
+        mate = true;
+        ++at;
+      }
+      i32 value = 0;
+      if (at < words.size() && ParseInt(words[at], value)) {
+        if (mate) value = value >= 0 ? MateReportBase - value : -MateReportBase - value;
+        reply.score = value;
+        reply.hasScore = true;
+      }
+    } else if (words[i] == "pv") {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) words.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+EngineClient::~EngineClient() { Quit(); }
+
+bool EngineClient::Send(std::string_view line) {
+  transcript.push_back("> " + std::string(line));
+  if (transcript.size() > TranscriptLines) transcript.pop_front();
+  return process.WriteLine(line);
+}
+
+ReadStatus EngineClient::Receive(std::string& line, Clock::time_point deadline) {
+  const ReadStatus status = process.ReadLine(line, deadline);
+  if (status == ReadStatus::Line) {
+    transcript.push_back("< " + line);
+    if (transcript.size() > TranscriptLines) transcript.pop_front();
+  }
+  return status;
+}
+
+std::string EngineClient::AwaitLine(std::string_view wanted, int timeoutMs, std::string_view stage) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string line;
+  for (;;) {
+    const ReadStatus status = Receive(line, deadline);
+    if (status == ReadStatus::Timeout) {
+      return "no \"" + std::string(wanted) + "\" within " + std::to_string(timeoutMs / 1000) + " s " +
+             std::string(stage);
+    }
+    if (status == ReadStatus::Closed) {
+      process.Stop(QuitGraceMs);
+      return "engine " + process.ExitDescription() + " " + std::string(stage);
+    }
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.empty()) continue;
+    if (words[0] == wanted) return {};
+    if (words[0] == "option" && words.size() > 1) {
+      // UCCI: "option NAME type ..."; UCI: "option name NAME type ...".
+      std::size_t at = 1;
+      if (words[1] == "name" && words.size() > 2) at = 2;
+      optionNames.push_back(Lower(words[at]));
+    }
+  }
+}
+
+bool EngineClient::Announced(std::string_view option) const {
+  return std::find(optionNames.begin(), optionNames.end(), Lower(option)) != optionNames.end();
+}
+
+std::string EngineClient::Start() {
+  SpawnRequest request{config.command, config.args, config.directory};
+  if (std::string problem = process.Start(request); !problem.empty()) return problem;
+  optionNames.clear();
+  if (!Send(HelloWord())) return "engine input closed at the handshake";
+  if (std::string problem = AwaitLine(HelloReply(), HandshakeTimeoutMs, "at the handshake"); !problem.empty()) {
+    return problem;
+  }
+  for (const std::string& line : config.initLines) Send(line);
+  for (const std::string& line : SetupLines()) Send(line);
+  return {};
+}
+
+std::string EngineClient::NewGame(bool reused) {
+  for (const std::string& line : NewGameLines(reused)) Send(line);
+  if (!Send("isready")) return "engine input closed before the game";
+  return AwaitLine("readyok", HandshakeTimeoutMs, "before the game");
+}
+
+MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point deadline) {
+  MoveReply reply;
+  std::string position = "position fen " + request.fen;
+  if (!request.moves.empty()) {
+    position += " moves";
+    for (const std::string& move : request.moves) {
+      position += ' ';
+      position += ToEngineMove(move);
+    }
+  }
+  const Clock::time_point start = Clock::now();
+  if (!Send(position) || !Send(GoLine(request))) {
+    reply.kind = ReplyKind::Unreachable;
+    return reply;
+  }
+  std::string line;
+  for (;;) {
+    const ReadStatus status = Receive(line, deadline);
+    reply.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (status == ReadStatus::Timeout) {
+      reply.kind = ReplyKind::Timeout;
+      return reply;
+    }
+    if (status == ReadStatus::Closed) {
+      process.Stop(QuitGraceMs);
+      reply.kind = ReplyKind::Exited;
+      return reply;
+    }
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.empty()) continue;
+    if (words[0] == "info") {
+      ReadInfo(words, reply);
+    } else if (words[0] == "nobestmove") {
+      reply.kind = ReplyKind::NoMove;
+      return reply;
+    } else if (words[0] == "bestmove") {
+      reply.kind = ReplyKind::Move;
+      if (words.size() > 1) {
+        reply.word = words[1];
+        reply.move = FromEngineMove(words[1]);
+      }
+      for (std::size_t i = 2; i < words.size(); ++i) {
+        if (words[i] == "draw") reply.drawOffer = true;
+        if (words[i] == "resign") reply.resign = true;
+      }
+      return reply;
+    }
+  }
+}
+
+void EngineClient::Quit() {
+  if (!process.Running()) return;
+  Send("quit");
+  process.Stop(QuitGraceMs);
+}
+
+std::string EngineClient::ToEngineMove(std::string_view move) const {
+  if (!config.ranksFromOne || move.size() != 4) return std::string(move);
+  std::string out;
+  out += move[0];
+  out += std::to_string(move[1] - '0' + 1);
+  out += move[2];
+  out += std::to_string(move[3] - '0' + 1);
+  return out;
+}
+
+std::string EngineClient::FromEngineMove(std::string_view word) const {
+  // A square: file a..i, then rank 0..9 (or 1..10 when the engine counts from one).
+  std::string out;
+  std::size_t at = 0;
+  for (int square = 0; square < 2; ++square) {
+    if (at >= word.size() || word[at] < 'a' || word[at] > 'i') return {};
+    out += word[at++];
+    std::size_t digits = 0;
+    int rank = 0;
+    while (at < word.size() && digits < 2 && std::isdigit(static_cast<unsigned char>(word[at]))) {
+      rank = rank * 10 + (word[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0) return {};
+    if (config.ranksFromOne) --rank;
+    if (rank < 0 || rank > 9 || (!config.ranksFromOne && digits != 1)) return {};
+    out += char('0' + rank);
+  }
+  if (at != word.size()) return {};
+  return out;
+}
+
+std::unique_ptr<EngineClient> MakeEngineClient(const EngineConfig& config) {
+  return config.protocol == Protocol::Uci ? MakeUciClient(config) : MakeUcciClient(config);
+}
+
+}  // namespace zem::match

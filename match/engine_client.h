@@ -1,0 +1,99 @@
+#pragma once
+
+// An engine as the game sees it: started and greeted, told the position and the clocks, and
+// asked for a move. The UCCI and UCI dialects differ only in their words (ucci_client.cpp,
+// uci_client.cpp); the reading of replies, the rank conversion and the transcript are shared.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "match/engine_config.h"
+#include "match/engine_process.h"
+#include "support/int_types.h"
+
+namespace zem::match {
+
+struct MoveRequest {
+  std::string fen;                 // the position the moves start from
+  std::vector<std::string> moves;  // coordinate text with ranks 0..9
+  bool redToMove = true;
+  SearchLimit limit;
+  i64 ownMs = 0, opponentMs = 0;
+  i64 ownIncrementMs = 0, opponentIncrementMs = 0;
+  i32 ownMovesToGo = 0, opponentMovesToGo = 0;  // the MOVES/BASE form only
+};
+
+enum class ReplyKind { Move, NoMove, Timeout, Exited, Unreachable };
+
+struct MoveReply {
+  ReplyKind kind = ReplyKind::Timeout;
+  std::string word;  // the move as the engine wrote it
+  std::string move;  // in ranks 0..9, empty when the word is no coordinate move
+  bool drawOffer = false;
+  bool resign = false;
+  bool hasScore = false;
+  i32 score = 0;  // the last reported score, from the mover's side; mate in n is +-(30000 - n)
+  i32 depth = 0;
+  i64 elapsedMs = 0;
+};
+
+constexpr i32 MateReportBase = 30000;
+
+class EngineClient {
+ public:
+  explicit EngineClient(EngineConfig engineConfig) : config(std::move(engineConfig)) {}
+  virtual ~EngineClient();
+  EngineClient(const EngineClient&) = delete;
+  EngineClient& operator=(const EngineClient&) = delete;
+
+  // Spawns the engine and waits for the handshake and "readyok"; empty on success, else why not.
+  std::string Start();
+  // Before every game; reused is true when the engine already played one. Empty on success.
+  std::string NewGame(bool reused);
+  MoveReply Search(const MoveRequest& request, Clock::time_point deadline);
+  // "quit", then the process is ended and reaped.
+  void Quit();
+  bool Running() { return process.Running() && !process.HasExited(); }
+  const std::string& ExitDescription() const { return process.ExitDescription(); }
+
+  const EngineConfig& Config() const { return config; }
+  // The last lines exchanged, "> " before those sent, "< " before those received.
+  std::vector<std::string> Transcript() const { return {transcript.begin(), transcript.end()}; }
+
+  // Move text between the runner's ranks 0..9 and the engine's own.
+  std::string ToEngineMove(std::string_view move) const;
+  std::string FromEngineMove(std::string_view word) const;
+
+ protected:
+  virtual std::string_view HelloWord() const = 0;
+  virtual std::string_view HelloReply() const = 0;
+  // Lines after the engine's options are known (the init lines come first).
+  virtual std::vector<std::string> SetupLines() const = 0;
+  virtual std::vector<std::string> NewGameLines(bool reused) const = 0;
+  virtual std::string GoLine(const MoveRequest& request) const = 0;
+
+  bool Announced(std::string_view option) const;
+
+  EngineConfig config;
+
+ private:
+  bool Send(std::string_view line);
+  ReadStatus Receive(std::string& line, Clock::time_point deadline);
+  std::string AwaitLine(std::string_view wanted, int timeoutMs, std::string_view stage);
+
+  EngineProcess process;
+  std::vector<std::string> optionNames;  // lower case
+  std::deque<std::string> transcript;
+};
+
+std::unique_ptr<EngineClient> MakeUcciClient(const EngineConfig& config);
+std::unique_ptr<EngineClient> MakeUciClient(const EngineConfig& config);
+std::unique_ptr<EngineClient> MakeEngineClient(const EngineConfig& config);
+
+// The words of a line split on blanks.
+std::vector<std::string> SplitWords(std::string_view line);
+
+}  // namespace zem::match

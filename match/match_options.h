@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line of `zemtool match`.
+
+#include <string>
+
+#include "match/engine_config.h"
+#include "match/game.h"
+#include "match/stats.h"
+#include "support/int_types.h"
+
+namespace zem::match {
+
+struct MatchOptions {
+  EngineConfig engines[2];  // A, B
+  SearchLimit limit;        // for an engine without its own
+  std::string openingsFile; // empty: the default set
+  bool shuffle = false;
+  u64 seed = 0;
+  i32 games = 2;
+  i32 concurrency = 1;
+  bool reuse = false;
+  GameSettings game;
+  std::string pgnFile;
+  bool sprt = false;
+  SprtBounds sprtBounds;
+};
+
+// Empty on success, else what is wrong with the words.
+std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options);
+
+// The limit that engine i plays under.
+inline const SearchLimit& LimitOf(const MatchOptions& options, int i) {
+  return options.engines[i].limit ? *options.engines[i].limit : options.limit;
+}
+
+extern const char* const MatchUsage;
+
+}  // namespace zem::match

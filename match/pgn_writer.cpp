@@ -1,0 +1,129 @@
+#include "match/pgn_writer.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "board/position.h"
+
+namespace zem::match {
+
+namespace {
+
+const char* TerminationText(Termination termination) {
+  switch (termination) {
+    case Termination::TimeForfeit:
+      return "time forfeit";
+    case Termination::RulesInfraction:
+      return "rules infraction";
+    case Termination::Adjudication:
+      return "adjudication";
+    case Termination::Abandoned:
+      return "abandoned";
+    default:
+      return "normal";
+  }
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Iccs(const std::string& move) {
+  std::string out;
+  out += char(std::toupper(static_cast<unsigned char>(move[0])));
+  out += move[1];
+  out += '-';
+  out += char(std::toupper(static_cast<unsigned char>(move[2])));
+  out += move[3];
+  return out;
+}
+
+// "+0.23/8 0.512s" style, in the engine's own score units: "23/8 0.512s".
+std::string MoveComment(const PlayedMove& move) {
+  char text[64];
+  if (move.hasScore) {
+    std::snprintf(text, sizeof text, "%+d/%d %lld.%03llds", move.score, move.depth,
+                  static_cast<long long>(move.timeMs / 1000), static_cast<long long>(move.timeMs % 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%lld.%03llds", static_cast<long long>(move.timeMs / 1000),
+                  static_cast<long long>(move.timeMs % 1000));
+  }
+  return text;
+}
+
+// Wraps the move text at about 80 columns, as PGN readers expect.
+void AppendWord(std::string& out, std::size_t& column, const std::string& word) {
+  if (column > 0 && column + 1 + word.size() > 79) {
+    out += '\n';
+    column = 0;
+  } else if (column > 0) {
+    out += ' ';
+    ++column;
+  }
+  out += word;
+  column += word.size();
+}
+
+// A comment cannot hold its own closing brace.
+std::string Comment(std::string text) {
+  for (char& c : text) {
+    if (c == '{') c = '(';
+    if (c == '}') c = ')';
+  }
+  return "{" + text + "}";
+}
+
+}  // namespace
+
+std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
+  std::string out;
+  auto tag = [&](const char* name, const std::string& value) { out += std::string("[") + name + " " + Quoted(value) + "]\n"; };
+  tag("Event", context.event);
+  tag("Site", "?");
+  tag("Date", context.date.empty() ? "????.??.??" : context.date);
+  tag("Round", std::to_string(context.round));
+  tag("Red", game.redName);
+  tag("Black", game.blackName);
+  tag("Result", ResultText(game.outcome));
+  const bool fromStart = game.opening.fen == StartFen;
+  if (!fromStart) {
+    tag("SetUp", "1");
+    tag("FEN", game.opening.fen);
+  }
+  if (!context.timeControl.empty()) tag("TimeControl", context.timeControl);
+  tag("Termination", TerminationText(game.termination));
+  tag("Reason", game.reason);
+  out += '\n';
+
+  Position position;
+  position.loadFen(game.opening.fen);
+  bool redToMove = position.side() == Red;
+  int moveNumber = 1;
+  std::size_t column = 0;
+  const std::size_t openingCount = game.opening.moves.size();
+  const std::size_t total = openingCount + game.moves.size();
+  for (std::size_t i = 0; i < total; ++i) {
+    const bool fromOpening = i < openingCount;
+    const std::string& move = fromOpening ? game.opening.moves[i] : game.moves[i - openingCount].move;
+    if (redToMove) {
+      AppendWord(out, column, std::to_string(moveNumber) + ".");
+    } else if (i == 0) {
+      AppendWord(out, column, std::to_string(moveNumber) + "...");
+    }
+    AppendWord(out, column, Iccs(move));
+    AppendWord(out, column, Comment(fromOpening ? std::string("book") : MoveComment(game.moves[i - openingCount])));
+    if (!redToMove) ++moveNumber;
+    redToMove = !redToMove;
+  }
+  if (!game.reason.empty()) AppendWord(out, column, Comment(game.reason));
+  AppendWord(out, column, ResultText(game.outcome));
+  out += "\n\n";
+  return out;
+}
+
+}  // namespace zem::match

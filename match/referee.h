@@ -1,0 +1,57 @@
+#pragma once
+
+// The rules of a game as ZEM's board code keeps them: which moves may be played and, after every
+// move, whether the game is over and why.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/position.h"
+#include "support/int_types.h"
+
+namespace zem::match {
+
+enum class Outcome { None, RedWins, BlackWins, Draw };
+
+struct Ruling {
+  Outcome outcome = Outcome::None;
+  std::string reason;
+};
+
+struct RuleLimits {
+  i32 movesWithoutCapture = 60;  // moves each; 0: no limit
+  i32 gameMoves = 300;           // moves each, counted from the opening position; 0: no limit
+};
+
+class Referee {
+ public:
+  Referee();
+  // The opening: a FEN and moves from it. Empty on success, else the first problem.
+  std::string Load(std::string_view fen, const std::vector<std::string>& moves);
+  // Plays a move in coordinate text if it is legal for the side to move; false otherwise.
+  bool Play(std::string_view moveText);
+  // The verdict on the position after the last move.
+  Ruling Judge(const RuleLimits& limits) const;
+
+  bool RedToMove() const { return position->side() == Red; }
+  // The position an engine is told, the one after the last capture, and the moves since.
+  const std::string& RootFen() const { return rootFen; }
+  const std::vector<std::string>& MovesSinceRoot() const { return movesSinceRoot; }
+  i32 Plies() const { return plies; }
+  i32 PliesSinceCapture() const { return pliesSinceCapture; }
+  bool HasLegalMove() const;
+
+ private:
+  void Reroot();
+  std::string NameRepetitionLoss() const;
+
+  std::unique_ptr<Position> position;
+  std::string rootFen;
+  std::vector<std::string> movesSinceRoot;
+  i32 plies = 0;
+  i32 pliesSinceCapture = 0;
+};
+
+}  // namespace zem::match

@@ -1,0 +1,64 @@
+// The UCCI dialect: "ucci"/"ucciok", "setoption NAME VALUE", clock times in milliseconds when
+// the engine announces usemillisec (else seconds), "go time T increment I opptime O ...".
+#include <string>
+
+#include "match/engine_client.h"
+
+namespace zem::match {
+
+namespace {
+
+class UcciClient final : public EngineClient {
+ public:
+  using EngineClient::EngineClient;
+
+ protected:
+  std::string_view HelloWord() const override { return "ucci"; }
+  std::string_view HelloReply() const override { return "ucciok"; }
+
+  std::vector<std::string> SetupLines() const override {
+    if (config.units == TimeUnits::Seconds || !Announced("usemillisec")) return {};
+    return {"setoption usemillisec true"};
+  }
+
+  std::vector<std::string> NewGameLines(bool reused) const override {
+    if (reused && Announced("newgame")) return {"setoption newgame"};
+    return {};
+  }
+
+  std::string GoLine(const MoveRequest& request) const override {
+    const SearchLimit& limit = request.limit;
+    if (limit.depth > 0) return "go depth " + std::to_string(limit.depth);
+    if (limit.moveTimeMs > 0) {
+      // UCCI has no fixed move time: the whole time for one move comes closest.
+      const std::string t = Time(limit.moveTimeMs);
+      return "go time " + t + " movestogo 1 opptime " + t + " oppmovestogo 1";
+    }
+    std::string line = "go time " + Time(request.ownMs);
+    if (limit.movesPerPeriod > 0) {
+      line += " movestogo " + std::to_string(request.ownMovesToGo);
+      line += " opptime " + Time(request.opponentMs);
+      line += " oppmovestogo " + std::to_string(request.opponentMovesToGo);
+    } else {
+      line += " increment " + Time(request.ownIncrementMs);
+      line += " opptime " + Time(request.opponentMs);
+      line += " oppincrement " + Time(request.opponentIncrementMs);
+    }
+    return line;
+  }
+
+ private:
+  bool Milliseconds() const {
+    return config.units == TimeUnits::Milliseconds ||
+           (config.units == TimeUnits::Auto && Announced("usemillisec"));
+  }
+  std::string Time(i64 ms) const { return std::to_string(Milliseconds() ? ms : ms / 1000); }
+};
+
+}  // namespace
+
+std::unique_ptr<EngineClient> MakeUcciClient(const EngineConfig& config) {
+  return std::make_unique<UcciClient>(config);
+}
+
+}  // namespace zem::match

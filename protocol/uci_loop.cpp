@@ -1,0 +1,126 @@
+// UCI mode's command loop: the handshake, then each command in UCI's words over the same engine
+// as UCCI. Refused commands are answered with "info string" and the reason, as UCI GUIs show
+// them in their engine logs.
+#include "protocol/uci_session.h"
+#include "search/position_commands.h"
+#include "support/stopwatch.h"
+
+namespace zem {
+
+namespace {
+
+// perft beyond this would keep the engine deaf for hours.
+constexpr i64 MaxPerftDepth = 12;
+
+void InfoString(UciSession& session, const MxStringW& text) {
+  MxStringW line = MxStringW::FromAscii("info string ");
+  line.Append(text);
+  session.channel.WriteLine(line);
+}
+
+void Identify(UciSession& session) {
+  MxStringW name = MxStringW::FromAscii("id name ");
+  name.Append(session.identity.name);
+  name.Append(u' ');
+  name.Append(session.identity.version);
+  session.channel.WriteLine(name);
+  MxStringW author = MxStringW::FromAscii("id author ");
+  author.Append(session.identity.author);
+  session.channel.WriteLine(author);
+  AnnounceUciOptions(session);
+  session.channel.WriteLine(MxStringW::FromAscii("uciok"));
+}
+
+void Go(UciSession& session, const UciCommand& command) {
+  Engine& engine = session.engine.engine;
+  const UciGoArgs& go = command.go;
+  if (go.Given(go.perft)) {
+    if (go.perft > MaxPerftDepth) {
+      InfoString(session, MxStringW::FromAscii("go perft: the depth must be 12 or less"));
+      return;
+    }
+    PrintPerft(session.channel, engine.position, static_cast<i32>(go.perft));
+    return;
+  }
+  const UciGoPlan plan = PlanUciGo(go, engine.position.side(), session.moveOverheadMs,
+                                   session.engine.ponderTimeBonus, SearchLimits{}.pollMask);
+  engine.limits = plan.limits;
+  engine.settings.ponder = plan.ponder;
+  engine.settings.drawOffered = false;
+  engine.uci.infinite = plan.infinite;
+  engine.uci.mateMoves = plan.mateMoves;
+  SetBannedMoves(engine.uci.searchMoves, go.searchMoves);
+  // The poll's last command tells a search stopped by the controller from one that ran out.
+  engine.pollCommand.code = CommandCode::None;
+  RunSearch(engine);
+}
+
+void Serve(UciSession& session, const UciCommand& command) {
+  Engine& engine = session.engine.engine;
+  switch (command.code) {
+    case UciCode::Uci:
+      Identify(session);
+      break;
+    case UciCode::IsReady:
+      session.channel.WriteLine(MxStringW::FromAscii("readyok"));
+      break;
+    case UciCode::SetOption: {
+      MxStringW refusal;
+      if (!ApplyUciOption(session, command, refusal)) InfoString(session, refusal);
+      break;
+    }
+    case UciCode::UciNewGame:
+      StartNewGame(engine);
+      break;
+    case UciCode::Position:
+      if (!command.positionText.IsEmpty()) {
+        SetPosition(engine.position, command.positionText, command.moveTexts);
+      }
+      break;
+    case UciCode::Go:
+      Go(session, command);
+      break;
+    case UciCode::Quit:
+      engine.settings.quitRequested = true;
+      break;
+    case UciCode::Display:
+      PrintBoard(session.channel, engine.position);
+      break;
+    case UciCode::Evaluate:
+      PrintEvaluation(session.channel, engine.position);
+      break;
+    case UciCode::None:  // refused by the parser, which gave the reason
+    case UciCode::Debug:
+    case UciCode::Register:
+    case UciCode::Stop:       // no search runs while the loop reads
+    case UciCode::PonderHit:
+      break;
+  }
+}
+
+}  // namespace
+
+void RunUciSession(UciSession& session) {
+  Engine& engine = session.engine.engine;
+  engine.uci.active = true;
+  Identify(session);
+  UciCommand command;
+  MxStringW line;
+  std::vector<MxStringW>& held = engine.uci.heldLines;
+  while (!engine.settings.quitRequested) {
+    // The lines a search held back come first, in their order.
+    if (!held.empty()) {
+      line = held.front();
+      held.erase(held.begin());
+    } else if (!session.channel.ReadLine(line)) {
+      if (session.channel.AtEnd()) break;
+      MxSleep(1);
+      continue;
+    }
+    ParseUciCommandLine(line, command);
+    for (const MxStringW& refusal : command.refusals) InfoString(session, refusal);
+    Serve(session, command);
+  }
+}
+
+}  // namespace zem

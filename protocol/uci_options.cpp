@@ -1,0 +1,243 @@
+// The options of UCI mode: one table gives each option's name, kind, range and the setting it
+// changes; the handshake announces it and "setoption" applies it.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "protocol/uci_session.h"
+
+namespace zem {
+
+namespace {
+
+enum class Kind { Check, Spin, Button, String, Combo };
+
+// A value already checked against the option's kind and range.
+struct OptionValue {
+  bool flag = false;
+  i32 number = 0;
+  MxStringW text;
+};
+
+struct UciOption {
+  const char16_t* name;
+  Kind kind;
+  i32 min;
+  i32 max;
+  // A combo's values, ended by null; the value chosen is read as its index.
+  const char16_t* const* values;
+  // The default the handshake shows: the value in force (the settings' start-up values).
+  MxStringW (*shown)(const UciSession& session);
+  // Applies the value; false with the reason when the value cannot be had.
+  bool (*apply)(UciSession& session, const OptionValue& value, MxStringW& refusal);
+};
+
+// The one variant played; GUIs that play several send it before anything else.
+constexpr const char16_t* VariantValues[] = {u"xiangqi", nullptr};
+// The search's selectivity, as UCCI's "pruning" option names its levels.
+constexpr const char16_t* PruningValues[] = {u"none", u"small", u"medium", u"large", nullptr};
+static_assert(sizeof PruningValues / sizeof PruningValues[0] == PruningLevelCount + 1);
+constexpr i32 MinHashMb = 16;
+constexpr i32 MaxHashMb = 2048;
+constexpr i32 DefaultHashMb = 16;
+
+MxStringW Number(i32 n) { return MxStringW::FromInt(n); }
+MxStringW Flag(bool value) { return MxStringW(value ? u"true" : u"false"); }
+Engine& EngineOf(UciSession& session) { return session.engine.engine; }
+const Engine& EngineOf(const UciSession& session) { return session.engine.engine; }
+
+bool ApplyHash(UciSession& session, const OptionValue& value, MxStringW& refusal) {
+  HashTable& table = EngineOf(session).hashTable;
+  table.SetHashSizeMegabytes(value.number);
+  const std::size_t mb = table.MainBytes() >> 20;
+  // The size rule takes the largest power of two not above the value; less than that means the
+  // memory could not be had.
+  std::size_t wanted = MinHashMb;
+  while (wanted * 2 <= static_cast<std::size_t>(value.number)) wanted *= 2;
+  if (mb >= wanted) return true;
+  refusal = MxStringW::FromAscii(("Hash: " + std::to_string(wanted) + " MB could not be had, the table has " +
+                                  std::to_string(mb) + " MB")
+                                     .c_str());
+  return false;
+}
+
+bool ClearHash(UciSession& session, const OptionValue&, MxStringW&) {
+  EngineOf(session).hashTable.ClearHashTable();
+  return true;
+}
+
+bool ApplyPonder(UciSession& session, const OptionValue& value, MxStringW&) {
+  session.engine.ponderTimeBonus = value.flag;
+  return true;
+}
+
+bool ApplyMultiPv(UciSession& session, const OptionValue& value, MxStringW&) {
+  EngineOf(session).uci.multiPv = value.number;
+  return true;
+}
+
+bool ApplyMoveOverhead(UciSession& session, const OptionValue& value, MxStringW&) {
+  session.moveOverheadMs = value.number;
+  return true;
+}
+
+bool ApplyOwnBook(UciSession& session, const OptionValue& value, MxStringW&) {
+  EngineOf(session).settings.useBook = value.flag;
+  return true;
+}
+
+bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& refusal) {
+  if (value.text.IsEmpty()) {
+    refusal = MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
+    return false;
+  }
+  SetBookPath(EngineOf(session).settings, {value.text});
+  return true;
+}
+
+bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
+  EngineSettings& settings = EngineOf(session).settings;
+  settings.pruningLevel = ClampPruningLevel(value.number);
+  settings.pruning = settings.pruningLevel != PruningNone;
+  return true;
+}
+
+bool ApplyThreads(UciSession& session, const OptionValue& value, MxStringW&) {
+  Engine& engine = EngineOf(session);
+  engine.settings.threads = std::clamp(value.number, 1, HardwareThreads());
+  // The threads start now rather than in the next search's time.
+  engine.helpers.SetHelperCount(engine.settings.threads - 1);
+  return true;
+}
+
+bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
+
+const UciOption UciOptions[] = {
+    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(EngineOf(s).settings.threads); }, ApplyThreads},
+    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
+    {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
+    {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
+    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(EngineOf(s).uci.multiPv); }, ApplyMultiPv},
+    {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, nullptr, [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
+    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(EngineOf(s).settings.useBook); }, ApplyOwnBook},
+    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return EngineOf(s).settings.bookPath; }, ApplyBookFile},
+    {u"Pruning", Kind::Combo, 0, 0, PruningValues,
+     [](const UciSession& s) { return MxStringW(PruningValues[ClampPruningLevel(EngineOf(s).settings.pruningLevel)]); }, ApplyPruning},
+    {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
+};
+
+const char* KindWord(Kind kind) {
+  switch (kind) {
+    case Kind::Check: return "check";
+    case Kind::Spin: return "spin";
+    case Kind::Button: return "button";
+    case Kind::String: return "string";
+    case Kind::Combo: return "combo";
+  }
+  return "";
+}
+
+const UciOption* FindOption(const MxStringW& name) {
+  for (const UciOption& option : UciOptions) {
+    if (name.EqualsNoCase(option.name)) return &option;
+  }
+  return nullptr;
+}
+
+MxStringW Refusal(const UciOption& option, const char* reason) {
+  MxStringW text(option.name);
+  text.AppendAscii(": ");
+  text.AppendAscii(reason);
+  return text;
+}
+
+// Checks the written value against the option's kind; false with the reason when it does not
+// fit. A spin value beyond the range is refused too: the range is announced.
+bool ReadValue(const UciOption& option, const UciCommand& command, OptionValue& value,
+               MxStringW& refusal) {
+  const MxStringW& text = command.optionValue;
+  value.text = text;
+  switch (option.kind) {
+    case Kind::Button:
+      return true;
+    case Kind::String:
+      return true;
+    case Kind::Check:
+      if (text.EqualsNoCase(u"true") || text.EqualsNoCase(u"false")) {
+        value.flag = text.EqualsNoCase(u"true");
+        return true;
+      }
+      refusal = Refusal(option, "the value must be true or false");
+      return false;
+    case Kind::Combo: {
+      MxStringW choices;
+      for (i32 i = 0; option.values[i] != nullptr; ++i) {
+        if (text.EqualsNoCase(option.values[i])) {
+          value.number = i;
+          return true;
+        }
+        choices.Append(i == 0 ? u"" : u", ");
+        choices.Append(option.values[i]);
+      }
+      refusal = Refusal(option, "the value must be one of ");
+      refusal.Append(choices);
+      return false;
+    }
+    case Kind::Spin: {
+      const std::string digits = text.ToUtf8();
+      char* end = nullptr;
+      errno = 0;
+      const long long n = std::strtoll(digits.c_str(), &end, 10);
+      if (digits.empty() || *end != '\0' || errno == ERANGE || n < option.min || n > option.max) {
+        refusal = Refusal(option, ("the value must be a number from " + std::to_string(option.min) +
+                                   " to " + std::to_string(option.max))
+                                      .c_str());
+        return false;
+      }
+      value.number = static_cast<i32>(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AnnounceUciOptions(UciSession& session) {
+  for (const UciOption& option : UciOptions) {
+    MxStringW line = MxStringW::FromAscii("option name ");
+    line.Append(option.name);
+    line.AppendAscii(" type ");
+    line.AppendAscii(KindWord(option.kind));
+    if (option.shown != nullptr) {
+      line.AppendAscii(" default ");
+      line.Append(option.shown(session));
+    }
+    if (option.kind == Kind::Spin) {
+      line.AppendAscii(" min ");
+      line.AppendInt(option.min);
+      line.AppendAscii(" max ");
+      line.AppendInt(option.max);
+    }
+    for (i32 i = 0; option.kind == Kind::Combo && option.values[i] != nullptr; ++i) {
+      line.AppendAscii(" var ");
+      line.Append(option.values[i]);
+    }
+    session.channel.WriteLine(line);
+  }
+}
+
+bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& refusal) {
+  const UciOption* option = FindOption(command.optionName);
+  if (option == nullptr) {
+    refusal = MxStringW::FromAscii("no such option: ");
+    refusal.Append(command.optionName);
+    return false;
+  }
+  OptionValue value;
+  if (!ReadValue(*option, command, value, refusal)) return false;
+  return option->apply(session, value, refusal);
+}
+
+}  // namespace zem

@@ -1,0 +1,62 @@
+#pragma once
+
+// UCI mode: chosen by a first "uci" line (before any "ucci"), it serves the rest of the process
+// over the same channel, engine and settings as UCCI, in UCI's words and replies.
+
+#include "protocol/engine_commands.h"
+#include "protocol/text_channel.h"
+#include "protocol/uci_command.h"
+#include "search/engine.h"
+#include "support/int_types.h"
+
+namespace zem {
+
+// The identification the handshake gives: "id name NAME VERSION", "id author AUTHOR".
+struct EngineIdentity {
+  const char16_t* name;
+  const char16_t* version;
+  const char16_t* author;
+};
+
+// The clock kept back for the controller's and the pipes' delay, in milliseconds.
+constexpr i32 DefaultMoveOverheadMs = 20;
+constexpr i32 MaxMoveOverheadMs = 5000;
+
+struct UciSession {
+  EngineSession& engine;
+  TextChannel& channel;
+  EngineIdentity identity;
+  i32 moveOverheadMs = DefaultMoveOverheadMs;
+};
+
+// Answers the "uci" that chose the mode, then serves commands until "quit" or the end of input.
+void RunUciSession(UciSession& session);
+
+// ---- Options (uci_options.cpp) ----
+// The "option name ..." lines of the handshake, showing the current values.
+void AnnounceUciOptions(UciSession& session);
+// "setoption": applies the option, or returns false with the reason it was refused.
+bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& refusal);
+
+// ---- Go (uci_go.cpp) ----
+// What one "go" hands to the search.
+struct UciGoPlan {
+  SearchLimits limits;
+  bool ponder = false;
+  bool infinite = false;  // "bestmove" waits for "stop"
+  i32 mateMoves = 0;
+};
+// The limits of a go line for the side to move: the clock words of that side (less the move
+// overhead) through the clock arithmetic of UCCI, or movetime, depth, nodes, mate, infinite.
+UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
+                    bool ponderTimeBonus, u32 pollMask);
+
+// ---- Inspection commands (uci_inspect.cpp) ----
+// "d": the board as text, its FEN and its key.
+void PrintBoard(TextChannel& channel, const Position& position);
+// "eval": the evaluation term by term, as zemtool eval prints it.
+void PrintEvaluation(TextChannel& channel, Position& position);
+// "go perft N": each root move's leaf count, then "Nodes searched: N".
+void PrintPerft(TextChannel& channel, Position& position, i32 depth);
+
+}  // namespace zem

@@ -1,0 +1,43 @@
+#include "search/thread_pool.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "search/search_worker.h"
+
+namespace zem {
+
+i32 HardwareThreads() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : static_cast<i32>(std::min(count, 1024u));
+}
+
+ThreadPool::ThreadPool() = default;
+
+ThreadPool::~ThreadPool() { SetHelperCount(0); }
+
+void ThreadPool::SetHelperCount(i32 count) {
+  count = std::max(count, 0);
+  while (HelperCount() > count) workers.pop_back();
+  while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, stop));
+}
+
+void ThreadPool::StartSearch(Engine& main, i32 randomMargin) {
+  SetHelperCount(main.settings.threads - 1);
+  stop.store(false, std::memory_order_relaxed);
+  for (const auto& worker : workers) worker->Start(main, randomMargin);
+}
+
+void ThreadPool::RequestStop() { stop.store(true, std::memory_order_relaxed); }
+
+void ThreadPool::WaitUntilStopped() {
+  for (const auto& worker : workers) worker->Wait();
+}
+
+u64 ThreadPool::HelperNodes() const {
+  u64 total = 0;
+  for (const auto& worker : workers) total += worker->ReportedNodes();
+  return total;
+}
+
+}  // namespace zem

@@ -1,0 +1,191 @@
+// The effect of every UCI option through the real binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/uci_mode_session.h"
+
+namespace zem::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// The closing figures of a search ("info nodes ... time T"), before its bestmove.
+InfoLine Figures(const Lines& lines) {
+  if (lines.size() < 2) return InfoLine{};
+  return ParseInfo(lines[lines.size() - 2]).value_or(InfoLine{});
+}
+
+long long SearchNodes(EngineProcess& engine, const std::string& go) {
+  engine.Send(go);
+  const auto lines = ReadUciSearch(engine);
+  return lines ? Figures(*lines).nodes : -1;
+}
+
+// A bigger table fills more slowly: after the same fixed-node search, hashfull falls with size.
+TEST(UciModeOptionsTest, HashSizesSetTheTableSize) {
+  std::vector<long long> full;
+  for (const char* mb : {"16", "64", "256"}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("setoption name Hash value ") + mb);
+    engine->Send(std::string("position fen ") + Middlegame);
+    engine->Send("go nodes 400000");
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << mb;
+    full.push_back(Figures(*lines).hashfull);
+  }
+  ASSERT_EQ(full.size(), 3u);
+  EXPECT_GT(full[0], 2 * full[1]) << full[0] << " " << full[1];
+  EXPECT_GT(full[1], 2 * full[2]) << full[1] << " " << full[2];
+  EXPECT_GT(full[2], 0);
+}
+
+// A cleared table makes the next search repeat the first exactly; a kept one helps it.
+TEST(UciModeOptionsTest, ClearHashAndUcinewgameEmptyTheTable) {
+  for (const char* clear : {"setoption name Clear Hash", "ucinewgame"}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + Middlegame);
+    const long long first = SearchNodes(*engine, "go depth 7");
+    const long long kept = SearchNodes(*engine, "go depth 7");
+    engine->Send(clear);
+    const long long cleared = SearchNodes(*engine, "go depth 7");
+    EXPECT_GT(first, 0);
+    EXPECT_LT(kept, first) << clear;
+    EXPECT_EQ(cleared, first) << clear;
+  }
+}
+
+// Each pruning level searches a fixed depth with fewer nodes than the one below it.
+TEST(UciModeOptionsTest, PruningSetsTheSearchsSelectivity) {
+  std::vector<long long> nodes;
+  for (const char* level : {"none", "small", "Medium", "LARGE"}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("setoption name Pruning value ") + level);
+    engine->Send(std::string("position fen ") + Middlegame);
+    nodes.push_back(SearchNodes(*engine, "go depth 8"));
+  }
+  for (std::size_t i = 1; i < nodes.size(); ++i) EXPECT_LT(nodes[i], nodes[i - 1]) << i;
+}
+
+TEST(UciModeOptionsTest, MultiPvSetsTheLinesPerIteration) {
+  for (const int lines : {1, 2, 5}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption name MultiPV value " + std::to_string(lines));
+    engine->Send(std::string("position fen ") + Middlegame);
+    engine->Send("go depth 3");
+    const auto reply = ReadUciSearch(*engine);
+    ASSERT_TRUE(reply.has_value());
+    long long most = 0;
+    for (const InfoLine& info : DepthLines(*reply)) most = std::max(most, info.multipv);
+    EXPECT_EQ(most, lines);
+  }
+}
+
+// The book answers at once with "info string" lines; without it (or with a missing file, or with
+// several lines wanted) the engine searches.
+TEST(UciModeOptionsTest, OwnBookAndBookFileChooseTheBook) {
+  struct Case {
+    const char* name;
+    Lines options;
+    bool fromBook;
+  };
+  const Case cases[] = {
+      {"default", {}, true},
+      {"OwnBook false", {"setoption name OwnBook value false"}, false},
+      {"OwnBook true", {"setoption name OwnBook value false", "setoption name ownbook value TRUE"}, true},
+      {"missing file", {"setoption name BookFile value /nonexistent/none.DAT"}, false},
+      {"MultiPV 2", {"setoption name MultiPV value 2"}, false},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine(true);
+    ASSERT_NE(engine, nullptr);
+    for (const std::string& option : c.options) engine->Send(option);
+    engine->Send("position startpos");
+    engine->Send("go depth 3");
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << c.name;
+    bool bookLines = false;
+    for (const std::string& line : *lines) bookLines |= HasPrefix(line, "info string book move ");
+    EXPECT_EQ(bookLines, c.fromBook) << c.name;
+    EXPECT_EQ(DepthLines(*lines).empty(), c.fromBook) << c.name;
+    EXPECT_TRUE(Referee().IsLegal(BestMoveOf(lines->back()).move)) << c.name;
+  }
+}
+
+TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
+  const std::string book = BuildBookPath();
+  auto engine = StartedUciEngine(true);
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption name BookFile value /nonexistent/none.DAT");
+  engine->Send("setoption name BookFile value " + book);
+  engine->Send("position startpos");
+  engine->Send("go depth 3");
+  const auto lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_TRUE(HasPrefix(lines->front(), "info string book move ")) << lines->front();
+  engine->Send("uci");
+  const auto handshake = engine->ReadUntil("uciok");
+  ASSERT_TRUE(handshake.has_value());
+  EXPECT_EQ(*handshake, UciHandshakeLines(book));
+}
+
+// The overhead is taken off the time: 900 of a 1000 ms movetime leave 100 ms.
+TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
+  struct Case {
+    int overheadMs;
+    int atLeastMs;
+    int atMostMs;
+  };
+  for (const Case& c : {Case{0, 1000, 1000}, Case{900, 100, 100}, Case{5000, 0, 1}}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption name Move Overhead value " + std::to_string(c.overheadMs));
+    engine->Send(std::string("position fen ") + Middlegame);
+    ASSERT_TRUE(Synchronise(*engine).has_value());
+    const auto start = Clock::now();
+    engine->Send("go movetime 1000");
+    ASSERT_TRUE(ReadUciSearch(*engine).has_value());
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, c.atLeastMs) << c.overheadMs;
+    EXPECT_LE(elapsed, c.atMostMs + TimingSlackMs) << c.overheadMs;
+  }
+}
+
+// The options announced with a value show the value set, when "uci" is asked again.
+TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  for (const char* option : {"setoption name Ponder value true", "setoption name MultiPV value 4",
+                             "setoption name Move Overhead value 75", "setoption name UCI_Variant value xiangqi",
+                             "setoption name Threads value 1"}) {
+    engine->Send(option);
+  }
+  // As many threads as there are, up to two.
+  const int threads = std::min(2, HardwareThreads());
+  engine->Send("setoption name Threads value " + std::to_string(threads));
+  engine->Send("uci");
+  const auto lines = engine->ReadUntil("uciok");
+  ASSERT_TRUE(lines.has_value());
+  Lines expected = UciHandshakeLines();
+  for (std::string& line : expected) {
+    if (line == "option name Ponder type check default false") line = "option name Ponder type check default true";
+    if (line == "option name MultiPV type spin default 1 min 1 max 64") line = "option name MultiPV type spin default 4 min 1 max 64";
+    if (line == "option name Move Overhead type spin default 20 min 0 max 5000") line = "option name Move Overhead type spin default 75 min 0 max 5000";
+    if (line == "option name OwnBook type check default true") line = "option name OwnBook type check default false";
+    if (HasPrefix(line, "option name Threads type spin default 1 ")) {
+      line.replace(std::string("option name Threads type spin default ").size(), 1, std::to_string(threads));
+    }
+  }
+  EXPECT_EQ(*lines, expected);
+}
+
+}  // namespace
+}  // namespace zem::e2e

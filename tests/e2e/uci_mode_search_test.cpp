@@ -1,0 +1,372 @@
+// Searches in UCI mode through the real binary: the limits of go lines, info and bestmove lines,
+// MultiPV, mate searches, searchmoves, and the waiting of ponder and infinite searches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/uci_mode_session.h"
+
+namespace zem::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// Plays the line from the FEN; false when one of its moves is not legal in turn.
+bool IsLegalLine(const std::string& fen, const std::vector<std::string>& moves) {
+  Referee referee(fen);
+  for (const std::string& move : moves) {
+    if (!referee.Play(move)) return false;
+  }
+  return true;
+}
+
+// The last search line: "info nodes N nps N hashfull H time T".
+std::optional<InfoLine> FinalFigures(const Lines& lines) {
+  if (lines.size() < 2) return std::nullopt;
+  const auto info = ParseInfo(lines[lines.size() - 2]);
+  if (!info || info->depth >= 0) return std::nullopt;
+  return info;
+}
+
+TEST(UciModeSearchTest, InfoLinesHaveEveryFieldInOrder) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send(std::string("position fen ") + Middlegame);
+  engine->Send("go depth 6");
+  const auto lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  const std::regex depthLine(
+      "info depth \\d+ seldepth \\d+ multipv 1 score (cp|mate) -?\\d+( lowerbound| upperbound)? "
+      "nodes \\d+ nps \\d+ hashfull \\d+ time \\d+ pv [a-i][0-9][a-i][0-9]( [a-i][0-9][a-i][0-9])*");
+  const std::regex figures("info nodes \\d+ nps \\d+ hashfull \\d+ time \\d+");
+  for (std::size_t i = 0; i + 2 < lines->size(); ++i) {
+    EXPECT_TRUE(std::regex_match((*lines)[i], depthLine)) << (*lines)[i];
+  }
+  EXPECT_TRUE(std::regex_match((*lines)[lines->size() - 2], figures)) << (*lines)[lines->size() - 2];
+  const std::vector<InfoLine> infos = DepthLines(*lines);
+  ASSERT_FALSE(infos.empty());
+  long long depth = 0;
+  long long nodes = 0;
+  for (const InfoLine& info : infos) {
+    EXPECT_GE(info.depth, depth);
+    EXPECT_GE(info.nodes, nodes);
+    EXPECT_GE(info.seldepth, info.depth);
+    EXPECT_LE(info.hashfull, 1000);
+    EXPECT_TRUE(IsLegalLine(Middlegame, info.pv)) << info.pv.front();
+    depth = info.depth;
+    nodes = info.nodes;
+  }
+  EXPECT_EQ(infos.back().depth, 6);
+  // The answer is the last line's move, pondering on its reply.
+  const BestMove best = BestMoveOf(lines->back());
+  ASSERT_GE(infos.back().pv.size(), 2u);
+  EXPECT_EQ(best.move, infos.back().pv[0]);
+  EXPECT_EQ(best.ponder, infos.back().pv[1]);
+}
+
+// Scores are on the common scale: a rook up is about 900 centipawns.
+TEST(UciModeSearchTest, ScoresAreInCentipawnsOfTheCommonScale) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  // Red has an extra rook and nothing is en prise.
+  engine->Send("position fen 3akab2/9/4b4/9/9/9/9/4B4/9/R2AKAB2 w - - 0 1");
+  engine->Send("go depth 4");
+  const auto lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  const InfoLine last = DepthLines(*lines).back();
+  EXPECT_FALSE(last.mate);
+  EXPECT_GT(last.score, 700);
+  EXPECT_LT(last.score, 1300);
+}
+
+TEST(UciModeSearchTest, GoNodesStopsWithinOnePollInterval) {
+  for (const long long limit : {1000LL, 20000LL, 300000LL}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + Middlegame);
+    engine->Send("go nodes " + std::to_string(limit));
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value());
+    const auto figures = FinalFigures(*lines);
+    ASSERT_TRUE(figures.has_value()) << limit;
+    // The poll checks every 256 main nodes; the quiescence nodes below them come on top.
+    EXPECT_GT(figures->nodes, limit);
+    EXPECT_LE(figures->nodes, limit + 4096) << limit;
+    EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(lines->back()).move)) << lines->back();
+  }
+}
+
+// A go line answers within its own limit (a lower bound too, where the limit is all it has).
+TEST(UciModeSearchTest, TimedGoLinesAnswerWithinTheirLimits) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    int atLeastMs;
+    int atMostMs;
+  };
+  const Case cases[] = {
+      {Middlegame, "go movetime 300", 280, 300},
+      {Middlegame, "go movetime 1", 0, 1},
+      // The side to move's clock decides: with the other side's clock it would take seconds.
+      {Middlegame, "go wtime 700 btime 100000", 0, 150},
+      {Middlegame2, "go wtime 100000 btime 700", 0, 150},
+      {Middlegame, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 1000},
+      {Middlegame2, "go wtime 3000 btime 3000 movestogo 2", 0, 2000},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + c.fen);
+    ASSERT_TRUE(Synchronise(*engine).has_value());
+    const auto start = Clock::now();
+    engine->Send(c.go);
+    const auto lines = ReadUciSearch(*engine);
+    const long long elapsed = MsSince(start);
+    ASSERT_TRUE(lines.has_value()) << c.go;
+    EXPECT_TRUE(Referee(c.fen).IsLegal(BestMoveOf(lines->back()).move)) << c.go;
+    EXPECT_GE(elapsed, c.atLeastMs) << c.go;
+    EXPECT_LE(elapsed, c.atMostMs + TimingSlackMs) << c.go;
+  }
+}
+
+struct MateCase {
+  const char* fen;
+  int moves;  // negative: the side to move is mated in that many
+};
+
+// Known mates, checked with another engine: in one, two and three, and one being mated.
+constexpr MateCase MateCases[] = {
+    {"3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", 1},
+    {"4k4/4a4/9/9/9/9/9/9/R8/R2K5 w - - 0 1", 2},
+    {"3k5/4a4/9/9/9/9/9/9/R8/4K4 w - - 0 1", 3},
+    {"4k4/9/9/9/9/9/9/9/4R4/R3K4 b - - 0 1", -1},
+};
+
+TEST(UciModeSearchTest, GoMateFindsKnownMates) {
+  for (const MateCase& c : MateCases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + c.fen);
+    const int n = c.moves > 0 ? c.moves : -c.moves;
+    engine->Send("go mate " + std::to_string(n));
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << c.fen;
+    const InfoLine last = DepthLines(*lines).back();
+    EXPECT_TRUE(last.mate) << c.fen;
+    EXPECT_EQ(last.score, c.moves) << c.fen;
+    EXPECT_TRUE(IsLegalLine(c.fen, last.pv)) << c.fen;
+    EXPECT_EQ(BestMoveOf(lines->back()).move, last.pv.front()) << c.fen;
+    // The search ends at the mate, long before the depth it could go to.
+    EXPECT_LE(last.depth, 2 * n + 1) << c.fen;
+  }
+}
+
+TEST(UciModeSearchTest, MultiPvRanksDistinctLegalLinesBestFirst) {
+  for (const char* fen : {Middlegame, Middlegame2, Endgame}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption name MultiPV value 3");
+    engine->Send(std::string("position fen ") + fen);
+    engine->Send("go depth 5");
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << fen;
+    // The last line of each depth and rank is the ranked one.
+    std::map<long long, std::map<long long, InfoLine>> ranked;
+    for (const InfoLine& info : DepthLines(*lines)) ranked[info.depth][info.multipv] = info;
+    ASSERT_EQ(ranked.size(), 5u) << fen;
+    for (const auto& [depth, byRank] : ranked) {
+      ASSERT_EQ(byRank.size(), 3u) << fen << " depth " << depth;
+      std::set<std::string> firstMoves;
+      long long previous = 1 << 30;
+      for (const auto& [rank, info] : byRank) {
+        ASSERT_FALSE(info.pv.empty());
+        firstMoves.insert(info.pv.front());
+        EXPECT_TRUE(IsLegalLine(fen, info.pv)) << fen << " depth " << depth << " rank " << rank;
+        EXPECT_FALSE(info.mate);
+        EXPECT_LE(info.score, previous) << fen << " depth " << depth << " rank " << rank;
+        previous = info.score;
+      }
+      EXPECT_EQ(firstMoves.size(), 3u) << fen << " depth " << depth;
+    }
+    EXPECT_EQ(BestMoveOf(lines->back()).move, ranked[5][1].pv.front()) << fen;
+  }
+}
+
+// MultiPV 1 searches as UCCI does: the same best move for the same position and depth.
+TEST(UciModeSearchTest, MultiPvOneGivesTheUcciBestMove) {
+  for (const char* fen : {Middlegame, Middlegame2, Endgame}) {
+    auto ucci = StartedEngine();
+    ASSERT_NE(ucci, nullptr);
+    ucci->Send("setoption usebook false");
+    ucci->Send(std::string("position fen ") + fen);
+    ucci->Send("go depth 7");
+    const auto ucciLines = ReadSearch(*ucci);
+    ASSERT_TRUE(ucciLines.has_value());
+    auto uci = StartedUciEngine();
+    ASSERT_NE(uci, nullptr);
+    uci->Send(std::string("position fen ") + fen);
+    uci->Send("go depth 7");
+    const auto uciLines = ReadUciSearch(*uci);
+    ASSERT_TRUE(uciLines.has_value());
+    EXPECT_EQ(BestMoveOf(uciLines->back()).move, BestMoveOf(ucciLines->back()).move) << fen;
+    // Line for line the same moves.
+    std::vector<std::string> ucciMoves;
+    for (const std::string& line : *ucciLines) {
+      const std::size_t pv = line.find(" pv ");
+      if (pv != std::string::npos) ucciMoves.push_back(line.substr(pv + 4));
+    }
+    std::vector<std::string> uciMoves;
+    const std::vector<InfoLine> infos = DepthLines(*uciLines);
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+      // Each iteration's closing line repeats its last new best line.
+      if (i + 1 < infos.size() && infos[i + 1].depth == infos[i].depth && infos[i + 1].pv == infos[i].pv &&
+          infos[i + 1].score == infos[i].score) {
+        continue;
+      }
+      std::string text;
+      for (const std::string& m : infos[i].pv) text += (text.empty() ? "" : " ") + m;
+      uciMoves.push_back(text);
+    }
+    EXPECT_EQ(uciMoves, ucciMoves) << fen;
+  }
+}
+
+TEST(UciModeSearchTest, SearchmovesRestrictTheRoot) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  const std::set<std::string> allowed = {"a3a4", "i3i4"};
+  engine->Send("setoption name MultiPV value 3");
+  engine->Send(std::string("position fen ") + Middlegame);
+  engine->Send("go depth 4 searchmoves a3a4 i3i4");
+  const auto lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  for (const InfoLine& info : DepthLines(*lines)) {
+    EXPECT_EQ(allowed.count(info.pv.front()), 1u) << info.pv.front();
+    EXPECT_LE(info.multipv, 2);  // two moves make two lines
+  }
+  EXPECT_EQ(allowed.count(BestMoveOf(lines->back()).move), 1u) << lines->back();
+
+  // One move: it is the answer at once. None legal: every move is searched, and said so.
+  engine->Send("setoption name MultiPV value 1");
+  engine->Send("go depth 4 searchmoves i3i4");
+  const auto single = ReadUciSearch(*engine);
+  ASSERT_TRUE(single.has_value());
+  EXPECT_EQ(BestMoveOf(single->back()).move, "i3i4");
+  engine->Send("go depth 2 searchmoves a0a9 e5e6");
+  const auto none = ReadUciSearch(*engine);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(none->front(), "info string searchmoves: no legal move named, every move is searched");
+  EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(none->back()).move));
+}
+
+TEST(UciModeSearchTest, NoLegalMoveAnswersBestmoveNone) {
+  for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go nodes 100"}) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1");
+    engine->Send(go);
+    EXPECT_EQ(ReadUciSearch(*engine), Lines{"bestmove (none)"}) << go;
+  }
+}
+
+// Positions whose answer needs no search still wait for "stop" in an infinite search.
+TEST(UciModeSearchTest, InfiniteSearchesAnswerOnlyAfterStop) {
+  struct Case {
+    const char* name;
+    std::string position;
+    bool ownBook;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"searched", std::string("position fen ") + Middlegame, false, ""},
+      {"mate in one", "position fen 3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", false, "bestmove e1d1"},
+      {"single move", "position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove e0e1"},
+      {"mated", "position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove (none)"},
+      {"book move", "position startpos", true, ""},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine(c.ownBook);
+    ASSERT_NE(engine, nullptr);
+    engine->Send(c.position);
+    engine->Send("go infinite");
+    // The engine is alive and answers, but no bestmove comes.
+    const auto before = engine->ReadUntilPrefix("bestmove", 300);
+    EXPECT_FALSE(before.has_value()) << c.name;
+    engine->Send("isready");
+    ASSERT_TRUE(engine->ReadUntil("readyok")) << c.name;
+    engine->Send("stop");
+    const auto lines = ReadUciSearch(*engine, 2000);
+    ASSERT_TRUE(lines.has_value()) << c.name;
+    if (!c.answer.empty()) {
+      EXPECT_EQ(lines->back(), c.answer) << c.name;
+    }
+  }
+}
+
+TEST(UciModeSearchTest, PonderWaitsForPonderhitThenPlaysOnItsClock) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* go;
+    const char* then;  // "ponderhit" or "stop"
+    int answerWithinMs;
+  };
+  const Case cases[] = {
+      // After ponderhit the clock search goes on: at most its hard limit, 2490 ms here.
+      {"ponderhit", Middlegame, "go ponder wtime 5020 btime 5020", "ponderhit", 2490},
+      {"stop", Middlegame, "go ponder wtime 5020 btime 5020", "stop", 0},
+      // A search that has ended by itself answers at once on ponderhit.
+      {"mate found", "3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", "go ponder wtime 5020 btime 5020", "ponderhit", 0},
+      {"depth reached", Middlegame, "go ponder depth 2", "ponderhit", 0},
+      {"nodes reached", Middlegame, "go ponder nodes 1000", "ponderhit", 0},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + c.fen);
+    engine->Send(c.go);
+    EXPECT_FALSE(engine->ReadUntilPrefix("bestmove", 300).has_value()) << c.name;
+    const auto start = Clock::now();
+    engine->Send(c.then);
+    const auto lines = ReadUciSearch(*engine, 5000);
+    ASSERT_TRUE(lines.has_value()) << c.name;
+    EXPECT_LE(MsSince(start), c.answerWithinMs + TimingSlackMs) << c.name;
+    EXPECT_TRUE(Referee(c.fen).IsLegal(BestMoveOf(lines->back()).move)) << c.name;
+  }
+}
+
+// Commands a controller sends while a search runs are served after its answer, in order.
+TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send(std::string("position fen ") + Middlegame);
+  engine->Send("go infinite");
+  engine->Send(std::string("position fen ") + Endgame);
+  engine->Send("d");
+  engine->Send("isready");
+  EXPECT_FALSE(engine->ReadUntil("readyok", 300).has_value());
+  engine->Send("stop");
+  const auto lines = engine->ReadUntil("readyok");
+  ASSERT_TRUE(lines.has_value());
+  auto bestmove = std::find_if(lines->begin(), lines->end(), [](const std::string& l) { return HasPrefix(l, "bestmove "); });
+  auto fen = std::find(lines->begin(), lines->end(), std::string("Fen: ") + Endgame);
+  ASSERT_NE(bestmove, lines->end());
+  ASSERT_NE(fen, lines->end());
+  EXPECT_LT(bestmove, fen);
+  EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(*bestmove).move));
+  // With nothing held back, isready is answered during the search.
+  engine->Send("go infinite");
+  engine->Send("isready");
+  EXPECT_TRUE(engine->ReadUntil("readyok").has_value());
+  engine->Send("quit");
+  EXPECT_TRUE(ReadUciSearch(*engine).has_value());
+  EXPECT_TRUE(engine->WaitForExit()->CleanExit());
+}
+
+}  // namespace
+}  // namespace zem::e2e

@@ -1,0 +1,179 @@
+// What the clients say to an engine in each dialect, and how they read its replies.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "board/position.h"
+#include "tests/book/temp_dir.h"
+#include "tests/match/fake_engine.h"
+
+namespace zem::match {
+namespace {
+
+using test::FakeEngine;
+
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+MoveRequest ClockRequest(bool redToMove) {
+  MoveRequest request;
+  request.fen = std::string(StartFen);
+  request.redToMove = redToMove;
+  request.limit.baseMs = 5000;
+  request.ownMs = 1500;
+  request.opponentMs = 2500;
+  request.ownIncrementMs = 100;
+  request.opponentIncrementMs = 200;
+  return request;
+}
+
+struct DialectCase {
+  const char* name;
+  Protocol protocol;
+  TimeUnits units;
+  bool redToMove;
+  i32 movesPerPeriod;
+  std::vector<std::string> expected;  // every line the engine received
+};
+
+const std::string StartPosition = "position fen " + std::string(StartFen);
+
+const DialectCase DialectCases[] = {
+    {"ucci_milliseconds", Protocol::Ucci, TimeUnits::Auto, true, 0,
+     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+      "go time 1500 increment 100 opptime 2500 oppincrement 200", "quit"}},
+    {"ucci_seconds", Protocol::Ucci, TimeUnits::Seconds, true, 0,
+     {"ucci", "isready", StartPosition, "go time 1 increment 0 opptime 2 oppincrement 0", "quit"}},
+    {"ucci_moves_to_go", Protocol::Ucci, TimeUnits::Auto, true, 40,
+     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+      "go time 1500 movestogo 12 opptime 2500 oppmovestogo 13", "quit"}},
+    {"uci_red", Protocol::Uci, TimeUnits::Auto, true, 0,
+     {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 winc 100 binc 200", "quit"}},
+    {"uci_black", Protocol::Uci, TimeUnits::Auto, false, 0,
+     {"uci", "ucinewgame", "isready", StartPosition, "go wtime 2500 btime 1500 winc 200 binc 100", "quit"}},
+    {"uci_moves_to_go", Protocol::Uci, TimeUnits::Auto, true, 40,
+     {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 movestogo 12", "quit"}},
+};
+
+class ClientDialects : public ::testing::TestWithParam<DialectCase> {};
+
+void PrintTo(const DialectCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(ClientDialects, SayTheirOwnWords) {
+  const DialectCase& c = GetParam();
+  zem::testing::TempDir dir;
+  const std::string log = dir.file("log.txt");
+  EngineConfig config = FakeEngine({"--log", log, "h2e2"});
+  config.protocol = c.protocol;
+  config.units = c.units;
+  std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+  ASSERT_EQ(client->Start(), "");
+  ASSERT_EQ(client->NewGame(false), "");
+  MoveRequest request = ClockRequest(c.redToMove);
+  request.limit.movesPerPeriod = c.movesPerPeriod;
+  request.ownMovesToGo = 12;
+  request.opponentMovesToGo = 13;
+  const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
+  EXPECT_EQ(reply.kind, ReplyKind::Move);
+  EXPECT_EQ(reply.move, "h2e2");
+  client->Quit();
+  EXPECT_EQ(LinesOf(log), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClientDialects, ::testing::ValuesIn(DialectCases),
+                         [](const ::testing::TestParamInfo<DialectCase>& param) { return std::string(param.param.name); });
+
+TEST(EngineClient, FixedDepthAndMoveTime) {
+  const struct {
+    Protocol protocol;
+    SearchLimit limit;
+    const char* go;
+  } cases[] = {
+      {Protocol::Ucci, test::DepthLimit(7), "go depth 7"},
+      {Protocol::Uci, test::DepthLimit(7), "go depth 7"},
+      {Protocol::Ucci, SearchLimit{0, 0, 0, 0, 300}, "go time 300 movestogo 1 opptime 300 oppmovestogo 1"},
+      {Protocol::Uci, SearchLimit{0, 0, 0, 0, 300}, "go movetime 300"},
+  };
+  for (const auto& c : cases) {
+    zem::testing::TempDir dir;
+    const std::string log = dir.file("log.txt");
+    EngineConfig config = FakeEngine({"--log", log, "h2e2"});
+    config.protocol = c.protocol;
+    std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+    ASSERT_EQ(client->Start(), "");
+    MoveRequest request;
+    request.fen = std::string(StartFen);
+    request.moves = {"h2e2", "h9g7"};
+    request.limit = c.limit;
+    client->Search(request, Clock::now() + std::chrono::seconds(10));
+    client->Quit();
+    const std::vector<std::string> lines = LinesOf(log);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], StartPosition + " moves h2e2 h9g7");
+    EXPECT_EQ(lines[lines.size() - 2], c.go);
+  }
+}
+
+// Ranks 1..10 both ways: the engine is told h3e3 for h2e2 and its h10g8 is h9g7.
+TEST(EngineClient, RanksFromOne) {
+  zem::testing::TempDir dir;
+  const std::string log = dir.file("log.txt");
+  EngineConfig config = FakeEngine({"--log", log, "h10g8"});
+  config.protocol = Protocol::Uci;
+  config.ranksFromOne = true;
+  std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+  ASSERT_EQ(client->Start(), "");
+  MoveRequest request;
+  request.fen = std::string(StartFen);
+  request.moves = {"h2e2", "a9a8", "i0i1"};
+  request.limit = test::DepthLimit(1);
+  const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
+  EXPECT_EQ(reply.word, "h10g8");
+  EXPECT_EQ(reply.move, "h9g7");
+  client->Quit();
+  EXPECT_EQ(LinesOf(log)[1], StartPosition + " moves h3e3 a10a9 i1i2");
+}
+
+TEST(EngineClient, MoveWordsOfBothRankCounts) {
+  const struct {
+    bool fromOne;
+    const char* word;
+    const char* move;
+  } cases[] = {
+      {false, "h2e2", "h2e2"}, {false, "a0i9", "a0i9"}, {false, "h2e2x", ""}, {false, "j2e2", ""},
+      {false, "h10e2", ""},    {false, "h2e", ""},      {false, "H2E2", ""},  {true, "h10g8", "h9g7"},
+      {true, "a1a2", "a0a1"},  {true, "a0a1", ""},      {true, "a11a1", ""},  {true, "i10i1", "i9i0"},
+  };
+  for (const auto& c : cases) {
+    EngineConfig config = FakeEngine({});
+    config.ranksFromOne = c.fromOne;
+    EXPECT_EQ(MakeEngineClient(config)->FromEngineMove(c.word), c.move) << c.word;
+  }
+}
+
+TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
+  const struct {
+    const char* action;
+    i32 score;
+  } cases[] = {{"score:35:h2e2", 35}, {"score:cp_-20:h2e2", -20}, {"score:mate_3:h2e2", 29997},
+               {"score:mate_-2:h2e2", -29998}};
+  for (const auto& c : cases) {
+    std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({c.action}));
+    ASSERT_EQ(client->Start(), "");
+    MoveRequest request;
+    request.fen = std::string(StartFen);
+    request.limit = test::DepthLimit(1);
+    const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
+    EXPECT_TRUE(reply.hasScore) << c.action;
+    EXPECT_EQ(reply.score, c.score) << c.action;
+    EXPECT_EQ(reply.depth, 1) << c.action;
+  }
+}
+
+}  // namespace
+}  // namespace zem::match

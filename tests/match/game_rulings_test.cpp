@@ -1,0 +1,149 @@
+// The rulings of a game, played between two scripted fake engines: every way a game ends.
+#include <gtest/gtest.h>
+
+#include "board/position.h"
+#include "tests/match/fake_engine.h"
+
+namespace zem::match {
+namespace {
+
+using test::DepthLimit;
+using test::FakeEngine;
+
+// Kings only (black e9, red d0, whose open file guards d9 and d8) and two red rooks.
+constexpr const char* MateFen = "4k4/R8/9/9/9/9/9/9/9/3K4R w";
+constexpr const char* StalemateFen = "4k4/R8/9/9/9/9/9/9/6R2/3K5 w";
+// A red rook that checks from a8 and a9 in turn.
+constexpr const char* CheckFen = "4k4/R8/9/9/9/9/9/9/9/3K5 w";
+// A red rook that chases the lone black cannon along ranks 5 and 6.
+constexpr const char* ChaseFen = "5k3/9/9/8R/c8/9/9/9/9/3K5 w";
+
+struct RulingCase {
+  const char* name;
+  std::string fen;
+  std::vector<std::string> red, black;
+  Outcome outcome;
+  std::string reason;  // a part of the recorded reason
+  FailureKind failure = FailureKind::None;
+  std::size_t moves = 0;  // moves played by the engines
+  RuleLimits rules = {};
+};
+
+const std::string Start(StartFen);
+const std::vector<std::string> CalmBlack = {"h9g7", "i9h9", "b9c7", "a9b9", "h7h3", "b7b3"};
+
+const RulingCase Cases[] = {
+    {"checkmate", MateFen, {"i0i9"}, {}, Outcome::RedWins, "checkmate", FailureKind::None, 1},
+    {"stalemate", StalemateFen, {"g1f1"}, {}, Outcome::RedWins, "stalemate", FailureKind::None, 1},
+    {"perpetual_check_loses", CheckFen, {"a8a9", "a9a8", "a8a9", "a9a8"}, {"e9e8", "e8e9", "e9e8", "e8e9"},
+     Outcome::BlackWins, "perpetual check", FailureKind::None, 8},
+    {"perpetual_chase_loses", ChaseFen, {"i6i5", "i5i6", "i6i5", "i5i6"}, {"a5a6", "a6a5", "a5a6", "a6a5"},
+     Outcome::BlackWins, "perpetual chase", FailureKind::None, 8},
+    {"mutual_repetition_draws", Start, {"a0a1", "a1a0", "a0a1", "a1a0"}, {"a9a8", "a8a9", "a9a8", "a8a9"},
+     Outcome::Draw, "repetition", FailureKind::None, 8},
+    {"moves_without_capture", Start, {"h2e2", "h0g2", "i0h0"}, CalmBlack, Outcome::Draw, "no capture in 2 moves",
+     FailureKind::None, 4, {2, 0}},
+    {"game_length", Start, {"h2e2", "h0g2", "i0h0"}, CalmBlack, Outcome::Draw, "game length 2 moves",
+     FailureKind::None, 4, {0, 2}},
+    {"capture_restarts_the_count", Start, {"h2h9", "h0g2", "i0h0"}, {"i9h9", "h9h8", "a9a8"}, Outcome::Draw,
+     "no capture in 2 moves", FailureKind::None, 6, {2, 0}},
+    {"illegal_move", Start, {"a0a5"}, {}, Outcome::BlackWins, "illegal move a0a5", FailureKind::IllegalMove, 0},
+    {"malformed_move", Start, {"garbage"}, {}, Outcome::BlackWins, "malformed move", FailureKind::IllegalMove, 0},
+    {"move_of_the_other_side", Start, {"h2e2"}, {"h2e2"}, Outcome::RedWins, "illegal move", FailureKind::IllegalMove, 1},
+    {"exit", Start, {"h2e2"}, {"exit"}, Outcome::RedWins, "exited with status 3", FailureKind::Exited, 1},
+    {"crash", Start, {"crash"}, {}, Outcome::BlackWins, "killed by signal", FailureKind::Exited, 0},
+    {"no_reply", Start, {"h2e2", "stall"}, {"h9g7"}, Outcome::BlackWins, "no reply within", FailureKind::Timeout, 2},
+    {"nobestmove", Start, {"nobestmove"}, {}, Outcome::BlackWins, "nobestmove", FailureKind::NoBestMove, 0},
+    {"bestmove_without_move", Start, {"raw:bestmove"}, {}, Outcome::BlackWins, "without a move",
+     FailureKind::ProtocolError, 0},
+    {"resignation", Start, {"h2e2"}, {"raw:bestmove_h9g7_resign"}, Outcome::RedWins, "resignation",
+     FailureKind::None, 1},
+    {"draw_offers_agreed", Start, {"raw:bestmove_h2e2_draw"}, {"raw:bestmove_h9g7_draw"}, Outcome::Draw,
+     "draw agreed", FailureKind::None, 2},
+};
+
+void PrintTo(const RulingCase& c, std::ostream* out) { *out << c.name; }
+
+class GameRulings : public testing::TestWithParam<RulingCase> {};
+
+TEST_P(GameRulings, EndAsTheRulesSay) {
+  const RulingCase& c = GetParam();
+  GameSettings settings;
+  settings.rules = c.rules;
+  settings.replyTimeoutMs = 400;
+  const GameRecord record =
+      test::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), c.fen, DepthLimit(1), settings);
+  EXPECT_EQ(record.outcome, c.outcome) << record.reason;
+  EXPECT_NE(record.reason.find(c.reason), std::string::npos) << record.reason;
+  EXPECT_EQ(record.failure, c.failure) << record.reason;
+  EXPECT_EQ(record.moves.size(), c.moves) << record.reason;
+  EXPECT_EQ(record.failureLines.empty(), c.failure == FailureKind::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GameRulings, testing::ValuesIn(Cases),
+                         [](const testing::TestParamInfo<RulingCase>& param) { return std::string(param.param.name); });
+
+// Both engines' scores over two moves each, against the resign and draw rules.
+TEST(GameRulings, AdjudicationOnBothEnginesScores) {
+  const struct {
+    std::vector<std::string> red, black;
+    ScoreRule resign, draw;
+    Outcome outcome;
+    std::size_t moves;
+  } cases[] = {
+      {{"score:-500:h2e2", "score:-450:h0g2"}, {"score:500:h9g7", "score:420:i9h9"}, {400, 2}, {}, Outcome::BlackWins, 4},
+      {{"score:500:h2e2", "score:450:h0g2"}, {"score:-500:h9g7", "score:-420:i9h9"}, {400, 2}, {}, Outcome::RedWins, 4},
+      {{"score:5:h2e2", "score:-3:h0g2"}, {"score:0:h9g7", "score:8:i9h9"}, {}, {10, 2}, Outcome::Draw, 4},
+      // One engine thinks otherwise, or gives no score: no adjudication (the script runs out).
+      {{"score:-500:h2e2", "score:-450:h0g2"}, {"score:500:h9g7", "score:-420:i9h9"}, {400, 2}, {}, Outcome::BlackWins, 4},
+      {{"score:5:h2e2", "h0g2"}, {"score:0:h9g7", "score:8:i9h9"}, {}, {10, 2}, Outcome::BlackWins, 4},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    GameSettings settings;
+    settings.resign = c.resign;
+    settings.draw = c.draw;
+    const GameRecord record =
+        test::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), Start, DepthLimit(1), settings);
+    EXPECT_EQ(record.outcome, c.outcome) << i << ": " << record.reason;
+    EXPECT_EQ(record.moves.size(), c.moves) << i << ": " << record.reason;
+    const bool adjudicated = i < 3;
+    EXPECT_EQ(record.termination == Termination::Adjudication, adjudicated) << i << ": " << record.reason;
+    EXPECT_EQ(record.failure == FailureKind::NoBestMove, !adjudicated) << i << ": " << record.reason;
+  }
+}
+
+// Red thinks 260 ms a move on a 400 ms clock: without increment the second move is late; with
+// 250 ms a move it keeps going until it stops answering, and the flag falls then.
+TEST(GameClock, TimeLossWithAndWithoutIncrement) {
+  const std::vector<std::string> slowRed = {"sleep:260:h2e2", "sleep:260:h0g2", "sleep:260:i0h0", "stall"};
+  GameSettings settings;
+  for (const i64 increment : {i64(0), i64(250)}) {
+    SearchLimit limit;
+    limit.baseMs = 400;
+    limit.incrementMs = increment;
+    const GameRecord record =
+        test::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);
+    EXPECT_EQ(record.outcome, Outcome::BlackWins) << increment;
+    EXPECT_EQ(record.reason, "loses on time") << increment;
+    EXPECT_EQ(record.termination, Termination::TimeForfeit) << increment;
+    EXPECT_EQ(record.failure, FailureKind::None) << increment;
+    EXPECT_EQ(record.moves.size(), increment == 0 ? 2u : 6u) << increment;
+  }
+}
+
+// MOVES/BASE: two moves in 500 ms, the base added for every period. Red's third move fits only
+// because the clock was renewed after its second, and its slow fourth move is late.
+TEST(GameClock, MovesPerPeriodRenewsTheClock) {
+  const std::vector<std::string> red = {"sleep:200:h2e2", "sleep:200:h0g2", "sleep:200:i0h0", "sleep:500:a0a1"};
+  SearchLimit limit;
+  limit.baseMs = 500;
+  limit.movesPerPeriod = 2;
+  const GameRecord record =
+      test::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
+  EXPECT_EQ(record.reason, "loses on time");
+  EXPECT_EQ(record.moves.size(), 6u);
+}
+
+}  // namespace
+}  // namespace zem::match

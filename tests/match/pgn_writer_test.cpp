@@ -1,0 +1,54 @@
+// The PGN of a game: tags, ICCS moves with their comments, the reason and the result.
+#include <gtest/gtest.h>
+
+#include "board/position.h"
+#include "match/pgn_writer.h"
+
+namespace zem::match {
+namespace {
+
+TEST(PgnWriter, GameFromTheStartPosition) {
+  GameRecord game;
+  game.opening = {std::string(StartFen), {"h2e2", "h9g7"}, "h2e2 h9g7"};
+  game.redName = "zem";
+  game.blackName = "fsf";
+  game.moves = {{"h0g2", true, 23, 8, 512}, {"i9h9", false, 0, 0, 1500}, {"i0h0", true, -5, 12, 2}};
+  game.outcome = Outcome::BlackWins;
+  game.reason = "zem: illegal move {x}";
+  game.termination = Termination::RulesInfraction;
+  PgnContext context;
+  context.date = "2026.12.22";
+  context.round = 3;
+  context.timeControl = "2+0.05";
+  EXPECT_EQ(FormatPgn(game, context),
+            "[Event \"zemtool match\"]\n"
+            "[Site \"?\"]\n"
+            "[Date \"2026.12.22\"]\n"
+            "[Round \"3\"]\n"
+            "[Red \"zem\"]\n"
+            "[Black \"fsf\"]\n"
+            "[Result \"0-1\"]\n"
+            "[TimeControl \"2+0.05\"]\n"
+            "[Termination \"rules infraction\"]\n"
+            "[Reason \"zem: illegal move {x}\"]\n"
+            "\n"
+            "1. H2-E2 {book} H9-G7 {book} 2. H0-G2 {+23/8 0.512s} I9-H9 {1.500s} 3. I0-H0\n"
+            "{-5/12 0.002s} {zem: illegal move (x)} 0-1\n\n");
+}
+
+TEST(PgnWriter, GameFromAFenWithBlackToMove) {
+  GameRecord game;
+  game.opening = {"4k4/9/9/9/9/9/9/9/4A4/3K5 b", {}, ""};
+  game.redName = "first engine in red";
+  game.blackName = "second engine in black";
+  game.moves = {{"e9e8", false, 0, 0, 10}, {"d0d1", false, 0, 0, 10}};
+  game.outcome = Outcome::Draw;
+  game.reason = "repetition";
+  const std::string pgn = FormatPgn(game, PgnContext{});
+  EXPECT_NE(pgn.find("[SetUp \"1\"]\n[FEN \"4k4/9/9/9/9/9/9/9/4A4/3K5 b\"]\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("\n1... E9-E8 {0.010s} 2. D0-D1 {0.010s} {repetition} 1/2-1/2\n"), std::string::npos) << pgn;
+}
+
+}  // namespace
+}  // namespace zem::match

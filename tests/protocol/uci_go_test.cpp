@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "protocol/uci_command.h"
+#include "protocol/uci_session.h"
+
+namespace zem {
+namespace {
+
+constexpr u32 IdlePollMask = 4095;
+
+struct PlanCase {
+  const char* line;
+  Side side;
+  i32 overhead;
+  bool ponderTimeBonus;
+  i32 mode;
+  i32 depthLimit;
+  u64 nodeLimit;  // checked for ModeNodes only
+  u64 checkAfter, target, hardLimit;  // checked for ModeClock only
+  bool infinite;
+  bool ponder;
+  i32 mateMoves;
+};
+
+// The clock cases are UCCI's clock cases with the side's clock given 20 ms more for the overhead.
+const PlanCase PlanCases[] = {
+    {"go depth 8", Red, 20, false, ModeDepth, 8, 0, 0, 0, 0, false, false, 0},
+    {"go depth 0", Red, 20, false, ModeDepth, 1, 0, 0, 0, 0, false, false, 0},
+    {"go depth 500", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, false, false, 0},
+    {"go", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, false, false, 0},
+    {"go infinite", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, true, false, 0},
+    {"go infinite wtime 1000 btime 1000", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, true, false, 0},
+    {"go infinite depth 6", Red, 20, false, ModeDepth, 6, 0, 0, 0, 0, true, false, 0},
+    {"go nodes 5000", Red, 20, false, ModeNodes, MaxDepth, 5000, 0, 0, 0, false, false, 0},
+    {"go nodes 0", Red, 20, false, ModeNodes, MaxDepth, 1, 0, 0, 0, false, false, 0},
+    {"go nodes 100 movetime 50 depth 4", Red, 20, false, ModeNodes, 4, 100, 0, 0, 0, false, false, 0},
+    {"go mate 1", Red, 20, false, ModeDepth, 3, 0, 0, 0, 0, false, false, 1},
+    {"go mate 3", Black, 20, false, ModeDepth, 7, 0, 0, 0, 0, false, false, 3},
+    {"go mate 3 depth 20", Red, 20, false, ModeDepth, 20, 0, 0, 0, 0, false, false, 3},
+    {"go mate 2 infinite", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, true, false, 2},
+    {"go movetime 1000", Red, 20, false, ModeClock, MaxDepth, 0, 980, 980, 980, false, false, 0},
+    {"go movetime 1000", Red, 0, false, ModeClock, MaxDepth, 0, 1000, 1000, 1000, false, false, 0},
+    {"go movetime 10", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    {"go ponder movetime 500", Black, 100, false, ModeClock, MaxDepth, 0, 400, 400, 400, false, true, 0},
+    // Red's clock with an increment and no opponent clock: "go time 60000 increment 500".
+    {"go wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 30000, false, false, 0},
+    {"go wtime 60020 winc 500", Red, 20, true, ModeClock, MaxDepth, 0, 1296, 4375, 30000, false, false, 0},
+    {"go ponder wtime 60020 winc 500", Red, 20, true, ModeClock, MaxDepth, 0, 1296, 4375, 30000, false, true, 0},
+    // Black's clock is btime: the same budgets for black, whatever red's clock says.
+    {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 30000, false, false, 0},
+    // Clocks alike and 10 s ahead: "go time 60000 increment 500 opptime 50000 oppincrement 500".
+    {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, false, ModeClock, MaxDepth, 0, 3500, 3500, 30000, false, false, 0},
+    {"go wtime 60020 movestogo 30", Red, 20, false, ModeClock, MaxDepth, 0, 740, 2000, 20000, false, false, 0},
+    {"go btime 60020 movestogo 5", Black, 20, false, ModeClock, MaxDepth, 0, 4444, 12000, 36000, false, false, 0},
+    {"go wtime 10020 btime 99999 movestogo 1", Red, 20, false, ModeClock, MaxDepth, 0, 9600, 9600, 9600, false, false, 0},
+    {"go wtime 5020", Red, 20, false, ModeClock, MaxDepth, 0, 92, 250, 2500, false, false, 0},
+    {"go wtime 320 winc 0", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    // The overhead comes off the clock: 5000 of 5020 leave 20 ms, below the reserve.
+    {"go wtime 5020", Red, 5000, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    // The other side's clock alone is no clock for the side to move.
+    {"go btime 60000 binc 500", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, false, false, 0},
+};
+
+TEST(UciGoPlan, EachGoLineGivesItsLimits) {
+  for (const PlanCase& c : PlanCases) {
+    UciCommand command;
+    ParseUciCommandLine(MxStringW::FromAscii(c.line), command);
+    ASSERT_EQ(command.code, UciCode::Go) << c.line;
+    const UciGoPlan plan = PlanUciGo(command.go, c.side, c.overhead, c.ponderTimeBonus, IdlePollMask);
+    const SearchLimits& limits = plan.limits;
+    SCOPED_TRACE(std::string(c.line) + " overhead " + std::to_string(c.overhead));
+    EXPECT_EQ(limits.mode, c.mode);
+    EXPECT_EQ(limits.depthLimit, c.depthLimit);
+    if (c.mode == ModeNodes) EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    if (c.mode == ModeClock) {
+      EXPECT_EQ(limits.timeCheckAfter, c.checkAfter);
+      EXPECT_EQ(limits.timeTarget, c.target);
+      EXPECT_EQ(limits.timeHardLimit, c.hardLimit);
+    }
+    // A node limit is checked more often than the idle poll interval.
+    EXPECT_EQ(limits.pollMask, c.mode == ModeNodes ? 255u : IdlePollMask);
+    EXPECT_EQ(plan.infinite, c.infinite);
+    EXPECT_EQ(plan.ponder, c.ponder);
+    EXPECT_EQ(plan.mateMoves, c.mateMoves);
+  }
+}
+
+}  // namespace
+}  // namespace zem

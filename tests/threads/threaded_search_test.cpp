@@ -1,0 +1,248 @@
+// Searches on several threads through the driver: the answer is a legal move, mates keep their
+// exact scores, the controller's commands work as with one thread, and the thread count may
+// change from one search to the next.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "search/search_worker.h"
+#include "tests/search/driver_test_engine.h"
+#include "tests/search/search_fixture.h"
+
+namespace zem::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string LastLine(const Lines& lines) { return lines.empty() ? "" : lines.back(); }
+
+// The move of a "bestmove" line, when it is legal in the position.
+bool IsLegalAnswer(Position& position, const std::string& line) {
+  const Lines w = Words(line);
+  if (w.size() < 2 || w[0] != "bestmove") return false;
+  const Move m = textToMove(w[1]);
+  if (m == NoMove || !position.isValidMove(m) || !position.makeMove(m)) return false;
+  position.unmakeMove();
+  return true;
+}
+
+// The score of the last root line ("info depth D score S pv ...").
+i32 LastRootScore(const Lines& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const Lines w = Words(*it);
+    if (w.size() > 6 && w[0] == "info" && w[5] == "pv") return std::stoi(w[4]);
+  }
+  return NoScore;
+}
+
+// A game of random legal moves from the start, as move texts; it ends early at a position
+// without a legal move.
+std::vector<const char*> RandomGame(std::mt19937& random, i32 plies, std::vector<std::string>& store) {
+  auto position = std::make_unique<Position>();
+  position->loadFen(StartFen);
+  store.clear();
+  for (i32 ply = 0; ply < plies; ++ply) {
+    MoveEntry list[MaxMoveEntries];
+    i32 count = generateCaptures(*position, list);
+    count += generateQuietMoves(*position, list + count);
+    std::vector<Move> legal;
+    for (i32 i = 0; i < count; ++i) {
+      if (!position->makeMove(list[i].move)) continue;
+      position->unmakeMove();
+      legal.push_back(list[i].move);
+    }
+    if (legal.size() < 2) break;
+    const Move m = legal[random() % legal.size()];
+    position->makeMove(m);
+    store.push_back(moveToText(m));
+  }
+  std::vector<const char*> texts;
+  for (const std::string& s : store) texts.push_back(s.c_str());
+  return texts;
+}
+
+void LoadGame(DriverEngine& d, const std::vector<const char*>& moves) {
+  std::vector<MxStringW> texts;
+  for (const char* m : moves) texts.push_back(MxStringW::FromAscii(m));
+  SetPosition(d.engine->position, MxStringW::FromAscii(std::string(StartFen).c_str()), texts);
+}
+
+TEST(ThreadedSearch, AnswersALegalMoveInRandomPositions) {
+  std::mt19937 random(20261222);
+  DriverEngine d;
+  d.engine->settings.threads = 4;
+  for (i32 game = 0; game < 12; ++game) {
+    std::vector<std::string> store;
+    const std::vector<const char*> moves = RandomGame(random, 8 + 6 * game, store);
+    LoadGame(d, moves);
+    auto before = std::make_unique<Position>();
+    before->copyFrom(d.engine->position);
+    // The search makes the position its root (ply 0) and prepares its evaluation.
+    before->searchPly = 0;
+    PrepareEvaluation(*before);
+    d.GoDepth(5 + game % 3);
+    const Lines lines = d.Lines();
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(lines))) << game << ": " << LastLine(lines);
+    EXPECT_TRUE(SamePosition(*before, d.engine->position)) << game;
+    EXPECT_EQ(d.engine->helpers.HelperCount(), 3);
+  }
+}
+
+TEST(ThreadedSearch, MatesKeepTheirExactScores) {
+  struct Case {
+    const char* fen;
+    i32 depth;
+    i32 score;
+    const char* move;  // empty when several moves mate as fast
+  };
+  const Case cases[] = {
+      {"3k5/R8/9/9/9/9/9/9/9/4K3R w - - 0 1", 3, 27999, ""},
+      {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w - - 0 1", 3, 27999, "b3e3"},
+      {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w - - 0 1", 4, 27997, ""},
+      {"4k4/9/9/9/9/9/9/9/R8/1R1K5 w - - 0 1", 3, 27997, "a1e1"},
+      {"3k5/9/9/9/9/9/9/9/4C4/4K3R w - - 0 1", 6, 27995, ""},
+  };
+  for (i32 threads : {2, 4, 8}) {
+    for (const Case& c : cases) {
+      DriverEngine d;
+      d.engine->settings.threads = threads;
+      d.Load(c.fen);
+      d.GoDepth(c.depth);
+      const Lines lines = d.Lines();
+      EXPECT_EQ(LastRootScore(lines), c.score) << c.fen << " threads " << threads;
+      if (*c.move != '\0') {
+        EXPECT_EQ(LastLine(lines), std::string("bestmove ") + c.move) << c.fen;
+      }
+      EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(lines))) << c.fen;
+    }
+  }
+}
+
+// The main thread reads input at the same node counts as alone, and answers before it waits for
+// the helpers, so "stop" is answered as soon as with one thread.
+TEST(ThreadedSearch, StopIsReadAtTheSameNodeAsWithOneThread) {
+  for (i32 threads : {1, 4}) {
+    DriverEngine d;
+    d.engine->settings.threads = threads;
+    d.Load(StartFen);
+    d.Send("stop");
+    d.GoInfinite();
+    const u64 mask = d.engine->limits.pollMask;
+    EXPECT_EQ(d.engine->mainNodes % (mask + 1), 0u) << threads;
+    EXPECT_GT(d.engine->mainNodes, 0u) << threads;
+    EXPECT_LE(d.engine->mainNodes, 4u * (mask + 1)) << threads;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << threads;
+  }
+}
+
+TEST(ThreadedSearch, StopDuringAnInfiniteSearchStopsEveryThread) {
+  DriverEngine d;
+  d.engine->settings.threads = 4;
+  d.Load(StartFen, {"h2e2", "h9g7"});
+  std::thread controller([&d] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    d.Send("stop");
+  });
+  d.GoInfinite();
+  controller.join();
+  EXPECT_TRUE(d.engine->stopRequested);
+  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
+  EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+  // The helpers searched beside the main thread and have stopped for good.
+  const u64 helperNodes = d.engine->helpers.HelperNodes();
+  EXPECT_GT(helperNodes, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(d.engine->helpers.HelperNodes(), helperNodes);
+  EXPECT_EQ(SearchedNodes(*d.engine), d.engine->mainNodes + d.engine->quiescenceNodes + helperNodes);
+}
+
+TEST(ThreadedSearch, QuitAndEndOfInputEndTheSearch) {
+  for (bool hangUp : {false, true}) {
+    DriverEngine d;
+    d.engine->settings.threads = 4;
+    d.Load(StartFen);
+    if (hangUp) {
+      d.CloseInput();
+    } else {
+      d.Send("quit");
+    }
+    d.GoInfinite();
+    EXPECT_TRUE(d.engine->settings.quitRequested) << hangUp;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << hangUp;
+  }
+}
+
+TEST(ThreadedSearch, PonderhitWorksAsWithOneThread) {
+  {
+    // Long before the target (however slowly the first poll comes): the search goes on under
+    // the clock and ends at the hard limit.
+    DriverEngine d;
+    d.engine->settings.threads = 4;
+    d.Load(StartFen);
+    d.SetClock(1, 600000, 300, true);
+    d.Send("ponderhit");
+    d.Run();
+    EXPECT_FALSE(d.engine->settings.ponder);
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+  }
+  {
+    // After the target: the ponderhit stops the search at once.
+    DriverEngine d;
+    d.engine->settings.threads = 4;
+    d.Load(StartFen);
+    d.SetClock(1, 2, 20, true);
+    std::thread controller([&d] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      d.Send("ponderhit");
+    });
+    d.Run();
+    controller.join();
+    EXPECT_TRUE(d.engine->stopOnPonderhit);
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+  }
+}
+
+TEST(ThreadedSearch, TheClockEndsAThreadedClockSearch) {
+  DriverEngine d;
+  d.engine->settings.threads = 4;
+  d.Load(StartFen);
+  d.SetClock(1, 20, 200);
+  d.Run();
+  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
+  EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+}
+
+// After searches with helpers, one thread is today's search again: same nodes, same move.
+TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
+  const char* fen = "r1bakab1r/9/2n1c4/pcp6/4p2Cp/PCP1P4/4R3P/2N6/9/2BAKAB1R w - - 5 13";
+  auto searchAlone = [fen](DriverEngine& d) {
+    d.engine->settings.threads = 1;
+    d.Load(fen);
+    d.engine->hashTable.ClearHashTable();
+    d.engine->hashTable.seeded = 0;
+    d.GoDepth(6);
+    return std::make_pair(d.engine->mainNodes + d.engine->quiescenceNodes, d.best);
+  };
+  DriverEngine fresh;
+  const auto alone = searchAlone(fresh);
+  EXPECT_EQ(fresh.engine->helpers.HelperCount(), 0);
+
+  DriverEngine d;
+  for (i32 threads : {4, 1, 3, 8, 2}) {
+    d.engine->settings.threads = threads;
+    d.Load(fen);
+    d.GoDepth(5);
+    EXPECT_EQ(d.engine->helpers.HelperCount(), threads - 1);
+    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << threads;
+  }
+  EXPECT_EQ(searchAlone(d), alone);
+  EXPECT_EQ(d.engine->helpers.HelperCount(), 0);
+  EXPECT_EQ(d.engine->helpers.HelperNodes(), 0u);
+}
+
+}  // namespace
+}  // namespace zem::testing
