@@ -24,6 +24,7 @@ struct MoveRequest {
   i64 ownMs = 0, opponentMs = 0;
   i64 ownIncrementMs = 0, opponentIncrementMs = 0;
   i32 ownMovesToGo = 0, opponentMovesToGo = 0;  // the MOVES/BASE form only
+  bool drawOffered = false;  // the opponent's last move came with a draw offer
 };
 
 enum class ReplyKind { Move, NoMove, Timeout, Exited, Unreachable };

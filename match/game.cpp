@@ -90,7 +90,7 @@ class GamePlay {
     while (ruling.outcome == Outcome::None) {
       const Side mover = referee.RedToMove() ? Red : Black;
       MoveReply reply;
-      if (!Move(mover, reply)) return record;
+      if (!Move(mover, drawOffered, reply)) return record;
       // A move that comes too late loses whatever it is.
       if (const std::string late = ChargeClock(mover, reply.elapsedMs); !late.empty()) {
         return Finish({WinFor(mover != Red), late}, Termination::TimeForfeit);
@@ -130,7 +130,7 @@ class GamePlay {
   }
 
   // Asks the mover's engine for a move; false when the game ended because it failed.
-  bool Move(Side mover, MoveReply& reply) {
+  bool Move(Side mover, bool drawOffered, MoveReply& reply) {
     GameEngine& engine = engines[mover];
     const SearchLimit& limit = engine.limit;
     MoveRequest request;
@@ -145,6 +145,7 @@ class GamePlay {
     request.opponentIncrementMs = other.incrementMs;
     request.ownMovesToGo = clocks[mover].movesToGo;
     request.opponentMovesToGo = clocks[opponentOf(mover)].movesToGo;
+    request.drawOffered = drawOffered;
     i64 waitMs = settings.replyTimeoutMs;
     if (limit.depth == 0 && limit.moveTimeMs > 0) waitMs = limit.moveTimeMs + settings.marginMs;
     if (UsesClock(limit)) waitMs = clocks[mover].leftMs + settings.marginMs;

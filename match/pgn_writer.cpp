@@ -90,6 +90,7 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   tag("Red", game.redName);
   tag("Black", game.blackName);
   tag("Result", ResultText(game.outcome));
+  tag("Format", "ICCS");
   const bool fromStart = game.opening.fen == StartFen;
   if (!fromStart) {
     tag("SetUp", "1");

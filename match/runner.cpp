@@ -1,5 +1,6 @@
 #include "match/runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -164,8 +165,9 @@ class MatchRun {
     }
     if (terminal) {
       const EloEstimate e = EstimateElo(total);
-      std::fprintf(stderr, "[%d/%d] %d-%d-%d elo %.1f +- %.1f", finished, options.games, total.wins, total.draws,
-                   total.losses, e.elo, e.margin);
+      const int running = std::max(0, std::min(nextGame.load(), options.games) - finished);
+      std::fprintf(stderr, "[%d/%d, %d playing] %s %d-%d-%d elo %.1f +- %.1f", finished, options.games, running,
+                   options.engines[0].name.c_str(), total.wins, total.draws, total.losses, e.elo, e.margin);
       if (options.sprt) std::fprintf(stderr, " llr %.2f", llr);
     }
     std::fflush(stderr);

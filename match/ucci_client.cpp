@@ -26,15 +26,17 @@ class UcciClient final : public EngineClient {
     return {};
   }
 
+  // "go draw ..." passes on the opponent's draw offer; the engine accepts it with a "draw" of its own.
   std::string GoLine(const MoveRequest& request) const override {
+    const std::string go = request.drawOffered ? "go draw " : "go ";
     const SearchLimit& limit = request.limit;
-    if (limit.depth > 0) return "go depth " + std::to_string(limit.depth);
+    if (limit.depth > 0) return go + "depth " + std::to_string(limit.depth);
     if (limit.moveTimeMs > 0) {
       // UCCI has no fixed move time: the whole time for one move comes closest.
       const std::string t = Time(limit.moveTimeMs);
-      return "go time " + t + " movestogo 1 opptime " + t + " oppmovestogo 1";
+      return go + "time " + t + " movestogo 1 opptime " + t + " oppmovestogo 1";
     }
-    std::string line = "go time " + Time(request.ownMs);
+    std::string line = go + "time " + Time(request.ownMs);
     if (limit.movesPerPeriod > 0) {
       line += " movestogo " + std::to_string(request.ownMovesToGo);
       line += " opptime " + Time(request.opponentMs);

@@ -14,14 +14,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int SlackMs = 600;
-#else
-constexpr int SlackMs = 250;
-#endif
-
-constexpr const char* Middlegame = "r1bakab1r/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1N2/9/RNBAKAB1R w - - 0 1";
-
 // The closing figures of a search ("info nodes ... time T"), before its bestmove.
 InfoLine Figures(const Lines& lines) {
   if (lines.size() < 2) return InfoLine{};
@@ -161,10 +153,9 @@ TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
     const auto start = Clock::now();
     engine->Send("go movetime 1000");
     ASSERT_TRUE(ReadUciSearch(*engine).has_value());
-    const long long elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const long long elapsed = MsSince(start);
     EXPECT_GE(elapsed, c.atLeastMs) << c.overheadMs;
-    EXPECT_LE(elapsed, c.atMostMs + SlackMs) << c.overheadMs;
+    EXPECT_LE(elapsed, c.atMostMs + TimingSlackMs) << c.overheadMs;
   }
 }
 

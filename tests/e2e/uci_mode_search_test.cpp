@@ -16,22 +16,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-// Pipes, process scheduling and the poll interval add a little to the engine's own limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int SlackMs = 600;
-#else
-constexpr int SlackMs = 250;
-#endif
-
-// Middle-game positions without book moves.
-constexpr const char* Middlegame = "r1bakab1r/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1N2/9/RNBAKAB1R w - - 0 1";
-constexpr const char* Middlegame2 = "2bakab2/9/2n1c1n2/p3p3p/2p3p2/9/P1P1P1P1P/2N1C1N2/4A4/2BAK1B2 b - - 0 1";
-constexpr const char* Endgame = "3k5/9/4b4/9/2p6/6R2/9/9/4A4/3AK4 w - - 0 1";
-
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 // Plays the line from the FEN; false when one of its moves is not legal in turn.
 bool IsLegalLine(const std::string& fen, const std::vector<std::string>& moves) {
   Referee referee(fen);
@@ -146,7 +130,7 @@ TEST(UciModeSearchTest, TimedGoLinesAnswerWithinTheirLimits) {
     ASSERT_TRUE(lines.has_value()) << c.go;
     EXPECT_TRUE(Referee(c.fen).IsLegal(BestMoveOf(lines->back()).move)) << c.go;
     EXPECT_GE(elapsed, c.atLeastMs) << c.go;
-    EXPECT_LE(elapsed, c.atMostMs + SlackMs) << c.go;
+    EXPECT_LE(elapsed, c.atMostMs + TimingSlackMs) << c.go;
   }
 }
 
@@ -318,7 +302,9 @@ TEST(UciModeSearchTest, InfiniteSearchesAnswerOnlyAfterStop) {
     engine->Send("stop");
     const auto lines = ReadUciSearch(*engine, 2000);
     ASSERT_TRUE(lines.has_value()) << c.name;
-    if (!c.answer.empty()) EXPECT_EQ(lines->back(), c.answer) << c.name;
+    if (!c.answer.empty()) {
+      EXPECT_EQ(lines->back(), c.answer) << c.name;
+    }
   }
 }
 
@@ -349,7 +335,7 @@ TEST(UciModeSearchTest, PonderWaitsForPonderhitThenPlaysOnItsClock) {
     engine->Send(c.then);
     const auto lines = ReadUciSearch(*engine, 5000);
     ASSERT_TRUE(lines.has_value()) << c.name;
-    EXPECT_LE(MsSince(start), c.answerWithinMs + SlackMs) << c.name;
+    EXPECT_LE(MsSince(start), c.answerWithinMs + TimingSlackMs) << c.name;
     EXPECT_TRUE(Referee(c.fen).IsLegal(BestMoveOf(lines->back()).move)) << c.name;
   }
 }

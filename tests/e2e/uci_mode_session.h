@@ -3,6 +3,7 @@
 // Helpers for the end-to-end tests of UCI mode: an engine that has answered "uci", the lines of
 // one search, and the fields of an "info" line.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,22 @@
 #include "tests/e2e/uci_game.h"
 
 namespace zem::e2e {
+
+// Pipes, process scheduling and the poll interval add a little to the engine's own time limits.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int TimingSlackMs = 600;
+#else
+constexpr int TimingSlackMs = 250;
+#endif
+
+inline long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Positions without book moves: two middle games and an end game.
+constexpr const char* Middlegame = "r1bakab1r/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1N2/9/RNBAKAB1R w - - 0 1";
+constexpr const char* Middlegame2 = "2bakab2/9/2n1c1n2/p3p3p/2p3p2/9/P1P1P1P1P/2N1C1N2/4A4/2BAK1B2 b - - 0 1";
+constexpr const char* Endgame = "3k5/9/4b4/9/2p6/6R2/9/9/4A4/3AK4 w - - 0 1";
 
 // The reply to "uci" of an engine whose default book path is the given one; the author line is
 // UCCI's.

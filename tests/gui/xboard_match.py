@@ -2,7 +2,8 @@
 """A two-game XBoard match of ZEM against itself, the way a Linux user plays it.
 
 XBoard (in a virtual X server) runs both sides through the UCI2WB adapter in UCCI mode
-("uci2wb -x ENGINE"), in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
+("uci2wb -x ENGINE"), or with --protocol uci in its UCI mode ("uci2wb ENGINE", ZEM in UCI mode),
+in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
 its debug log the test checks that every game ended by checkmate, stalemate, repetition or an
 adjudication, and never by an illegal move, a crash, a loss on time or a move the adapter could
 not pass on. It prints each game's result and termination and the time each side used per move.
@@ -150,17 +151,26 @@ def start_virtual_display(processes, workdir):
     return ":" + number.strip().decode()
 
 
-def xboard_command(xboard, engine, engine_dir, pgn, debug_log, clock, increment):
+# Per protocol: the adapter's mode switch (-x is UCCI; without it the adapter speaks UCI and
+# passes moves through unchanged) and the engine option that turns the book off.
+PROTOCOLS = {
+    "ucci": ("-x ", "usebook=0"),
+    "uci": ("", "OwnBook=0"),
+}
+
+
+def xboard_command(xboard, engine, engine_dir, pgn, debug_log, clock, increment, protocol):
     # "debug" makes the adapter copy every line it exchanges with the engine into XBoard's
-    # debug log (prefixed with "#"), so the log shows the UCCI dialogue itself.
-    adapter = f"uci2wb debug -x {engine}"
+    # debug log (prefixed with "#"), so the log shows the engine dialogue itself.
+    mode, no_book = PROTOCOLS[protocol]
+    adapter = f"uci2wb debug {mode}{engine}"
     return [
         xboard, "-noGUI", "-variant", "xiangqi", "-mm", "-mg", str(GAMES),
         "-tc", clock, "-inc", increment, "-xponder",
         "-fcp", adapter, "-fd", engine_dir, "-scp", adapter, "-sd", engine_dir,
         # No book: the adapter's first-move race (see above) spoils about one game in seven when
         # red's first move comes at once from the book, one in twenty when it is searched.
-        "-firstOptions", "usebook=0", "-secondOptions", "usebook=0",
+        "-firstOptions", no_book, "-secondOptions", no_book,
         "-debug", "-debugfile", debug_log, "-sgf", pgn, "-pgnExtendedInfo", "true",
         # Non-interactive: no exit popup, flags called by XBoard itself, nothing saved, no
         # sound card needed, a short pause between games (both engines answer ping).
@@ -207,8 +217,9 @@ def apply_move(placement, move):
 
 def is_repeated_first_move(move, position_text):
     """Whether the adapter's position command is the start position with red's first move made
-    twice: the moved piece gone from both squares, red to move, no moves."""
-    m = re.match(r"position fen (\S+) w \S+ \S+ \S+ \S+ moves\s*$", position_text)
+    twice: the moved piece gone from both squares, red to move, no moves. (The UCI route leaves
+    out the FEN's last four fields.)"""
+    m = re.match(r"position fen (\S+) w(?: \S+){0,4} moves\s*$", position_text)
     if not m or not re.match(r"[a-i][0-9][a-i][0-9]$", move):
         return False
     once = apply_move(START_PLACEMENT, move)
@@ -267,7 +278,7 @@ def read_log(log_path):
     return endings, faults, go_lines, think, lowest, repeated
 
 
-def play_match(engine, workdir, clock, increment, deadline_s):
+def play_match(engine, workdir, clock, increment, deadline_s, protocol):
     """Plays one match with its files in workdir and checks it. Returns the problems found and
     the games that only the adapter's repeated first move spoiled."""
     os.makedirs(workdir, exist_ok=True)
@@ -287,7 +298,7 @@ def play_match(engine, workdir, clock, increment, deadline_s):
         with open(os.path.join(workdir, "xboard.out"), "w") as out:
             xboard = processes.start(
                 xboard_command(find_tool("xboard"), engine, os.path.dirname(engine), pgn,
-                               debug_log, clock, increment),
+                               debug_log, clock, increment, protocol),
                 cwd=workdir, env=env, stdin=subprocess.DEVNULL, stdout=out,
                 stderr=subprocess.STDOUT)
             try:
@@ -341,6 +352,8 @@ def main():
     parser.add_argument("--workdir", help="where the PGN and logs are kept (default: a temp dir)")
     parser.add_argument("--clock", default="0:10", help="XBoard -tc")
     parser.add_argument("--increment", default="0.2", help="XBoard -inc, seconds")
+    parser.add_argument("--protocol", default="ucci", choices=sorted(PROTOCOLS),
+                        help="the engine's protocol behind the adapter")
     args = parser.parse_args()
 
     missing = [tool for tool in ("xboard", "uci2wb", "Xvfb") if not find_tool(tool)]
@@ -368,7 +381,7 @@ def main():
         attempt_dir = workdir if attempt == 1 else replay_dirs[attempt - 2]
         left = TOTAL_DEADLINE_S - (time.monotonic() - began)
         problems, spoiled = play_match(engine, attempt_dir, args.clock, args.increment,
-                                       min(MATCH_DEADLINE_S, left))
+                                       min(MATCH_DEADLINE_S, left), args.protocol)
         for problem in problems:
             print("FAILED: " + problem)
         if problems:

@@ -39,6 +39,7 @@ struct DialectCase {
   bool redToMove;
   i32 movesPerPeriod;
   std::vector<std::string> expected;  // every line the engine received
+  bool drawOffered = false;
 };
 
 const std::string StartPosition = "position fen " + std::string(StartFen);
@@ -52,6 +53,13 @@ const DialectCase DialectCases[] = {
     {"ucci_moves_to_go", Protocol::Ucci, TimeUnits::Auto, true, 40,
      {"ucci", "setoption usemillisec true", "isready", StartPosition,
       "go time 1500 movestogo 12 opptime 2500 oppmovestogo 13", "quit"}},
+    {"ucci_draw_offer", Protocol::Ucci, TimeUnits::Auto, true, 0,
+     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+      "go draw time 1500 increment 100 opptime 2500 oppincrement 200", "quit"},
+     true},
+    {"uci_draw_offer_unsaid", Protocol::Uci, TimeUnits::Auto, true, 0,
+     {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 winc 100 binc 200", "quit"},
+     true},
     {"uci_red", Protocol::Uci, TimeUnits::Auto, true, 0,
      {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 winc 100 binc 200", "quit"}},
     {"uci_black", Protocol::Uci, TimeUnits::Auto, false, 0,
@@ -78,6 +86,7 @@ TEST_P(ClientDialects, SayTheirOwnWords) {
   request.limit.movesPerPeriod = c.movesPerPeriod;
   request.ownMovesToGo = 12;
   request.opponentMovesToGo = 13;
+  request.drawOffered = c.drawOffered;
   const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
   EXPECT_EQ(reply.kind, ReplyKind::Move);
   EXPECT_EQ(reply.move, "h2e2");

@@ -1,7 +1,10 @@
 // The rulings of a game, played between two scripted fake engines: every way a game ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "board/position.h"
+#include "tests/book/temp_dir.h"
 #include "tests/match/fake_engine.h"
 
 namespace zem::match {
@@ -60,11 +63,13 @@ const RulingCase Cases[] = {
      FailureKind::None, 1},
     {"draw_offers_agreed", Start, {"raw:bestmove_h2e2_draw"}, {"raw:bestmove_h9g7_draw"}, Outcome::Draw,
      "draw agreed", FailureKind::None, 2},
+    {"draw_offer_declined", Start, {"raw:bestmove_h2e2_draw", "raw:bestmove_h0g2_draw"}, {"h9g7", "exit"},
+     Outcome::RedWins, "exited", FailureKind::Exited, 3},
 };
 
 void PrintTo(const RulingCase& c, std::ostream* out) { *out << c.name; }
 
-class GameRulings : public testing::TestWithParam<RulingCase> {};
+class GameRulings : public ::testing::TestWithParam<RulingCase> {};
 
 TEST_P(GameRulings, EndAsTheRulesSay) {
   const RulingCase& c = GetParam();
@@ -80,8 +85,22 @@ TEST_P(GameRulings, EndAsTheRulesSay) {
   EXPECT_EQ(record.failureLines.empty(), c.failure == FailureKind::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GameRulings, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<RulingCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, GameRulings, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<RulingCase>& param) { return std::string(param.param.name); });
+
+// A draw offer reaches the opponent with its next "go", and only that one.
+TEST(GameRulings, DrawOfferIsPassedOn) {
+  zem::testing::TempDir dir;
+  const std::string log = dir.file("black.txt");
+  test::PlayBetween(FakeEngine({"raw:bestmove_h2e2_draw", "h0g2"}, "red"), FakeEngine({"--log", log, "h9g7", "i9h9"}, "black"),
+                    Start, DepthLimit(1), GameSettings{});
+  std::ifstream in(log);
+  std::vector<std::string> goes;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("go", 0) == 0) goes.push_back(line);
+  }
+  EXPECT_EQ(goes, (std::vector<std::string>{"go draw depth 1", "go depth 1"}));
+}
 
 // Both engines' scores over two moves each, against the resign and draw rules.
 TEST(GameRulings, AdjudicationOnBothEnginesScores) {

@@ -96,6 +96,14 @@ TEST(MatchCommand, ZemAgainstFairyStockfishInUciWithRanksFromOne) {
                2, "zem", "fsf", "--depth 3 --concurrency 2");
 }
 
+// ZEM in its UCI mode: against itself at a fixed depth, and on the clock against its UCCI mode.
+TEST(MatchCommand, ZemInUciAgainstZem) {
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " proto=uci name=other", 4,
+               "zemuci", "other", "--depth 2 --concurrency 2");
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " name=zemucci", 2, "zemuci",
+               "zemucci", "--tc 0.5+0.02 --concurrency 2");
+}
+
 // An opponent that always plays an illegal move loses every game: the test accepts H1 after a
 // few pairs and plays no more games.
 TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {

@@ -28,6 +28,7 @@ TEST(PgnWriter, GameFromTheStartPosition) {
             "[Red \"zem\"]\n"
             "[Black \"fsf\"]\n"
             "[Result \"0-1\"]\n"
+            "[Format \"ICCS\"]\n"
             "[TimeControl \"2+0.05\"]\n"
             "[Termination \"rules infraction\"]\n"
             "[Reason \"zem: illegal move {x}\"]\n"
