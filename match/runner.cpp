@@ -143,7 +143,11 @@ class MatchRun {
     } else {
       pentanomial.counts[std::size_t(pair + points)] += 1;
     }
-    if (record.failure != FailureKind::None) ++failures;
+    if (record.failure != FailureKind::None) {
+      ++failures;
+      failureNotes.push_back("failure in game " + std::to_string(game + 1) + " (" + FailureName(record.failure) +
+                             "): " + record.reason);
+    }
     ++endings[record.failure != FailureKind::None ? std::string("failure: ") + FailureName(record.failure) : record.reason];
     ++finished;
     enginesMoves += long(record.moves.size());
@@ -195,6 +199,7 @@ class MatchRun {
       first = false;
     }
     std::printf("\n");
+    for (const std::string& note : failureNotes) std::printf("%s\n", note.c_str());
     if (pentanomial.Pairs() > 0) {
       const EloEstimate e = EstimateElo(pentanomial);
       std::printf("pentanomial %d-%d-%d-%d-%d (%d pairs): elo %.1f +- %.1f\n", pentanomial.counts[0],
@@ -237,6 +242,7 @@ class MatchRun {
   int finished = 0;
   long enginesMoves = 0;
   std::map<std::string, int> endings;
+  std::vector<std::string> failureNotes;  // one line each, in the order the games finished
   double llr = 0;
   SprtVerdict verdict = SprtVerdict::Continue;
 };

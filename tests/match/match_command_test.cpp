@@ -117,6 +117,8 @@ TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {
   EXPECT_EQ(s.draws + s.losses, 0) << run.output;
   EXPECT_LT(s.wins, 100) << run.output;
   EXPECT_EQ(s.failures, s.wins) << run.output;
+  EXPECT_NE(run.output.find("failure in game 1 (illegal move): fake: illegal move a0a5"), std::string::npos)
+      << run.output;
 }
 
 // With --reuse each worker keeps its engines: one start for the check before the match and one
