@@ -61,6 +61,8 @@ class EngineClient {
   const std::string& ExitDescription() const { return process.ExitDescription(); }
 
   const EngineConfig& Config() const { return config; }
+  // After Start: the options that init lines set but the engine did not announce.
+  std::vector<std::string> UnannouncedOptions() const;
   // The last lines exchanged, "> " before those sent, "< " before those received.
   std::vector<std::string> Transcript() const { return {transcript.begin(), transcript.end()}; }
 

@@ -293,10 +293,15 @@ int RunMatch(const MatchOptions& options) {
     std::unique_ptr<EngineClient> client = MakeEngineClient(options.engines[i]);
     std::string problem = client->Start();
     if (problem.empty()) problem = client->NewGame(false);
+    const char* which = i == 0 ? "A" : "B";
     if (!problem.empty()) {
-      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", i == 0 ? "A" : "B", options.engines[i].name.c_str(),
-                   problem.c_str());
+      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", which, options.engines[i].name.c_str(), problem.c_str());
       return 1;
+    }
+    // Engines ignore options they do not know, so a misspelt one would pass unnoticed.
+    for (const std::string& name : client->UnannouncedOptions()) {
+      std::fprintf(stderr, "zemtool match: warning: engine %s (%s) does not announce option %s\n", which,
+                   options.engines[i].name.c_str(), name.c_str());
     }
   }
   MatchRun run(options, std::move(openings));

@@ -165,6 +165,18 @@ TEST(EngineClient, MoveWordsOfBothRankCounts) {
   }
 }
 
+TEST(EngineClient, InitLinesForOptionsTheEngineDidNotAnnounce) {
+  for (const Protocol protocol : {Protocol::Ucci, Protocol::Uci}) {
+    EngineConfig config = FakeEngine({});
+    config.protocol = protocol;
+    config.initLines = {"setoption usemillisec false", "setoption Hash 64", "setoption name Clear Hash",
+                        "setoption name newgame value x", "isready"};
+    std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+    ASSERT_EQ(client->Start(), "");
+    EXPECT_EQ(client->UnannouncedOptions(), (std::vector<std::string>{"Hash", "Clear Hash"}));
+  }
+}
+
 TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
   const struct {
     const char* action;
