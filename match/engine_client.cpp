@@ -198,9 +198,14 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
   }
 }
 
-void EngineClient::Quit() {
-  if (!process.Running()) return;
+void EngineClient::RequestQuit() {
+  if (!process.Running() || !process.InputOpen()) return;
   Send("quit");
+  process.CloseInput();
+}
+
+void EngineClient::Quit() {
+  RequestQuit();
   process.Stop(QuitGraceMs);
 }
 

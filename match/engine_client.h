@@ -57,6 +57,8 @@ class EngineClient {
   MoveReply Search(const MoveRequest& request, Clock::time_point deadline);
   // "quit", then the process is ended and reaped.
   void Quit();
+  // "quit" and the end of input only, so that several engines can exit at once before Quit.
+  void RequestQuit();
   bool Running() { return process.Running() && !process.HasExited(); }
   const std::string& ExitDescription() const { return process.ExitDescription(); }
 

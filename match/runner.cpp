@@ -117,8 +117,8 @@ class MatchRun {
       GameRecord record = PlayGame(opening, red, black, options.game);
       played[0] = played[1] = true;
       if (!options.reuse) {
-        clients[0]->Quit();
-        clients[1]->Quit();
+        for (auto& client : clients) client->RequestQuit();
+        for (auto& client : clients) client->Quit();
       }
       Report(game, record, aRed);
     }
