@@ -122,7 +122,7 @@ TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {
 }
 
 // With --reuse each worker keeps its engines: one start for the check before the match and one
-// for the games, a new-game command before every game after the first.
+// for the games; a new-game command before each (the check included).
 TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
   TempDir dir;
   const std::string log = dir.file("log.txt");
@@ -142,7 +142,7 @@ TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
     newGames += line == "setoption newgame";
   }
   EXPECT_EQ(hellos, 2);
-  EXPECT_EQ(newGames, 3);
+  EXPECT_EQ(newGames, 5);
 }
 
 TEST(MatchCommand, ClearErrorsForWrongSetUps) {
