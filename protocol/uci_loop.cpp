@@ -72,11 +72,17 @@ void Serve(UciSession& session, const UciCommand& command) {
     case UciCode::UciNewGame:
       StartNewGame(engine);
       break;
-    case UciCode::Position:
-      if (!command.positionText.IsEmpty()) {
-        SetPosition(engine.position, command.positionText, command.moveTexts);
+    case UciCode::Position: {
+      if (command.positionText.IsEmpty()) break;
+      std::vector<MxStringW> skipped;
+      SetPosition(engine.position, command.positionText, command.moveTexts, &skipped);
+      for (const MxStringW& move : skipped) {
+        MxStringW refusal = MxStringW::FromAscii("position: a move that cannot be played here is skipped: ");
+        refusal.Append(move);
+        InfoString(session, refusal);
       }
       break;
+    }
     case UciCode::Go:
       Go(session, command);
       break;

@@ -50,13 +50,25 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
+// The quiet moves a node searched, which the history learns to try later when another move
+// turns out best. Filled only at levels that use it.
+struct TriedQuiets {
+  static constexpr i32 Room = 64;
+  Move moves[Room];
+  i32 count = 0;
+  void Add(Move move) {
+    if (count < Room) moves[count++] = move;
+  }
+};
+
+void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth, const TriedQuiets& tried) {
   const MovePicker& picker = engine.pickers[ply];
-  if (ShouldUpdateHistory(picker.phase, engine.position, move)) {
-    UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  if (!ShouldUpdateHistory(picker.phase, engine.position, move)) return;
+  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  for (i32 i = 0; i < tried.count; ++i) {
+    if (tried.moves[i] != move) LowerHistory(engine.historyTable, tried.moves[i], depth);
   }
 }
-
 
 // What the selective techniques need to know about a move once it is made.
 struct MoveKind {
@@ -101,10 +113,11 @@ i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i3
   return score;
 }
 
-// Whether the side's static score has risen since its previous move (two plies up).
+// Whether the side's static score has risen since its previous move (two plies up). The root
+// keeps no static score, so the first plies count as improving.
 bool Improving(const Engine& engine, i32 ply, i32 staticScore) {
   if (staticScore == NoScore) return false;
-  if (ply < 2) return true;
+  if (ply < 3) return true;
   const i32 earlier = engine.staticScores[ply - 2];
   return earlier == NoScore || staticScore > earlier;
 }
@@ -175,16 +188,18 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
   i32 moveNumber = 0;
+  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
+    const MoveKind kind = KindOf(position, picker);
+    if (prune.historyMalus && kind.quiet) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(engine, childDepth, -beta, -alpha);
     } else {
-      const i32 r = Reduction(engine, prune, node, KindOf(position, picker), picker, depth,
-                              childDepth, moveNumber, move, true);
+      const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, true);
       s = -SearchZeroWindow(engine, childDepth - r, -alpha, true);
       if (r > 0 && s > alpha && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, -alpha, true);
       if (s > alpha && s < beta && !engine.stopRequested) s = -SearchPV(engine, childDepth, -beta, -alpha);
@@ -210,7 +225,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
-  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth);
+  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth, tried);
   return best;
 }
 
@@ -266,6 +281,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   Move bestMove = NoMove;
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
+  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
@@ -279,6 +295,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
         continue;
       }
     }
+    if (prune.historyMalus && kind.quiet) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
@@ -289,7 +306,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       best = s;
       if (s >= beta) {
         engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(engine, ply, move, depth);
+        LearnFromBestMove(engine, ply, move, depth, tried);
         return s;
       }
     }

@@ -42,14 +42,19 @@ void ReloadKeepingRecentMoves(Position& position) {
 }  // namespace
 
 void SetPosition(Position& position, const MxStringW& fenText,
-                 const std::vector<MxStringW>& moveTexts) {
+                 const std::vector<MxStringW>& moveTexts, std::vector<MxStringW>* skipped) {
   position.loadFen(std::u16string_view(fenText.Text(), static_cast<size_t>(fenText.Length())));
-  for (const MxStringW& text : moveTexts) {
+  for (std::size_t i = 0; i < moveTexts.size(); ++i) {
+    const MxStringW& text = moveTexts[i];
     if (position.historyCount >= MaxGameHistory) ReloadKeepingRecentMoves(position);
     const Move move = MoveOfText(text);
-    if (move == NoMove) break;
+    if (move == NoMove) {
+      if (skipped != nullptr) skipped->insert(skipped->end(), moveTexts.begin() + static_cast<long>(i), moveTexts.end());
+      break;
+    }
     // An illegal move is the controller's slip; the game it sends goes on after it.
-    if (position.isValidMove(move)) position.makeMove(move);
+    if (position.isValidMove(move) && position.makeMove(move)) continue;
+    if (skipped != nullptr) skipped->push_back(text);
   }
 }
 

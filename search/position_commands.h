@@ -15,8 +15,10 @@ constexpr u32 MaxGameHistory = 300;
 // "position": loads the FEN text and plays the move texts in order. A move that is not legal
 // here is skipped; a text naming a square off the board ends the list. A game longer than the
 // history is reloaded from its current board with its recent moves, so every move applies.
+// skipped, when given, receives the texts that were not played.
 void SetPosition(Position& position, const MxStringW& fenText,
-                 const std::vector<MxStringW>& moveTexts);
+                 const std::vector<MxStringW>& moveTexts,
+                 std::vector<MxStringW>* skipped = nullptr);
 
 // "banmoves": replaces the list by the moves named by the texts, 0 for a text that names a
 // square off the board (0 bans nothing).

@@ -45,6 +45,8 @@ struct PruningParams {
   i32 nullDepthDivisor;
   // The static score rising since the side's previous move keeps more moves and margins wider.
   bool improving;
+  // Quiet moves searched before a node's best move lose the history that the best move gains.
+  bool historyMalus;
   // Quiescence: a capture that cannot lift the standing score to alpha even with the victim's
   // rough value and this margin is not searched. 0 switches it off.
   i32 deltaMargin;
@@ -52,13 +54,13 @@ struct PruningParams {
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, 0},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, 0},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, 0},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, 0},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, 0},
-    // large: the improving signal and delta pruning in quiescence.
-    {3, 2, 75, 200, true, 6, 30, 4, 40, 35, 5, 3, 5, true, 60},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, 0},
+    // large: medium's numbers with the history taught by the moves that failed.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, true, 0},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

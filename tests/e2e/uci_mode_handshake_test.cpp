@@ -2,6 +2,7 @@
 // no search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,26 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
     engine->Send(sent);
     EXPECT_EQ(Synchronise(*engine), Lines{answer}) << sent;
   }
+  // A move that cannot be played is skipped and the game goes on; a text naming no square ends
+  // the list.
+  const std::pair<const char*, Lines> positions[] = {
+      {"position startpos moves h2e2 h2e3 h9g7",
+       {"info string position: a move that cannot be played here is skipped: h2e3"}},
+      {"position startpos moves h2e2 z9z9 h9g7",
+       {"info string position: a move that cannot be played here is skipped: z9z9",
+        "info string position: a move that cannot be played here is skipped: h9g7"}},
+  };
+  for (const auto& [sent, answer] : positions) {
+    engine->Send(sent);
+    EXPECT_EQ(Synchronise(*engine), answer) << sent;
+  }
+  engine->Send("position startpos moves h2e2 h2e3 h9g7");
+  engine->Send("d");
+  const auto board = Synchronise(*engine);
+  ASSERT_TRUE(board.has_value());
+  EXPECT_EQ(std::count(board->begin(), board->end(),
+                       "Fen: rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR w - - 0 1"),
+            1);
 }
 
 TEST(UciModeHandshakeTest, AcceptedCommandsAnswerNothing) {

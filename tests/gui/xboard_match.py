@@ -2,8 +2,8 @@
 """A two-game XBoard match of ZEM against itself, the way a Linux user plays it.
 
 XBoard (in a virtual X server) runs both sides through the UCI2WB adapter in UCCI mode
-("uci2wb -x ENGINE"), or with --protocol uci in its UCI mode ("uci2wb ENGINE", ZEM in UCI mode),
-in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
+("uci2wb -x ENGINE"), or with --protocol uci in its UCI mode ("uci2wb ENGINE", ZEM in UCI mode, both engines
+pondering), in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
 its debug log the test checks that every game ended by checkmate, stalemate, repetition or an
 adjudication, and never by an illegal move, a crash, a loss on time or a move the adapter could
 not pass on. It prints each game's result and termination and the time each side used per move.
@@ -152,21 +152,23 @@ def start_virtual_display(processes, workdir):
 
 
 # Per protocol: the adapter's mode switch (-x is UCCI; without it the adapter speaks UCI and
-# passes moves through unchanged) and the engine option that turns the book off.
+# passes moves through unchanged), the engine option that turns the book off, and pondering. ZEM
+# announces no ponder option in UCCI; in UCI the engines ponder, so that "go ponder", "ponderhit"
+# and "stop" after a missed guess are played through the adapter too.
 PROTOCOLS = {
-    "ucci": ("-x ", "usebook=0"),
-    "uci": ("", "OwnBook=0"),
+    "ucci": ("-x ", "usebook=0", "-xponder"),
+    "uci": ("", "OwnBook=0", "-ponder"),
 }
 
 
 def xboard_command(xboard, engine, engine_dir, pgn, debug_log, clock, increment, protocol):
     # "debug" makes the adapter copy every line it exchanges with the engine into XBoard's
     # debug log (prefixed with "#"), so the log shows the engine dialogue itself.
-    mode, no_book = PROTOCOLS[protocol]
+    mode, no_book, ponder = PROTOCOLS[protocol]
     adapter = f"uci2wb debug {mode}{engine}"
     return [
         xboard, "-noGUI", "-variant", "xiangqi", "-mm", "-mg", str(GAMES),
-        "-tc", clock, "-inc", increment, "-xponder",
+        "-tc", clock, "-inc", increment, ponder,
         "-fcp", adapter, "-fd", engine_dir, "-scp", adapter, "-sd", engine_dir,
         # No book: the adapter's first-move race (see above) spoils about one game in seven when
         # red's first move comes at once from the book, one in twenty when it is searched.
