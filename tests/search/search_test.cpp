@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "search_fixture.h"
+#include "tests/search/mate_positions.h"
 
 namespace zem {
 namespace {
@@ -16,21 +17,7 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, FindsMatesWithScoresCountedFromTheRoot) {
-  struct Case {
-    const char* fen;
-    i32 depth;
-    i32 score;
-    const char* move;  // empty when several moves mate as fast
-  };
-  const Case cases[] = {
-      // The rook mates; the king step, which stalemates, scores the same.
-      {"3k5/R8/9/9/9/9/9/9/9/4K3R w", 3, 27999, ""},
-      // Double cannons on the centre file: the rear one checks over the front one.
-      {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w", 3, 27999, "b3e3"},
-      {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w", 4, 27997, ""},
-      {"3k5/9/9/9/9/9/9/9/4C4/4K3R w", 6, 27995, ""},
-  };
-  for (const Case& c : cases) {
+  for (const testing::MateCase& c : testing::MateCases) {
     LoadPosition(*engine, c.fen);
     engine->hashTable.ClearHashTable();
     const testing::SearchOutcome outcome = SearchToDepth(*engine, c.depth);
