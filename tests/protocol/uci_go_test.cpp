@@ -76,7 +76,9 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
     SCOPED_TRACE(std::string(c.line) + " overhead " + std::to_string(c.overhead));
     EXPECT_EQ(limits.mode, c.mode);
     EXPECT_EQ(limits.depthLimit, c.depthLimit);
-    if (c.mode == ModeNodes) EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    if (c.mode == ModeNodes) {
+      EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    }
     if (c.mode == ModeClock) {
       EXPECT_EQ(limits.timeCheckAfter, c.checkAfter);
       EXPECT_EQ(limits.timeTarget, c.target);
