@@ -15,31 +15,7 @@ class SearchTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-TEST_F(SearchTest, FindsMatesWithScoresCountedFromTheRoot) {
-  struct Case {
-    const char* fen;
-    i32 depth;
-    i32 score;
-    const char* move;  // empty when several moves mate as fast
-  };
-  const Case cases[] = {
-      // The rook mates; the king step, which stalemates, scores the same.
-      {"3k5/R8/9/9/9/9/9/9/9/4K3R w", 3, 27999, ""},
-      // Double cannons on the centre file: the rear one checks over the front one.
-      {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w", 3, 27999, "b3e3"},
-      {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w", 4, 27997, ""},
-      {"3k5/9/9/9/9/9/9/9/4C4/4K3R w", 6, 27995, ""},
-  };
-  for (const Case& c : cases) {
-    LoadPosition(*engine, c.fen);
-    engine->hashTable.ClearHashTable();
-    const testing::SearchOutcome outcome = SearchToDepth(*engine, c.depth);
-    EXPECT_EQ(outcome.score, c.score) << c.fen;
-    if (*c.move != '\0') {
-      EXPECT_EQ(moveToText(outcome.best), c.move) << c.fen;
-    }
-  }
-}
+TEST_F(SearchTest, FindsMatesWithScoresCountedFromTheRoot) { testing::ExpectMates(*engine, testing::MateCases); }
 
 TEST_F(SearchTest, TheSideWithoutAMoveHasLost) {
   // Black's king can neither step into the rook's rank nor face the red king: stalemate.
