@@ -1,6 +1,7 @@
 #include "search/thread_pool.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 #include "search/search_worker.h"
@@ -19,7 +20,12 @@ ThreadPool::~ThreadPool() { SetHelperCount(0); }
 void ThreadPool::SetHelperCount(i32 count) {
   count = std::max(count, 0);
   while (HelperCount() > count) workers.pop_back();
-  while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, stop));
+  // A thread or its engine that cannot be had (a process or memory limit) is no reason to stop
+  // playing: the search goes on with the helpers there are.
+  try {
+    while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, stop));
+  } catch (const std::exception&) {
+  }
 }
 
 void ThreadPool::StartSearch(Engine& main, i32 randomMargin) {

@@ -28,7 +28,8 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
 
   // Keeps count helper threads (0 for a one-thread search), starting or ending threads only
-  // when the count changes. Only while no search runs.
+  // when the count changes; fewer when no more threads can be started. Only while no search
+  // runs.
   void SetHelperCount(i32 count);
   i32 HelperCount() const { return static_cast<i32>(workers.size()); }
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <span>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "board/isaac.h"
@@ -15,6 +15,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "search/engine.h"
+#include "tests/search/mate_positions.h"
 
 namespace zem::testing {
 
@@ -94,23 +95,6 @@ inline bool SamePosition(const Position& a, const Position& b) {
 }
 
 inline Move M(std::string_view text) { return textToMove(text); }
-
-struct MateCase {
-  const char* fen;
-  i32 depth;
-  i32 score;
-  const char* move;  // empty when several moves mate as fast
-};
-
-// Mates in one, two and three, with the iteration that finds each.
-inline constexpr MateCase MateCases[] = {
-    // The rook mates; the king step, which stalemates, scores the same.
-    {"3k5/R8/9/9/9/9/9/9/9/4K3R w", 3, 27999, ""},
-    // Double cannons on the centre file: the rear one checks over the front one.
-    {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w", 3, 27999, "b3e3"},
-    {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w", 4, 27997, ""},
-    {"3k5/9/9/9/9/9/9/9/4C4/4K3R w", 6, 27995, ""},
-};
 
 // Each case searched from an empty table finds its mate with its exact score.
 inline void ExpectMates(Engine& engine, std::span<const MateCase> cases) {

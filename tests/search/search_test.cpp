@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "search_fixture.h"
+#include "tests/search/mate_positions.h"
 
 namespace zem {
 namespace {

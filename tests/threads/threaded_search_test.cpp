@@ -11,6 +11,7 @@
 
 #include "search/search_worker.h"
 #include "tests/search/driver_test_engine.h"
+#include "tests/search/mate_positions.h"
 #include "tests/search/search_fixture.h"
 
 namespace zem::testing {
@@ -93,27 +94,21 @@ TEST(ThreadedSearch, AnswersALegalMoveInRandomPositions) {
 }
 
 TEST(ThreadedSearch, MatesKeepTheirExactScores) {
-  struct Case {
-    const char* fen;
-    i32 depth;
-    i32 score;
-    const char* move;  // empty when several moves mate as fast
-  };
-  const Case cases[] = {
-      {"3k5/R8/9/9/9/9/9/9/9/4K3R w - - 0 1", 3, 27999, ""},
-      {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w - - 0 1", 3, 27999, "b3e3"},
-      {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w - - 0 1", 4, 27997, ""},
-      {"4k4/9/9/9/9/9/9/9/R8/1R1K5 w - - 0 1", 3, 27997, "a1e1"},
-      {"3k5/9/9/9/9/9/9/9/4C4/4K3R w - - 0 1", 6, 27995, ""},
-  };
+  std::vector<MateCase> cases(std::begin(MateCases), std::end(MateCases));
+  // Three moves of two rooks, found at depth 1 through the check extension.
+  cases.push_back({"4k4/9/9/9/9/9/9/9/R8/1R1K5 w - - 0 1", 3, 27997, "a1e1"});
+  // Searched deeper than needed, with helpers deeper still, the mates stay the same mates.
+  for (const MateCase& c : MateCases) {
+    if (c.score < BestReachableAt(0)) cases.push_back({c.fen, c.depth + 3, c.score, c.move});
+  }
   for (i32 threads : {2, 4, 8}) {
-    for (const Case& c : cases) {
+    for (const MateCase& c : cases) {
       DriverEngine d;
       d.engine->settings.threads = threads;
       d.Load(c.fen);
       d.GoDepth(c.depth);
       const Lines lines = d.Lines();
-      EXPECT_EQ(LastRootScore(lines), c.score) << c.fen << " threads " << threads;
+      EXPECT_EQ(LastRootScore(lines), c.score) << c.fen << " depth " << c.depth << " threads " << threads;
       if (*c.move != '\0') {
         EXPECT_EQ(LastLine(lines), std::string("bestmove ") + c.move) << c.fen;
       }

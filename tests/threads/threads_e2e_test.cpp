@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "search/thread_pool.h"
+#include "tests/e2e/limited_engine.h"
 #include "tests/e2e/uci_game.h"
 
 namespace zem::e2e {
@@ -104,6 +106,43 @@ TEST(ThreadsE2eTest, QuitAndEndOfInputEndAnInfiniteSearch) {
     ASSERT_TRUE(status.has_value()) << hangUp;
     EXPECT_TRUE(status->CleanExit()) << hangUp;
   }
+}
+
+// Under an address-space limit only a few thread stacks fit; asked for every hardware thread, the
+// engine starts what it can and plays with those.
+TEST(ThreadsE2eTest, ThreadsThatCannotBeStartedAreDoneWithout) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+  long baseline = 0;
+  {
+    auto engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    baseline = VirtualKilobytes(engine->Pid());
+    ASSERT_GT(baseline, 0);
+  }
+  // Room for the start-up check beside the table (32 MB) and a few 8 MB thread stacks.
+  LimitedEngineScript script(baseline + 40 * 1024);
+  ASSERT_FALSE(script.path.empty());
+  EngineLaunch launch;
+  launch.binary = script.path;
+  auto engine = StartedEngine(launch);
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  engine->Send("setoption threads " + std::to_string(HardwareThreads()));
+  Referee referee;
+  for (int round = 0; round < 2; ++round) {
+    engine->Send(referee.PositionCommand());
+    engine->Send("go depth 5");
+    const std::string move = BestMoveOf(ReadSearch(*engine));
+    ASSERT_TRUE(referee.Play(move)) << round << ": " << move;
+  }
+  engine->Send("quit");
+  EXPECT_EQ(engine->ReadToEnd(), Lines{"bye"});
+  const auto status = engine->WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->CleanExit()) << "code " << status->code << " signal " << status->signal;
+#endif
 }
 
 }  // namespace
