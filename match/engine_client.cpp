@@ -51,6 +51,13 @@ void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
   }
 }
 
+// The words from `from` up to the stop word (or the end), joined by blanks.
+std::string NameBefore(const std::vector<std::string>& words, std::size_t from, std::string_view stop) {
+  std::string name;
+  for (std::size_t i = from; i < words.size() && words[i] != stop; ++i) name += (name.empty() ? "" : " ") + words[i];
+  return name;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -100,12 +107,22 @@ std::string EngineClient::AwaitLine(std::string_view wanted, int timeoutMs, std:
     if (words.empty()) continue;
     if (words[0] == wanted) return {};
     if (words[0] == "option" && words.size() > 1) {
-      // UCCI: "option NAME type ..."; UCI: "option name NAME type ...".
-      std::size_t at = 1;
-      if (words[1] == "name" && words.size() > 2) at = 2;
-      optionNames.push_back(Lower(words[at]));
+      // UCCI: "option NAME type ..."; UCI: "option name NAME type ...", NAME maybe of several words.
+      optionNames.push_back(Lower(NameBefore(words, words[1] == "name" ? 2 : 1, "type")));
     }
   }
+}
+
+std::vector<std::string> EngineClient::UnannouncedOptions() const {
+  std::vector<std::string> unknown;
+  for (const std::string& line : config.initLines) {
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.size() < 2 || words[0] != "setoption") continue;
+    // UCI: "setoption name NAME [value V]"; UCCI: "setoption NAME [V]".
+    const std::string name = words[1] == "name" ? NameBefore(words, 2, "value") : words[1];
+    if (!Announced(name)) unknown.push_back(name);
+  }
+  return unknown;
 }
 
 bool EngineClient::Announced(std::string_view option) const {
@@ -181,9 +198,14 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
   }
 }
 
-void EngineClient::Quit() {
-  if (!process.Running()) return;
+void EngineClient::RequestQuit() {
+  if (!process.Running() || !process.InputOpen()) return;
   Send("quit");
+  process.CloseInput();
+}
+
+void EngineClient::Quit() {
+  RequestQuit();
   process.Stop(QuitGraceMs);
 }
 

@@ -57,10 +57,14 @@ class EngineClient {
   MoveReply Search(const MoveRequest& request, Clock::time_point deadline);
   // "quit", then the process is ended and reaped.
   void Quit();
+  // "quit" and the end of input only, so that several engines can exit at once before Quit.
+  void RequestQuit();
   bool Running() { return process.Running() && !process.HasExited(); }
   const std::string& ExitDescription() const { return process.ExitDescription(); }
 
   const EngineConfig& Config() const { return config; }
+  // After Start: the options that init lines set but the engine did not announce.
+  std::vector<std::string> UnannouncedOptions() const;
   // The last lines exchanged, "> " before those sent, "< " before those received.
   std::vector<std::string> Transcript() const { return {transcript.begin(), transcript.end()}; }
 

@@ -181,8 +181,10 @@ bool EngineProcess::Reap(bool wait) {
 
 bool EngineProcess::HasExited() { return pid <= 0 || Reap(false); }
 
+void EngineProcess::CloseInput() { CloseDescriptor(toEngine); }
+
 void EngineProcess::Stop(int graceMs) {
-  CloseDescriptor(toEngine);
+  CloseInput();
   if (pid > 0) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(graceMs);
     while (!Reap(false) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));

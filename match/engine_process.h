@@ -31,12 +31,15 @@ class EngineProcess {
   // Empty on success, else why the engine could not be started.
   std::string Start(const SpawnRequest& request);
   bool Running() const { return pid > 0; }
+  bool InputOpen() const { return toEngine >= 0; }
 
   // Writes the line and a line feed; false when the engine's input is gone.
   bool WriteLine(std::string_view line);
   // The next line without its line ending (a carriage return before the line feed is dropped).
   ReadStatus ReadLine(std::string& line, Clock::time_point deadline);
 
+  // Ends the engine's input: the engine sees the end of its commands.
+  void CloseInput();
   // Closes the engine's input, gives it graceMs to exit, then kills it; always reaps it.
   void Stop(int graceMs);
   // After the engine ended: "exited with status N" or "killed by signal N"; empty while running.

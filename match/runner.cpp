@@ -117,8 +117,8 @@ class MatchRun {
       GameRecord record = PlayGame(opening, red, black, options.game);
       played[0] = played[1] = true;
       if (!options.reuse) {
-        clients[0]->Quit();
-        clients[1]->Quit();
+        for (auto& client : clients) client->RequestQuit();
+        for (auto& client : clients) client->Quit();
       }
       Report(game, record, aRed);
     }
@@ -143,7 +143,11 @@ class MatchRun {
     } else {
       pentanomial.counts[std::size_t(pair + points)] += 1;
     }
-    if (record.failure != FailureKind::None) ++failures;
+    if (record.failure != FailureKind::None) {
+      ++failures;
+      failureNotes.push_back("failure in game " + std::to_string(game + 1) + " (" + FailureName(record.failure) +
+                             "): " + record.reason);
+    }
     ++endings[record.failure != FailureKind::None ? std::string("failure: ") + FailureName(record.failure) : record.reason];
     ++finished;
     enginesMoves += long(record.moves.size());
@@ -195,6 +199,7 @@ class MatchRun {
       first = false;
     }
     std::printf("\n");
+    for (const std::string& note : failureNotes) std::printf("%s\n", note.c_str());
     if (pentanomial.Pairs() > 0) {
       const EloEstimate e = EstimateElo(pentanomial);
       std::printf("pentanomial %d-%d-%d-%d-%d (%d pairs): elo %.1f +- %.1f\n", pentanomial.counts[0],
@@ -237,6 +242,7 @@ class MatchRun {
   int finished = 0;
   long enginesMoves = 0;
   std::map<std::string, int> endings;
+  std::vector<std::string> failureNotes;  // one line each, in the order the games finished
   double llr = 0;
   SprtVerdict verdict = SprtVerdict::Continue;
 };
@@ -287,10 +293,15 @@ int RunMatch(const MatchOptions& options) {
     std::unique_ptr<EngineClient> client = MakeEngineClient(options.engines[i]);
     std::string problem = client->Start();
     if (problem.empty()) problem = client->NewGame(false);
+    const char* which = i == 0 ? "A" : "B";
     if (!problem.empty()) {
-      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", i == 0 ? "A" : "B", options.engines[i].name.c_str(),
-                   problem.c_str());
+      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", which, options.engines[i].name.c_str(), problem.c_str());
       return 1;
+    }
+    // Engines ignore options they do not know, so a misspelt one would pass unnoticed.
+    for (const std::string& name : client->UnannouncedOptions()) {
+      std::fprintf(stderr, "zemtool match: warning: engine %s (%s) does not announce option %s\n", which,
+                   options.engines[i].name.c_str(), name.c_str());
     }
   }
   MatchRun run(options, std::move(openings));

@@ -21,8 +21,10 @@ class UcciClient final : public EngineClient {
     return {"setoption usemillisec true"};
   }
 
-  std::vector<std::string> NewGameLines(bool reused) const override {
-    if (reused && Announced("newgame")) return {"setoption newgame"};
+  // Every game, as UCI's "ucinewgame": a fresh engine may draw its random choices from it too
+  // (ZEM seeds a new random opening), so that replayed openings do not replay whole games.
+  std::vector<std::string> NewGameLines(bool) const override {
+    if (Announced("newgame")) return {"setoption newgame"};
     return {};
   }
 

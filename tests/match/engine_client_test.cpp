@@ -46,15 +46,15 @@ const std::string StartPosition = "position fen " + std::string(StartFen);
 
 const DialectCase DialectCases[] = {
     {"ucci_milliseconds", Protocol::Ucci, TimeUnits::Auto, true, 0,
-     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+     {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go time 1500 increment 100 opptime 2500 oppincrement 200", "quit"}},
     {"ucci_seconds", Protocol::Ucci, TimeUnits::Seconds, true, 0,
-     {"ucci", "isready", StartPosition, "go time 1 increment 0 opptime 2 oppincrement 0", "quit"}},
+     {"ucci", "setoption newgame", "isready", StartPosition, "go time 1 increment 0 opptime 2 oppincrement 0", "quit"}},
     {"ucci_moves_to_go", Protocol::Ucci, TimeUnits::Auto, true, 40,
-     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+     {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go time 1500 movestogo 12 opptime 2500 oppmovestogo 13", "quit"}},
     {"ucci_draw_offer", Protocol::Ucci, TimeUnits::Auto, true, 0,
-     {"ucci", "setoption usemillisec true", "isready", StartPosition,
+     {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go draw time 1500 increment 100 opptime 2500 oppincrement 200", "quit"},
      true},
     {"uci_draw_offer_unsaid", Protocol::Uci, TimeUnits::Auto, true, 0,
@@ -162,6 +162,18 @@ TEST(EngineClient, MoveWordsOfBothRankCounts) {
     EngineConfig config = FakeEngine({});
     config.ranksFromOne = c.fromOne;
     EXPECT_EQ(MakeEngineClient(config)->FromEngineMove(c.word), c.move) << c.word;
+  }
+}
+
+TEST(EngineClient, InitLinesForOptionsTheEngineDidNotAnnounce) {
+  for (const Protocol protocol : {Protocol::Ucci, Protocol::Uci}) {
+    EngineConfig config = FakeEngine({});
+    config.protocol = protocol;
+    config.initLines = {"setoption usemillisec false", "setoption Hash 64", "setoption name Clear Hash",
+                        "setoption name newgame value x", "isready"};
+    std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+    ASSERT_EQ(client->Start(), "");
+    EXPECT_EQ(client->UnannouncedOptions(), (std::vector<std::string>{"Hash", "Clear Hash"}));
   }
 }
 

@@ -117,10 +117,12 @@ TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {
   EXPECT_EQ(s.draws + s.losses, 0) << run.output;
   EXPECT_LT(s.wins, 100) << run.output;
   EXPECT_EQ(s.failures, s.wins) << run.output;
+  EXPECT_NE(run.output.find("failure in game 1 (illegal move): fake: illegal move a0a5"), std::string::npos)
+      << run.output;
 }
 
 // With --reuse each worker keeps its engines: one start for the check before the match and one
-// for the games, a new-game command before every game after the first.
+// for the games; a new-game command before each (the check included).
 TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
   TempDir dir;
   const std::string log = dir.file("log.txt");
@@ -140,7 +142,7 @@ TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
     newGames += line == "setoption newgame";
   }
   EXPECT_EQ(hellos, 2);
-  EXPECT_EQ(newGames, 3);
+  EXPECT_EQ(newGames, 5);
 }
 
 TEST(MatchCommand, ClearErrorsForWrongSetUps) {

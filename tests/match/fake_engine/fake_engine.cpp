@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
       Say("ucciok");
     } else if (line == "uci") {
       Say("id name fake");
+      Say("option name usemillisec type check default true");
+      Say("option name newgame type button");
       Say("uciok");
     } else if (line == "isready") {
       Say("readyok");
