@@ -114,13 +114,16 @@ class MatchRun {
       const Opening& opening = openings[order[std::size_t(game / 2) % order.size()]];
       GameEngine red{clients[redIndex].get(), LimitOf(options, redIndex), played[redIndex]};
       GameEngine black{clients[blackIndex].get(), LimitOf(options, blackIndex), played[blackIndex]};
-      GameRecord record = PlayGame(opening, red, black, options.game);
+      GameSettings settings = options.game;
+      settings.stopMatch = &stop;
+      GameRecord record = PlayGame(opening, red, black, settings);
       played[0] = played[1] = true;
       if (!options.reuse) {
         for (auto& client : clients) client->RequestQuit();
         for (auto& client : clients) client->Quit();
       }
-      Report(game, record, aRed);
+      // A game cut short by the verdict counts for nothing.
+      if (!record.cutShort) Report(game, record, aRed);
     }
   }
 

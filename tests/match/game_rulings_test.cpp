@@ -107,6 +107,18 @@ TEST(GameRulings, DrawOfferIsPassedOn) {
   EXPECT_EQ(goes, (std::vector<std::string>{"go draw depth 1", "go depth 1"}));
 }
 
+// A match decided while a game is in play: the game ends before the next move, unfinished.
+TEST(GameRulings, StoppedMatchCutsTheGameShort) {
+  const std::atomic<bool> stop{true};
+  GameSettings settings;
+  settings.stopMatch = &stop;
+  const GameRecord record =
+      test::PlayBetween(FakeEngine({"h2e2"}, "red"), FakeEngine({"h9g7"}, "black"), Start, DepthLimit(1), settings);
+  EXPECT_TRUE(record.cutShort);
+  EXPECT_EQ(record.outcome, Outcome::None);
+  EXPECT_TRUE(record.moves.empty());
+}
+
 // Both engines' scores over two moves each, against the resign and draw rules.
 TEST(GameRulings, AdjudicationOnBothEnginesScores) {
   const struct {
