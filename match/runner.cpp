@@ -318,6 +318,10 @@ int RunMatch(const MatchOptions& options) {
 }
 
 int RunMatchCommand(int argc, char** argv) {
+  if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+    std::printf("%s", MatchUsage);
+    return 0;
+  }
   MatchOptions options;
   const std::string problem = ParseMatchOptions(argc, argv, options);
   if (!problem.empty()) {
