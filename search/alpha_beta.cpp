@@ -50,23 +50,10 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-// The quiet moves a node searched, which the history learns to try later when another move
-// turns out best. Filled only at levels that use it.
-struct TriedQuiets {
-  static constexpr i32 Room = 64;
-  Move moves[Room];
-  i32 count = 0;
-  void Add(Move move) {
-    if (count < Room) moves[count++] = move;
-  }
-};
-
-void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth, const TriedQuiets& tried) {
+void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
   const MovePicker& picker = engine.pickers[ply];
-  if (!ShouldUpdateHistory(picker.phase, engine.position, move)) return;
-  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
-  for (i32 i = 0; i < tried.count; ++i) {
-    if (tried.moves[i] != move) LowerHistory(engine.historyTable, tried.moves[i], depth);
+  if (ShouldUpdateHistory(picker.phase, engine.position, move)) {
+    UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
   }
 }
 
@@ -188,12 +175,10 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
   i32 moveNumber = 0;
-  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
-    if (prune.historyMalus && kind.quiet) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
     if (best == -Infinity) {
@@ -225,7 +210,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
-  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth, tried);
+  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth);
   return best;
 }
 
@@ -281,7 +266,6 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   Move bestMove = NoMove;
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
-  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
@@ -295,7 +279,6 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
         continue;
       }
     }
-    if (prune.historyMalus && kind.quiet) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
@@ -306,7 +289,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       best = s;
       if (s >= beta) {
         engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(engine, ply, move, depth, tried);
+        LearnFromBestMove(engine, ply, move, depth);
         return s;
       }
     }

@@ -1,6 +1,5 @@
 #include "search/move_picker.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "board/tables.h"
@@ -197,10 +196,6 @@ void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth
     killers[1] = killers[0];
     killers[0] = move;
   }
-}
-
-void LowerHistory(i32* history, Move move, i32 depth) {
-  history[move] = std::max(0, history[move] - depth * depth);
 }
 
 bool ShouldUpdateHistory(PickerPhase phase, const Position& position, Move move) {

@@ -59,9 +59,6 @@ bool IsGoodCapture(const Position& position, Move move);
 
 // Rewards the move that settled a node at the given depth (saturating) and makes it a killer.
 void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth);
-// Takes the same reward from a move that was tried first and did not settle the node; never
-// below 0, so that history scores stay within their 16-bit scaling.
-void LowerHistory(i32* history, Move move, i32 depth);
 // Whether the best move found in this stage should teach the history and killers: good captures
 // are found by their own ordering, and a stored move only teaches when it is not one of them.
 bool ShouldUpdateHistory(PickerPhase phase, const Position& position, Move move);

@@ -45,22 +45,17 @@ struct PruningParams {
   i32 nullDepthDivisor;
   // The static score rising since the side's previous move keeps more moves and margins wider.
   bool improving;
-  // Quiet moves searched before a node's best move lose the history that the best move gains.
-  bool historyMalus;
-  // Quiescence: a capture that cannot lift the standing score to alpha even with the victim's
-  // rough value and this margin is not searched. 0 switches it off.
-  i32 deltaMargin;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, 0},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, 0},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, 0},
-    // large: medium's numbers with the history taught by the moves that failed.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, true, 0},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false},
+    // large: medium's numbers led by the improving signal.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
@@ -69,7 +64,7 @@ constexpr i32 ClampPruningLevel(i32 level) {
 constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[ClampPruningLevel(level)]; }
 
 // The level the engine starts with.
-constexpr i32 DefaultPruningLevel = PruningNone;
+constexpr i32 DefaultPruningLevel = PruningMedium;
 
 // ---- Late move reduction table ----
 

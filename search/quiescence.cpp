@@ -5,7 +5,6 @@
 #include "eval/evaluate.h"
 #include "search/engine.h"
 #include "search/node_prologue.h"
-#include "search/pruning.h"
 
 namespace zem {
 
@@ -15,17 +14,6 @@ namespace {
 // own side of the river) are not worth resolving.
 constexpr u16 QuiescenceCaptureScore = 20100;
 constexpr u32 KingMaterialBit = 1u << 30;
-
-// Rough values of captured pieces in evaluation units, by piece type, for delta pruning.
-constexpr i32 DeltaValue[7] = {30, 90, 100, 200, 40, 40, 0};
-
-// Whether even the captured piece's rough value and the margin leave the standing score at or
-// below alpha.
-bool CaptureFallsShort(const Position& position, Move move, i32 standPat, i32 alpha, i32 margin) {
-  if (margin == 0) return false;
-  const int victim = position.board[toSquare(move)];
-  return standPat + DeltaValue[pieceTypeOf[victim]] + margin <= alpha;
-}
 
 // A lone king whose every palace step is blocked by its own pieces or left attacked. The step
 // is tested with the king moved: standing on its square it would screen a cannon behind it.
@@ -56,15 +44,13 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
   InitPicker(picker, engine.moveLists[ply], engine.historyTable, NoMove, engine.killers[ply]);
   MoveEntry* list = picker.list;
   const bool inCheck = position.inCheck();
-  const i32 deltaMargin = PruningFor(engine.settings.pruningLevel).deltaMargin;
   i32 best = -Infinity;
-  i32 standPat = -Infinity;
   if (inCheck) {
     picker.count = generateEvasions(position, list, position.lastCheckInfo());
     ScoreByHistory(list, 0, picker.count, engine.historyTable);
   } else {
     if (BareKingIsStuck(position)) return MatedScoreAt(ply);
-    standPat = StaticScore(position, alpha, beta);
+    const i32 standPat = StaticScore(position, alpha, beta);
     if (standPat >= beta) return standPat;
     best = standPat;
     if (standPat > alpha) alpha = standPat;
@@ -76,13 +62,7 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
     if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
     const Move move = list[i].move;
     if (move == NoMove) break;
-    const bool fallsShort = !inCheck && CaptureFallsShort(position, move, standPat, alpha, deltaMargin);
     if (!position.makeMove(move)) continue;
-    // A capture that gives check may still win more than its victim.
-    if (fallsShort && !position.inCheck()) {
-      position.unmakeMove();
-      continue;
-    }
     const i32 s = -SearchQuiescence(engine, -beta, -alpha);
     position.unmakeMove();
     if (s <= best) continue;

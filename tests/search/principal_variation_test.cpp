@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "search/position_commands.h"
 #include "tests/search/driver_test_engine.h"
+#include "tests/search/legal_moves.h"
 
 namespace zem::testing {
 namespace {
@@ -17,17 +18,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 i32 LegalMoveCount(Position& position) {
-  MoveEntry list[MaxMoveEntries];
-  i32 count = generateCaptures(position, list);
-  count += generateQuietMoves(position, list + count);
-  i32 legal = 0;
-  for (i32 i = 0; i < count; ++i) {
-    if (position.makeMove(list[i].move)) {
-      position.unmakeMove();
-      ++legal;
-    }
-  }
-  return legal;
+  return static_cast<i32>(LegalMoves(position).size());
 }
 
 Position Loaded(const std::string& fen, const std::vector<std::string>& moves) {
@@ -106,16 +97,7 @@ TEST(PrincipalVariation, EveryPrintedLineIsALegalSequenceOfTheSearch) {
     std::vector<std::string> moves;
     const int plies = 8 + static_cast<int>(random() % 80);
     for (int ply = 0; ply < plies; ++ply) {
-      MoveEntry list[MaxMoveEntries];
-      i32 count = generateCaptures(position, list);
-      count += generateQuietMoves(position, list + count);
-      std::vector<Move> legal;
-      for (i32 i = 0; i < count; ++i) {
-        if (position.makeMove(list[i].move)) {
-          position.unmakeMove();
-          legal.push_back(list[i].move);
-        }
-      }
+      const std::vector<Move> legal = LegalMoves(position);
       if (legal.empty()) break;
       const Move move = legal[random() % legal.size()];
       ASSERT_TRUE(position.makeMove(move));

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "search/pruning.h"
-#include "search_fixture.h"
+#include "tests/search/legal_moves.h"
+#include "tests/search/search_fixture.h"
 
 namespace zem {
 namespace {
@@ -29,30 +30,13 @@ INSTANTIATE_TEST_SUITE_P(Levels, PruningLevelTest,
                          ::testing::Values(PruningNone, PruningSmall, PruningMedium, PruningLarge), LevelName);
 
 TEST_P(PruningLevelTest, MatesInOneTwoAndThreeKeepTheirExactScores) {
-  struct Case {
-    const char* fen;
-    i32 depth;
-    i32 score;
-    const char* move;  // empty when several moves mate as fast
-  };
-  const Case cases[] = {
-      {"3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w", 3, 27999, "b3e3"},
-      {"3k5/R8/9/9/9/9/9/9/9/4K3R w", 3, 27999, ""},
-      {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w", 4, 27997, ""},
-      {"3k5/9/9/9/9/9/9/9/4C4/4K3R w", 6, 27995, ""},
-      // Searched deeper than needed, the mates stay the same mates.
+  testing::ExpectMates(*engine, testing::MateCases);
+  // Searched deeper than needed, the mates stay the same mates.
+  const testing::MateCase deeper[] = {
       {"3k5/9/9/2p6/9/9/9/9/R8/5K2R w", 7, 27997, ""},
       {"3k5/9/9/9/9/9/9/9/4C4/4K3R w", 9, 27995, ""},
   };
-  for (const Case& c : cases) {
-    LoadPosition(*engine, c.fen);
-    engine->hashTable.ClearHashTable();
-    const testing::SearchOutcome outcome = SearchToDepth(*engine, c.depth);
-    EXPECT_EQ(outcome.score, c.score) << c.fen << " depth " << c.depth;
-    if (*c.move != '\0') {
-      EXPECT_EQ(moveToText(outcome.best), c.move) << c.fen;
-    }
-  }
+  testing::ExpectMates(*engine, deeper);
 }
 
 TEST_P(PruningLevelTest, StalemateIsScoredAsALoss) {
@@ -102,15 +86,7 @@ TEST_P(PruningLevelTest, ADepthTenSearchLeavesThePositionAsItWas) {
 // Plays random legal moves from the start position; false when the side to move has none.
 bool PlayRandomMoves(Position& position, std::mt19937& random, i32 count) {
   for (i32 i = 0; i < count; ++i) {
-    MoveEntry list[MaxMoveEntries];
-    i32 n = generateCaptures(position, list);
-    n += generateQuietMoves(position, list + n);
-    std::vector<Move> legal;
-    for (i32 k = 0; k < n; ++k) {
-      if (!position.makeMove(list[k].move)) continue;
-      position.unmakeMove();
-      legal.push_back(list[k].move);
-    }
+    const std::vector<Move> legal = testing::LegalMoves(position);
     if (legal.empty()) return false;
     position.makeMove(legal[random() % legal.size()]);
   }
@@ -156,7 +132,6 @@ TEST(PruningTable, LevelNoneSwitchesEveryTechniqueOff) {
   EXPECT_EQ(none.lateMovePruningDepth, 0);
   EXPECT_EQ(none.nullDepthDivisor, 0);
   EXPECT_FALSE(none.improving);
-  EXPECT_EQ(none.deltaMargin, 0);
   for (i32 depth = 1; depth < 80; ++depth) {
     for (i32 moveNumber = 1; moveNumber < 80; ++moveNumber) {
       ASSERT_EQ(LateMoveReduction(PruningNone, depth, moveNumber), 0);

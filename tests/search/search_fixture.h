@@ -3,8 +3,11 @@
 // Helpers for the search tests: an engine with a small table, and a fixed-depth iterative
 // deepening loop over the root search (the protocol's driver is not needed for these).
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "board/isaac.h"
@@ -12,6 +15,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "search/engine.h"
+#include "tests/search/mate_positions.h"
 
 namespace zem::testing {
 
@@ -91,5 +95,18 @@ inline bool SamePosition(const Position& a, const Position& b) {
 }
 
 inline Move M(std::string_view text) { return textToMove(text); }
+
+// Each case searched from an empty table finds its mate with its exact score.
+inline void ExpectMates(Engine& engine, std::span<const MateCase> cases) {
+  for (const MateCase& c : cases) {
+    LoadPosition(engine, c.fen);
+    engine.hashTable.ClearHashTable();
+    const SearchOutcome outcome = SearchToDepth(engine, c.depth);
+    EXPECT_EQ(outcome.score, c.score) << c.fen << " depth " << c.depth;
+    if (*c.move != '\0') {
+      EXPECT_EQ(moveToText(outcome.best), c.move) << c.fen;
+    }
+  }
+}
 
 }  // namespace zem::testing

@@ -16,17 +16,7 @@ class SearchTest : public ::testing::Test {
   std::unique_ptr<Engine> engine;
 };
 
-TEST_F(SearchTest, FindsMatesWithScoresCountedFromTheRoot) {
-  for (const testing::MateCase& c : testing::MateCases) {
-    LoadPosition(*engine, c.fen);
-    engine->hashTable.ClearHashTable();
-    const testing::SearchOutcome outcome = SearchToDepth(*engine, c.depth);
-    EXPECT_EQ(outcome.score, c.score) << c.fen;
-    if (*c.move != '\0') {
-      EXPECT_EQ(moveToText(outcome.best), c.move) << c.fen;
-    }
-  }
-}
+TEST_F(SearchTest, FindsMatesWithScoresCountedFromTheRoot) { testing::ExpectMates(*engine, testing::MateCases); }
 
 TEST_F(SearchTest, TheSideWithoutAMoveHasLost) {
   // Black's king can neither step into the rook's rank nor face the red king: stalemate.
