@@ -88,6 +88,10 @@ class GamePlay {
     Ruling ruling = referee.Judge(settings.rules);
     bool drawOffered = false;
     while (ruling.outcome == Outcome::None) {
+      if (settings.stopMatch != nullptr && settings.stopMatch->load()) {
+        record.cutShort = true;
+        return Finish({Outcome::None, "match stopped"}, Termination::Abandoned);
+      }
       const Side mover = referee.RedToMove() ? Red : Black;
       MoveReply reply;
       if (!Move(mover, drawOffered, reply)) return record;
