@@ -64,7 +64,7 @@ const RulingCase Cases[] = {
     {"uci_null_move", Start, {"h2e2"}, {"raw:bestmove_0000"}, Outcome::RedWins, "nobestmove", FailureKind::NoBestMove, 1},
     {"bestmove_without_move", Start, {"raw:bestmove"}, {}, Outcome::BlackWins, "without a move",
      FailureKind::ProtocolError, 0},
-    {"resignation", Start, {"h2e2"}, {"raw:bestmove_h9g7_resign"}, Outcome::RedWins, "resignation",
+    {"resignation", Start, {"h2e2"}, {"raw:bestmove_h9g7_resign"}, Outcome::RedWins, "black resigns",
      FailureKind::None, 1},
     {"draw_offers_agreed", Start, {"raw:bestmove_h2e2_draw"}, {"raw:bestmove_h9g7_draw"}, Outcome::Draw,
      "draw agreed", FailureKind::None, 2},
@@ -161,7 +161,7 @@ TEST(GameClock, TimeLossWithAndWithoutIncrement) {
     const GameRecord record =
         test::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);
     EXPECT_EQ(record.outcome, Outcome::BlackWins) << increment;
-    EXPECT_EQ(record.reason, "loses on time") << increment;
+    EXPECT_EQ(record.reason, "red loses on time") << increment;
     EXPECT_EQ(record.termination, Termination::TimeForfeit) << increment;
     EXPECT_EQ(record.failure, FailureKind::None) << increment;
     EXPECT_EQ(record.moves.size(), increment == 0 ? 2u : 6u) << increment;
@@ -177,7 +177,7 @@ TEST(GameClock, MovesPerPeriodRenewsTheClock) {
   limit.movesPerPeriod = 2;
   const GameRecord record =
       test::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
-  EXPECT_EQ(record.reason, "loses on time");
+  EXPECT_EQ(record.reason, "red loses on time");
   EXPECT_EQ(record.moves.size(), 6u);
 }
 
