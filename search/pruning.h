@@ -20,8 +20,8 @@ constexpr i32 PruningLevelCount = 4;
 
 struct PruningParams {
   // Late move reductions: quiet moves after the first lmrMinMoves of a node at depth lmrMinDepth
-  // or more are first searched (lmrBase100 + 100 ln(depth) ln(move number) * 100 / lmrDivisor100)
-  // / 100 plies shallower, and again at full depth when they beat alpha. 0 switches them off.
+  // or more are first searched lmrBase100 / 100 + ln(depth) ln(move number) / (lmrDivisor100 / 100)
+  // plies shallower, and again at full depth when they beat alpha. 0 switches them off.
   i32 lmrMinDepth;
   i32 lmrMinMoves;
   i32 lmrBase100;
