@@ -45,7 +45,7 @@ void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
         reply.score = value;
         reply.hasScore = true;
       }
-    } else if (words[i] == "pv") {
+    } else if (words[i] == "pv" || words[i] == "string") {
       return;
     }
   }
@@ -181,6 +181,10 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     if (words[0] == "info") {
       ReadInfo(words, reply);
     } else if (words[0] == "nobestmove") {
+      reply.kind = ReplyKind::NoMove;
+      return reply;
+    } else if (words[0] == "bestmove" && words.size() > 1 && (words[1] == "(none)" || words[1] == "0000")) {
+      // UCI's words for "no move".
       reply.kind = ReplyKind::NoMove;
       return reply;
     } else if (words[0] == "bestmove") {

@@ -16,7 +16,7 @@ enum class Protocol { Ucci, Uci };
 enum class TimeUnits { Auto, Milliseconds, Seconds };
 
 // One engine's limits: a clock (base plus increment, or moves per period), a fixed depth or a
-// fixed time per move. A clock may be combined with a depth.
+// fixed time per move; a depth, then a move time, takes the place of a clock.
 struct SearchLimit {
   i64 baseMs = 0;
   i64 incrementMs = 0;
@@ -24,7 +24,6 @@ struct SearchLimit {
   i32 depth = 0;
   i64 moveTimeMs = 0;
   bool Timed() const { return baseMs > 0; }
-  bool Any() const { return Timed() || depth > 0 || moveTimeMs > 0; }
 };
 
 struct EngineConfig {

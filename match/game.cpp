@@ -88,6 +88,10 @@ class GamePlay {
     Ruling ruling = referee.Judge(settings.rules);
     bool drawOffered = false;
     while (ruling.outcome == Outcome::None) {
+      if (settings.stopMatch != nullptr && settings.stopMatch->load()) {
+        record.cutShort = true;
+        return Finish({Outcome::None, "match stopped"}, Termination::Abandoned);
+      }
       const Side mover = referee.RedToMove() ? Red : Black;
       MoveReply reply;
       if (!Move(mover, drawOffered, reply)) return record;
@@ -95,7 +99,7 @@ class GamePlay {
       if (const std::string late = ChargeClock(mover, reply.elapsedMs); !late.empty()) {
         return Finish({WinFor(mover != Red), late}, Termination::TimeForfeit);
       }
-      if (reply.resign) return Finish({WinFor(mover != Red), "resignation"}, Termination::Normal);
+      if (reply.resign) return Finish({WinFor(mover != Red), NameOf(mover) + " resigns"}, Termination::Normal);
       if (!referee.Play(reply.move)) {
         const std::string what = reply.move.empty() ? "malformed move \"" + reply.word + "\"" : "illegal move " + reply.word;
         return Fail(mover, FailureKind::IllegalMove, what, Termination::RulesInfraction);
@@ -166,7 +170,7 @@ class GamePlay {
         if (UsesClock(limit) || limit.moveTimeMs > 0) {
           // The flag fell while the engine was still thinking: a loss, not a failure.
           engine.client->Quit();
-          Finish({WinFor(mover != Red), "loses on time"}, Termination::TimeForfeit);
+          Finish({WinFor(mover != Red), NameOf(mover) + " loses on time"}, Termination::TimeForfeit);
         } else {
           Fail(mover, FailureKind::Timeout, "no reply within " + Seconds(waitMs) + " s", Termination::Abandoned);
         }
@@ -174,6 +178,8 @@ class GamePlay {
     }
     return false;
   }
+
+  const std::string& NameOf(Side side) const { return side == Red ? record.redName : record.blackName; }
 
   static std::string Ended(EngineClient& client) {
     const std::string& how = client.ExitDescription();
@@ -184,11 +190,11 @@ class GamePlay {
   std::string ChargeClock(Side mover, i64 elapsedMs) {
     const SearchLimit& limit = engines[mover].limit;
     if (limit.depth == 0 && limit.moveTimeMs > 0) {
-      return elapsedMs > limit.moveTimeMs + settings.marginMs ? "loses on time" : std::string();
+      return elapsedMs > limit.moveTimeMs + settings.marginMs ? NameOf(mover) + " loses on time" : std::string();
     }
     if (!UsesClock(limit)) return {};
     SideClock& clock = clocks[mover];
-    if (elapsedMs > clock.leftMs + settings.marginMs) return "loses on time";
+    if (elapsedMs > clock.leftMs + settings.marginMs) return NameOf(mover) + " loses on time";
     clock.leftMs = std::max<i64>(clock.leftMs - elapsedMs, 0) + limit.incrementMs;
     if (limit.movesPerPeriod > 0 && --clock.movesToGo == 0) {
       clock.leftMs += limit.baseMs;
@@ -210,8 +216,7 @@ class GamePlay {
     record.offenderRed = offender == Red;
     record.failureLines = client.Transcript();
     client.Quit();
-    const std::string& name = offender == Red ? record.redName : record.blackName;
-    return Finish({WinFor(offender != Red), name + ": " + what}, termination);
+    return Finish({WinFor(offender != Red), NameOf(offender) + ": " + what}, termination);
   }
 
   const GameSettings& settings;

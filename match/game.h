@@ -3,6 +3,7 @@
 // One game between two started (or startable) engines: the clocks on the monotonic clock, every
 // reply checked by the referee, and a record of the moves, the result and why.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct GameSettings {
   i64 replyTimeoutMs = 60000; // the longest wait for a move without a clock
   ScoreRule resign;
   ScoreRule draw;
+  // Set by the runner when the match is decided: a game in play ends after the current move.
+  const std::atomic<bool>* stopMatch = nullptr;
 };
 
 enum class FailureKind { None, IllegalMove, Exited, Timeout, ProtocolError, NoBestMove };
@@ -54,6 +57,7 @@ struct GameRecord {
   FailureKind failure = FailureKind::None;
   bool offenderRed = false;                 // with a failure: who failed
   std::vector<std::string> failureLines;    // the offender's last lines exchanged
+  bool cutShort = false;                    // ended unfinished because the match was stopped
 };
 
 struct GameEngine {

@@ -114,13 +114,16 @@ class MatchRun {
       const Opening& opening = openings[order[std::size_t(game / 2) % order.size()]];
       GameEngine red{clients[redIndex].get(), LimitOf(options, redIndex), played[redIndex]};
       GameEngine black{clients[blackIndex].get(), LimitOf(options, blackIndex), played[blackIndex]};
-      GameRecord record = PlayGame(opening, red, black, options.game);
+      GameSettings settings = options.game;
+      settings.stopMatch = &stop;
+      GameRecord record = PlayGame(opening, red, black, settings);
       played[0] = played[1] = true;
       if (!options.reuse) {
         for (auto& client : clients) client->RequestQuit();
         for (auto& client : clients) client->Quit();
       }
-      Report(game, record, aRed);
+      // A game cut short by the verdict counts for nothing.
+      if (!record.cutShort) Report(game, record, aRed);
     }
   }
 
@@ -315,6 +318,10 @@ int RunMatch(const MatchOptions& options) {
 }
 
 int RunMatchCommand(int argc, char** argv) {
+  if (argc == 1 && (std::string(argv[0]) == "--help" || std::string(argv[0]) == "-h")) {
+    std::printf("%s", MatchUsage);
+    return 0;
+  }
   MatchOptions options;
   const std::string problem = ParseMatchOptions(argc, argv, options);
   if (!problem.empty()) {

@@ -147,6 +147,8 @@ void ParseSetOption(const MxStringW& line, const std::vector<WordSpan>& words, U
     if (!command.optionName.IsEmpty()) command.optionName.Append(u' ');
     command.optionName.Append(TextOf(line, words[i]));
   }
+  // Words split at blanks and tabs only; other white space at the ends is no part of a name.
+  command.optionName.Trim();
   if (i < words.size()) {
     command.optionHasValue = true;
     if (i + 1 < words.size()) {

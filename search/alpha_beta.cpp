@@ -12,7 +12,10 @@ namespace {
 // so that their per-ply tables (and the principal-variation row below) are never overrun.
 i32 MainPlyLimit(const Engine& engine) { return std::min(engine.plyLimit, MaxDepth); }
 
-bool PollDue(const Engine& engine) { return (engine.mainNodes & engine.limits.pollMask) == 0; }
+// Due at the first node that gets this far once the count has reached the next multiple of
+// pollMask + 1, so that a multiple settled by the node checks or the table (more often so while
+// other threads fill it) does not put the poll off by a whole interval.
+bool PollDue(const Engine& engine) { return engine.mainNodes >= engine.nextPollAt; }
 
 // A side with little material left is prone to zugzwang, where passing would be a lie.
 constexpr i32 NullMoveMaterial = 200;

@@ -99,6 +99,7 @@ void ResetSearchState(Engine& engine) {
   PrepareEvaluation(engine.position);
   engine.mainNodes = 0;
   engine.quiescenceNodes = 0;
+  engine.nextPollAt = u64{engine.limits.pollMask} + 1;
   engine.stopRequested = 0;
   engine.stopOnPonderhit = 0;
   engine.stableIterations = 0;

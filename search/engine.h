@@ -32,7 +32,7 @@ struct SearchLimits {
   i32 mode = ModeDepth;
   i32 depthLimit = 1;    // last iteration, 1..MaxDepth
   u64 nodeLimit = 1;     // ModeNodes: main plus quiescence nodes
-  u32 pollMask = 4095;   // input is polled when (main nodes AND pollMask) = 0
+  u32 pollMask = 4095;   // input is polled every pollMask + 1 main nodes
   u64 timeCheckAfter = 1;  // ModeClock: the end-of-iteration rule applies after this many ms
   u64 timeTarget = 1;      // ModeClock: budget compared at the end of an iteration
   u64 timeHardLimit = 1;   // ModeClock: the input poll stops the search beyond this (not pondering)
@@ -94,6 +94,8 @@ struct Engine {
   // The static score of each ply's node (NoScore in check), for the improving signal.
   i32 staticScores[MaxSearchPly] = {};
   UciSearch uci;
+  // The main node count from which the next input poll is due.
+  u64 nextPollAt = u64{SearchLimits{}.pollMask} + 1;
   // The helper threads of a search with settings.threads above 1 (thread_pool.h); last, so that
   // they end before the table they search with.
   ThreadPool helpers;

@@ -15,7 +15,9 @@ namespace {
 constexpr u32 BucketSlots = 4;
 constexpr i32 PresetDepthLimit = 12;
 
-// The words of a slot in the stored form: word 0 holds lock0 and lock1, word 2 lock2 and lock3.
+// The words of a slot in the stored form: word 0 holds lock0 and lock1, word 2 lock2 and lock3,
+// the first of each pair in the low half.
+static_assert(std::endian::native == std::endian::little);
 constexpr u64 LockWordPair(u32 low, u32 high) { return u64{low} | (u64{high} << 32); }
 
 u64 LoadWord(const HashSlot& slot, i32 i) {
@@ -27,14 +29,18 @@ void StoreWord(HashSlot& slot, i32 i, u64 value) {
   std::atomic_ref<u64>(slot.word[i]).store(value, std::memory_order_relaxed);
 }
 
-// A slot whose check word does not fit the others was written by two threads at once: it reads
-// as empty.
-HashEntry LoadSlot(const HashSlot& slot) {
-  HashSlot copy;
-  for (i32 i = 0; i < 4; ++i) copy.word[i] = LoadWord(slot, i);
+// An entry from its stored words; one whose check word does not fit the others was written by
+// two threads at once and reads as empty.
+HashEntry Decode(HashSlot copy) {
   if ((copy.word[0] ^ copy.word[1] ^ copy.word[2]) != copy.word[3]) return HashEntry{};
   copy.word[3] = 0;
   return std::bit_cast<HashEntry>(copy);
+}
+
+HashEntry LoadSlot(const HashSlot& slot) {
+  HashSlot copy;
+  for (i32 i = 0; i < 4; ++i) copy.word[i] = LoadWord(slot, i);
+  return Decode(copy);
 }
 
 void StoreSlot(HashSlot& slot, const HashEntry& entry) {
@@ -44,13 +50,17 @@ void StoreSlot(HashSlot& slot, const HashEntry& entry) {
 }
 
 // The whole slot when its lock is the position's and it passes the check; the lock words are
-// compared first, so that the other slots cost two loads each.
+// loaded first, so that the other slots of the group cost two loads each.
 bool LoadMatching(const HashSlot& slot, const LockWords& lock, HashEntry& entry) {
-  if (LoadWord(slot, 0) != LockWordPair(lock.w[0], lock.w[1]) ||
-      LoadWord(slot, 2) != LockWordPair(lock.w[2], lock.w[3])) {
+  HashSlot copy;
+  copy.word[0] = LoadWord(slot, 0);
+  copy.word[2] = LoadWord(slot, 2);
+  if (copy.word[0] != LockWordPair(lock.w[0], lock.w[1]) || copy.word[2] != LockWordPair(lock.w[2], lock.w[3])) {
     return false;
   }
-  entry = LoadSlot(slot);
+  copy.word[1] = LoadWord(slot, 1);
+  copy.word[3] = LoadWord(slot, 3);
+  entry = Decode(copy);
   return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] &&
          entry.lock3 == lock.w[3];
 }

@@ -23,6 +23,7 @@ u64 SearchedNodes(const Engine& engine) {
 }
 
 bool PollInput(Engine& engine) {
+  engine.nextPollAt = (engine.mainNodes | engine.limits.pollMask) + 1;
   if (engine.worker != nullptr) return engine.worker->Poll();
   const SearchLimits& limits = engine.limits;
   if (limits.mode == ModeNodes && SearchedNodes(engine) > limits.nodeLimit) {

@@ -34,9 +34,16 @@ bool BareKingIsStuck(Position& position) {
 i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
   Position& position = engine.position;
   ++engine.quiescenceNodes;
+  const i32 ply = static_cast<i32>(position.searchPly);
+  // The line goes on through the captures and evasions, so that a mate found here is shown to
+  // its end; a node settled at once ends it. The last ply has no row below it to copy.
+  if (ply < MaxSearchPly) {
+    engine.pvLine[ply][0] = NoMove;
+    engine.pvLength[ply] = 0;
+  }
+  const bool keepsLine = ply + 1 < MaxSearchPly;
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
-  const i32 ply = static_cast<i32>(position.searchPly);
   engine.uci.selDepth = std::max(engine.uci.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(position, alpha, beta);
 
@@ -68,7 +75,10 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
     if (s <= best) continue;
     if (s >= beta) return s;
     best = s;
-    if (s > alpha) alpha = s;
+    if (s > alpha) {
+      alpha = s;
+      if (keepsLine) ExtendPv(engine, ply, move);
+    }
     if (s >= BestReachableAt(ply)) break;
   }
   return best == -Infinity ? MatedScoreAt(ply) : best;

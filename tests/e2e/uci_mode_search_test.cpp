@@ -109,14 +109,16 @@ TEST(UciModeSearchTest, TimedGoLinesAnswerWithinTheirLimits) {
     int atLeastMs;
     int atMostMs;
   };
+  // The upper bounds are the hard limits of the clock arithmetic, the overhead of 20 ms taken off.
   const Case cases[] = {
-      {Middlegame, "go movetime 300", 280, 300},
+      {Middlegame, "go movetime 300", 280, 280},
       {Middlegame, "go movetime 1", 0, 1},
-      // The side to move's clock decides: with the other side's clock it would take seconds.
-      {Middlegame, "go wtime 700 btime 100000", 0, 150},
-      {Middlegame2, "go wtime 100000 btime 700", 0, 150},
-      {Middlegame, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 1000},
-      {Middlegame2, "go wtime 3000 btime 3000 movestogo 2", 0, 2000},
+      // The side to move's clock decides: with the other side's clock it would take at least
+      // 4999 ms before its first chance to stop.
+      {Middlegame, "go wtime 700 btime 100000", 0, 280},
+      {Middlegame2, "go wtime 100000 btime 700", 0, 280},
+      {Middlegame, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 990},
+      {Middlegame2, "go wtime 3000 btime 3000 movestogo 2", 0, 2580},
   };
   for (const Case& c : cases) {
     auto engine = StartedUciEngine();
@@ -317,8 +319,8 @@ TEST(UciModeSearchTest, PonderWaitsForPonderhitThenPlaysOnItsClock) {
     int answerWithinMs;
   };
   const Case cases[] = {
-      // After ponderhit the clock search goes on: at most its hard limit, 2490 ms here.
-      {"ponderhit", Middlegame, "go ponder wtime 5020 btime 5020", "ponderhit", 2490},
+      // After ponderhit the clock search goes on: at most its hard limit, 2500 ms from "go".
+      {"ponderhit", Middlegame, "go ponder wtime 5020 btime 5020", "ponderhit", 2500},
       {"stop", Middlegame, "go ponder wtime 5020 btime 5020", "stop", 0},
       // A search that has ended by itself answers at once on ponderhit.
       {"mate found", "3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", "go ponder wtime 5020 btime 5020", "ponderhit", 0},

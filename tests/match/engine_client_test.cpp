@@ -182,7 +182,7 @@ TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
     const char* action;
     i32 score;
   } cases[] = {{"score:35:h2e2", 35}, {"score:cp_-20:h2e2", -20}, {"score:mate_3:h2e2", 29997},
-               {"score:mate_-2:h2e2", -29998}};
+               {"score:mate_-2:h2e2", -29998}, {"score:12_string_score_99:h2e2", 12}};
   for (const auto& c : cases) {
     std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({c.action}));
     ASSERT_EQ(client->Start(), "");

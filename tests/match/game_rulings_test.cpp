@@ -40,6 +40,9 @@ const RulingCase Cases[] = {
     {"stalemate", StalemateFen, {"g1f1"}, {}, Outcome::RedWins, "stalemate", FailureKind::None, 1},
     {"perpetual_check_loses", CheckFen, {"a8a9", "a9a8", "a8a9", "a9a8"}, {"e9e8", "e8e9", "e9e8", "e8e9"},
      Outcome::BlackWins, "perpetual check", FailureKind::None, 8},
+    // The same cycle, the third repetition found with the checked side to move.
+    {"perpetual_check_loses_checked_side_to_move", "R3k4/9/9/9/9/9/9/9/9/3K5 b", {"a9a8", "a8a9", "a9a8", "a8a9"},
+     {"e9e8", "e8e9", "e9e8", "e8e9"}, Outcome::BlackWins, "perpetual check", FailureKind::None, 8},
     {"perpetual_chase_loses", ChaseFen, {"i6i5", "i5i6", "i6i5", "i5i6"}, {"a5a6", "a6a5", "a5a6", "a6a5"},
      Outcome::BlackWins, "perpetual chase", FailureKind::None, 8},
     {"mutual_repetition_draws", Start, {"a0a1", "a1a0", "a0a1", "a1a0"}, {"a9a8", "a8a9", "a9a8", "a8a9"},
@@ -57,9 +60,11 @@ const RulingCase Cases[] = {
     {"crash", Start, {"crash"}, {}, Outcome::BlackWins, "killed by signal", FailureKind::Exited, 0},
     {"no_reply", Start, {"h2e2", "stall"}, {"h9g7"}, Outcome::BlackWins, "no reply within", FailureKind::Timeout, 2},
     {"nobestmove", Start, {"nobestmove"}, {}, Outcome::BlackWins, "nobestmove", FailureKind::NoBestMove, 0},
+    {"uci_none", Start, {"raw:bestmove_(none)"}, {}, Outcome::BlackWins, "nobestmove", FailureKind::NoBestMove, 0},
+    {"uci_null_move", Start, {"h2e2"}, {"raw:bestmove_0000"}, Outcome::RedWins, "nobestmove", FailureKind::NoBestMove, 1},
     {"bestmove_without_move", Start, {"raw:bestmove"}, {}, Outcome::BlackWins, "without a move",
      FailureKind::ProtocolError, 0},
-    {"resignation", Start, {"h2e2"}, {"raw:bestmove_h9g7_resign"}, Outcome::RedWins, "resignation",
+    {"resignation", Start, {"h2e2"}, {"raw:bestmove_h9g7_resign"}, Outcome::RedWins, "black resigns",
      FailureKind::None, 1},
     {"draw_offers_agreed", Start, {"raw:bestmove_h2e2_draw"}, {"raw:bestmove_h9g7_draw"}, Outcome::Draw,
      "draw agreed", FailureKind::None, 2},
@@ -100,6 +105,18 @@ TEST(GameRulings, DrawOfferIsPassedOn) {
     if (line.rfind("go", 0) == 0) goes.push_back(line);
   }
   EXPECT_EQ(goes, (std::vector<std::string>{"go draw depth 1", "go depth 1"}));
+}
+
+// A match decided while a game is in play: the game ends before the next move, unfinished.
+TEST(GameRulings, StoppedMatchCutsTheGameShort) {
+  const std::atomic<bool> stop{true};
+  GameSettings settings;
+  settings.stopMatch = &stop;
+  const GameRecord record =
+      test::PlayBetween(FakeEngine({"h2e2"}, "red"), FakeEngine({"h9g7"}, "black"), Start, DepthLimit(1), settings);
+  EXPECT_TRUE(record.cutShort);
+  EXPECT_EQ(record.outcome, Outcome::None);
+  EXPECT_TRUE(record.moves.empty());
 }
 
 // Both engines' scores over two moves each, against the resign and draw rules.
@@ -144,7 +161,7 @@ TEST(GameClock, TimeLossWithAndWithoutIncrement) {
     const GameRecord record =
         test::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);
     EXPECT_EQ(record.outcome, Outcome::BlackWins) << increment;
-    EXPECT_EQ(record.reason, "loses on time") << increment;
+    EXPECT_EQ(record.reason, "red loses on time") << increment;
     EXPECT_EQ(record.termination, Termination::TimeForfeit) << increment;
     EXPECT_EQ(record.failure, FailureKind::None) << increment;
     EXPECT_EQ(record.moves.size(), increment == 0 ? 2u : 6u) << increment;
@@ -160,7 +177,7 @@ TEST(GameClock, MovesPerPeriodRenewsTheClock) {
   limit.movesPerPeriod = 2;
   const GameRecord record =
       test::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
-  EXPECT_EQ(record.reason, "loses on time");
+  EXPECT_EQ(record.reason, "red loses on time");
   EXPECT_EQ(record.moves.size(), 6u);
 }
 

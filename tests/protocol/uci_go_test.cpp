@@ -55,6 +55,11 @@ const PlanCase PlanCases[] = {
     {"go wtime 10020 btime 99999 movestogo 1", Red, 20, false, ModeClock, MaxDepth, 0, 9600, 9600, 9600, false, false, 0},
     {"go wtime 5020", Red, 20, false, ModeClock, MaxDepth, 0, 92, 250, 2500, false, false, 0},
     {"go wtime 320 winc 0", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    // The clocks of the end-to-end timing cases.
+    {"go wtime 700 btime 100000", Red, 20, false, ModeClock, MaxDepth, 0, 12, 34, 280, false, false, 0},
+    {"go wtime 100000 btime 700", Red, 20, false, ModeClock, MaxDepth, 0, 4999, 4999, 49990, false, false, 0},
+    {"go wtime 2000 btime 2000 winc 100 binc 100", Red, 20, false, ModeClock, MaxDepth, 0, 73, 199, 990, false, false, 0},
+    {"go wtime 3000 btime 3000 movestogo 2", Black, 20, false, ModeClock, MaxDepth, 0, 551, 1490, 2580, false, false, 0},
     // The overhead comes off the clock: 5000 of 5020 leave 20 ms, below the reserve.
     {"go wtime 5020", Red, 5000, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     // The other side's clock alone is no clock for the side to move.
@@ -71,7 +76,9 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
     SCOPED_TRACE(std::string(c.line) + " overhead " + std::to_string(c.overhead));
     EXPECT_EQ(limits.mode, c.mode);
     EXPECT_EQ(limits.depthLimit, c.depthLimit);
-    if (c.mode == ModeNodes) EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    if (c.mode == ModeNodes) {
+      EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    }
     if (c.mode == ModeClock) {
       EXPECT_EQ(limits.timeCheckAfter, c.checkAfter);
       EXPECT_EQ(limits.timeTarget, c.target);

@@ -58,6 +58,8 @@ TEST(UciParser, SetOptionSplitsTheNameFromTheValue) {
       {"setoption name BookFile value /my books/open book.dat ", "BookFile", true, "/my books/open book.dat"},
       {"setoption name BookFile value", "BookFile", true, ""},
       {"setoption name value 3", "", true, "3"},
+      // White space other than blanks and tabs is no separator but is trimmed from the ends.
+      {"setoption name \fHash\v value 64", "Hash", true, "64"},
   };
   for (const Case& c : cases) {
     const UciCommand command = ParseUci(c.line);

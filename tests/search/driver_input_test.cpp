@@ -61,7 +61,9 @@ TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
   EXPECT_FALSE(d.engine->settings.useBook);
 }
 
-// The first poll comes at the first main node whose count is a multiple of pollMask + 1.
+// The first poll comes at the first main node that reaches it once the count is a multiple of
+// pollMask + 1: within the second interval even when the node of the multiple was settled
+// before it got there.
 TEST(DriverInput, PollIntervalFollowsTheMask) {
   for (u32 mask : {63u, 255u, 1023u, 4095u}) {
     DriverEngine d;
@@ -69,9 +71,8 @@ TEST(DriverInput, PollIntervalFollowsTheMask) {
     d.engine->limits.pollMask = mask;
     d.Send("stop");
     d.GoInfinite();
-    EXPECT_EQ(d.engine->mainNodes % (mask + 1), 0u) << mask;
-    EXPECT_GT(d.engine->mainNodes, 0u) << mask;
-    EXPECT_LE(d.engine->mainNodes, 4u * (mask + 1)) << mask;
+    EXPECT_GE(d.engine->mainNodes, mask + 1u) << mask;
+    EXPECT_LT(d.engine->mainNodes, 2u * (mask + 1)) << mask;
   }
 }
 

@@ -83,7 +83,9 @@ TEST(PrincipalVariation, NothingFollowsARepeatedPosition) {
 
 TEST(PrincipalVariation, MateLinesEndInTheMate) {
   for (const char* fen : {"3k5/R8/9/9/9/9/9/9/9/4K3R w", "3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w",
-                          "3k5/9/9/2p6/9/9/9/9/R8/5K2R w", "3k5/9/9/9/9/9/9/9/4C4/4K3R w"}) {
+                          "3k5/9/9/2p6/9/9/9/9/R8/5K2R w", "3k5/9/9/9/9/9/9/9/4C4/4K3R w",
+                          // At depth 1 the checks lead into quiescence, whose capture mates.
+                          "3k5/4a4/9/9/9/9/9/9/R8/4K4 w", "4k4/4a4/9/9/9/9/9/9/R8/R2K5 w"}) {
     SCOPED_TRACE(fen);
     ExpectSoundSearch(fen, {}, 6);
   }

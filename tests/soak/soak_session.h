@@ -22,6 +22,7 @@
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/soak/driver_answer.h"
 #include "tests/soak/soak_commands.h"
+#include "tests/soak/soak_transcript.h"
 
 namespace zem::soak {
 
@@ -141,22 +142,12 @@ class SoakSession {
     return true;
   }
 
-  const std::string& Failure() const { return failure; }
+  const std::string& Failure() const { return transcript.Failure(); }
   const SoakCounts& Counts() const { return counts; }
 
  private:
-  bool Fail(const std::string& what) {
-    if (failure.empty()) {
-      failure = what + "\nlast lines (> sent, < received):";
-      for (const std::string& entry : transcript) failure += "\n  " + entry;
-    }
-    return false;
-  }
-
-  void Note(const std::string& entry) {
-    transcript.push_back(entry.size() > 160 ? entry.substr(0, 160) + "... (" + std::to_string(entry.size()) + " bytes)" : entry);
-    if (transcript.size() > 40) transcript.pop_front();
-  }
+  bool Fail(const std::string& what) { return transcript.Fail(what); }
+  void Note(const std::string& entry) { transcript.Note(entry); }
 
   void Send(const std::string& line) {
     Note("> " + line);
@@ -188,17 +179,7 @@ class SoakSession {
     }
   }
 
-  // A line from the engine, or a fault when none comes in time or the engine has gone.
-  std::optional<std::string> Receive(int timeoutMs) {
-    std::optional<std::string> line = engine->ReadLine(timeoutMs);
-    if (!line) {
-      Fail(engine->IsRunning() ? "no line within " + std::to_string(timeoutMs) + " ms"
-                               : "the engine exited before quit");
-      return std::nullopt;
-    }
-    Note("< " + *line);
-    return line;
-  }
+  std::optional<std::string> Receive(int timeoutMs) { return transcript.Receive(*engine, timeoutMs); }
 
   void SendIsReady() {
     Send("isready");
@@ -224,7 +205,7 @@ class SoakSession {
     SendIsReady();
     while (!readySent.empty()) {
       const std::optional<std::string> line = Receive(MsToOldestReady());
-      if (!line) return Fail(failure.empty() ? "no readyok" : "no readyok within " + std::to_string(readyWithinMs) + " ms");
+      if (!line) return Fail(Failure().empty() ? "no readyok" : "no readyok within " + std::to_string(readyWithinMs) + " ms");
       if (*line == "readyok") {
         if (!TakeReadyOk()) return false;
       } else if (*line == "nobestmove" && idleNoBestMoves > 0) {
@@ -312,12 +293,6 @@ class SoakSession {
     return expected.Allows(textToMove(words[1])) || Fail(line + " is not a legal unbanned move" + context);
   }
 
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr int SearchWithinMs = 60000;
-#else
-  static constexpr int SearchWithinMs = 20000;
-#endif
-
   SoakRandom random;
   std::string bookPath;
   int readyWithinMs;
@@ -326,8 +301,7 @@ class SoakSession {
   std::deque<Clock::time_point> readySent;
   int idleNoBestMoves = 0;
   SoakCounts counts;
-  std::deque<std::string> transcript;
-  std::string failure;
+  SoakTranscript transcript;
 };
 
 }  // namespace zem::soak

@@ -15,23 +15,11 @@
 namespace zem::soak {
 namespace {
 
-long long EnvNumber(const char* name, long long fallback) {
-  const char* text = std::getenv(name);
-  return text != nullptr && *text != '\0' ? std::atoll(text) : fallback;
-}
-
 // The default book, built beside the engine.
 std::string DefaultBook() {
   const std::string binary = ZEM_BINARY;
   return binary.substr(0, binary.rfind('/')) + "/zem.DAT";
 }
-
-// How long "isready" may wait for "readyok"; the sanitizer build runs several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int ReadyWithinMs = 3000;
-#else
-constexpr int ReadyWithinMs = 1000;
-#endif
 
 TEST(SoakTest, ARandomMixOfCommandsNeverBreaksTheEngine) {
   const long long seconds = EnvNumber("ZEM_SOAK_SECONDS", 3);

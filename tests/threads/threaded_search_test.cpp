@@ -117,8 +117,8 @@ TEST(ThreadedSearch, MatesKeepTheirExactScores) {
   }
 }
 
-// The main thread reads input at the same node counts as alone, and answers before it waits for
-// the helpers, so "stop" is answered as soon as with one thread.
+// The main thread reads input after as many nodes as alone, and answers before it waits for the
+// helpers, so "stop" is answered as soon as with one thread.
 TEST(ThreadedSearch, StopIsReadAtTheSameNodeAsWithOneThread) {
   for (i32 threads : {1, 4}) {
     DriverEngine d;
@@ -126,10 +126,11 @@ TEST(ThreadedSearch, StopIsReadAtTheSameNodeAsWithOneThread) {
     d.Load(StartFen);
     d.Send("stop");
     d.GoInfinite();
-    const u64 mask = d.engine->limits.pollMask;
-    EXPECT_EQ(d.engine->mainNodes % (mask + 1), 0u) << threads;
-    EXPECT_GT(d.engine->mainNodes, 0u) << threads;
-    EXPECT_LE(d.engine->mainNodes, 4u * (mask + 1)) << threads;
+    // The first poll is due after one interval; nodes settled before they reach it (by the table
+    // the helpers fill, say) do not put it off to the next interval.
+    const u64 interval = u64{d.engine->limits.pollMask} + 1;
+    EXPECT_GE(d.engine->mainNodes, interval) << threads;
+    EXPECT_LT(d.engine->mainNodes, 2 * interval) << threads;
     EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << threads;
   }
 }
