@@ -20,8 +20,8 @@ constexpr i32 PruningLevelCount = 4;
 
 struct PruningParams {
   // Late move reductions: quiet moves after the first lmrMinMoves of a node at depth lmrMinDepth
-  // or more are searched lmrBase100 / 100 + ln(depth) * ln(move number) / lmrDivisor100 * 100
-  // plies shallower first, and again at full depth when they beat alpha. 0 switches them off.
+  // or more are first searched lmrBase100 / 100 + ln(depth) ln(move number) / (lmrDivisor100 / 100)
+  // plies shallower, and again at full depth when they beat alpha. 0 switches them off.
   i32 lmrMinDepth;
   i32 lmrMinMoves;
   i32 lmrBase100;
@@ -43,7 +43,9 @@ struct PruningParams {
   i32 lateMovePruningBase;
   // The null move searches depth / nullDepthDivisor plies shallower still. 0 keeps it fixed.
   i32 nullDepthDivisor;
-  // The static score rising since the side's previous move keeps more moves and margins wider.
+  // The improving signal (the static score has risen since the side's previous move): reverse
+  // futility counts one ply less for an improving side, late move pruning keeps a third fewer
+  // quiet moves of a side that is not improving.
   bool improving;
 };
 
