@@ -1,5 +1,6 @@
 #include "match/stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zem::match {
@@ -54,11 +55,16 @@ std::array<double, K> Regularized(const std::array<i32, K>& counts) {
   return out;
 }
 
+// The ratio divides by the variance, which a few equal results (four drawn pairs, say) make all
+// but zero: the test would then end after a handful of games. Real matches spread far wider
+// than this floor (a score varying by 0.1 about its mean), so it only holds back such samples.
+constexpr double MinimumVariance = 0.01;
+
 double Llr(const Moments& m, const SprtBounds& b) {
-  if (m.n == 0 || m.variance <= 0) return 0;
+  if (m.n == 0) return 0;
   const double s0 = ScoreFromElo(b.elo0);
   const double s1 = ScoreFromElo(b.elo1);
-  return m.n * (s1 - s0) * (2 * m.mean - s0 - s1) / (2 * m.variance);
+  return m.n * (s1 - s0) * (2 * m.mean - s0 - s1) / (2 * std::max(m.variance, MinimumVariance));
 }
 
 }  // namespace

@@ -55,6 +55,17 @@ TEST(MatchStats, SprtLogLikelihoodRatio) {
   EXPECT_NEAR(EstimateElo(pairs).elo, 30.2883, 1e-3);
 }
 
+// Equal results leave almost no spread; a handful of them decides nothing, a long run does.
+TEST(MatchStats, SprtNeedsMoreThanAFewEqualResults) {
+  const SprtBounds bounds{0, 20, 0.05, 0.05};
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 4, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Trinomial{0, 8, 0}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 1, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 300, 0, 0}}, bounds), bounds), SprtVerdict::AcceptH0);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 1}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 20}}, bounds), bounds), SprtVerdict::AcceptH1);
+}
+
 TEST(MatchStats, SprtBoundsAndVerdicts) {
   const SprtBounds bounds{0, 5, 0.05, 0.05};
   EXPECT_NEAR(bounds.Lower(), -2.944439, 1e-6);
