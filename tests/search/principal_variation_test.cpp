@@ -11,6 +11,7 @@
 #include "search/position_commands.h"
 #include "tests/search/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
+#include "tests/search/mate_positions.h"
 
 namespace zem::testing {
 namespace {
@@ -82,10 +83,12 @@ TEST(PrincipalVariation, NothingFollowsARepeatedPosition) {
 }
 
 TEST(PrincipalVariation, MateLinesEndInTheMate) {
-  for (const char* fen : {"3k5/R8/9/9/9/9/9/9/9/4K3R w", "3aka3/9/9/9/4C4/9/1C7/9/9/3K5 w",
-                          "3k5/9/9/2p6/9/9/9/9/R8/5K2R w", "3k5/9/9/9/9/9/9/9/4C4/4K3R w",
-                          // At depth 1 the checks lead into quiescence, whose capture mates.
-                          "3k5/4a4/9/9/9/9/9/9/R8/4K4 w", "4k4/4a4/9/9/9/9/9/9/R8/R2K5 w"}) {
+  std::vector<std::string> fens;
+  for (const MateCase& c : MateCases) fens.push_back(c.fen);
+  // At depth 1 the checks lead into quiescence, whose capture mates.
+  fens.push_back("3k5/4a4/9/9/9/9/9/9/R8/4K4 w");
+  fens.push_back("4k4/4a4/9/9/9/9/9/9/R8/R2K5 w");
+  for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
     ExpectSoundSearch(fen, {}, 6);
   }
