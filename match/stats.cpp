@@ -55,10 +55,11 @@ std::array<double, K> Regularized(const std::array<i32, K>& counts) {
   return out;
 }
 
-// The ratio divides by the variance, which a few equal results (four drawn pairs, say) make all
-// but zero: the test would then end after a handful of games. Real matches spread far wider
-// than this floor (a score varying by 0.1 about its mean), so it only holds back such samples.
-constexpr double MinimumVariance = 0.01;
+// The ratio divides by the variance, which a few equal results (four drawn pairs, or two pairs
+// both lost) make all but zero: the test would then end after a handful of games. The floor is
+// a score varying by 0.2 about its mean, about the spread of a real match between close
+// engines, so a one-sided start needs some sixteen games in a row to decide the test.
+constexpr double MinimumVariance = 0.04;
 
 double Llr(const Moments& m, const SprtBounds& b) {
   if (m.n == 0) return 0;

@@ -94,13 +94,29 @@ i32 Reduction(const Engine& engine, const PruningParams& prune, const NodeMoves&
 
 // The static score of a node that pruning decisions lean on: only at the shallow depths that
 // use it (and two plies above them, for the improving signal); NoScore otherwise and in check.
-i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 ply, i32 depth) {
+i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 ply, i32 depth,
+                    i32 low = -Infinity, i32 high = Infinity) {
   const i32 used = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
   const i32 deepest = used == 0 ? 0 : prune.improving ? used + 2 : used;
   i32 score = NoScore;
-  if (depth <= deepest && !inCheck) score = StaticScore(engine.position, -Infinity, Infinity);
+  if (depth <= deepest && !inCheck) score = StaticScore(engine.position, low, high);
   engine.staticScores[ply] = score;
   return score;
+}
+
+// The window a zero-window node's static score is needed in: futility asks whether it stays at
+// or below beta - 1 less the futility margin, reverse futility whether it reaches beta plus its
+// margin. A lazy evaluation that stops outside this window gives a bound on the right side of
+// both tests, so their answers stay those of the full evaluation.
+struct ScoreWindow {
+  i32 low;
+  i32 high;
+};
+ScoreWindow PruningWindow(const PruningParams& prune, i32 depth, i32 beta) {
+  if (!prune.lazyPruningScore) return {-Infinity, Infinity};
+  const i32 low = depth <= prune.futilityDepth ? beta - 1 - prune.futilityBase - prune.futilityPerPly * depth : -Infinity;
+  const i32 high = depth <= prune.reverseFutilityDepth ? beta + prune.reverseFutilityMargin * depth : Infinity;
+  return {low, high};
 }
 
 // Whether the side's static score has risen since its previous move (two plies up). The root
@@ -234,7 +250,8 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
 
   const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
   const bool inCheck = position.inCheck();
-  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, ply, depth);
+  const ScoreWindow window = PruningWindow(prune, depth, beta);
+  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, ply, depth, window.low, window.high);
   const bool improving = prune.improving && Improving(engine, ply, staticScore);
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.

@@ -128,6 +128,10 @@ void RescoreRootList(MovePicker& root, Move best);
 // mate at once. Returns NoScore when the search was stopped.
 i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
                i32& count);
+// One iteration of iterative deepening over the root list (SearchRootLines), searched first in
+// the level's aspiration window around previousScore and again in wider windows until the score
+// falls inside. Returns NoScore when the search was stopped.
+i32 SearchIteration(Engine& engine, i32 depth, i32 previousScore, i32 randomMargin, i32& count);
 // The principal variation as move texts: the moves that can be played from the position, up to
 // max(depth, 1) of them (200 for a mate), ending after the first repeated position.
 MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate);

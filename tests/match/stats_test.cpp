@@ -61,6 +61,10 @@ TEST(MatchStats, SprtNeedsMoreThanAFewEqualResults) {
   EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 4, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
   EXPECT_EQ(JudgeSprt(SprtLlr(Trinomial{0, 8, 0}, bounds), bounds), SprtVerdict::Continue);
   EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 1, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  // Two or four pairs lost on both colours are a bad start, not yet a verdict; sixteen are.
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{2, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{4, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{16, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::AcceptH0);
   EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 300, 0, 0}}, bounds), bounds), SprtVerdict::AcceptH0);
   EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 1}}, bounds), bounds), SprtVerdict::Continue);
   EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 20}}, bounds), bounds), SprtVerdict::AcceptH1);
