@@ -43,8 +43,12 @@ bool PlayPicked(Position& position, const NodeMoves& node, Move move) {
 // The depth a move is searched to: checks and single replies are not reduced, and at a known
 // opening position the last ply is searched in full rather than left to quiescence.
 i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool presetHit,
-               Move move, Move& bestMove) {
-  if (position.inCheck()) return depth;
+               Move move, Move& bestMove, bool extendsEveryCheck = true) {
+  if (position.inCheck()) {
+    // A checking piece the opponent can take is seldom more than a spite check.
+    if (!extendsEveryCheck && position.isAttackedBy(position.side(), toSquare(move))) return depth - 1;
+    return depth;
+  }
   if (node.inCheck && node.legalEvasions == 1) {
     bestMove = move;
     return depth;
@@ -92,51 +96,21 @@ i32 Reduction(const Engine& engine, const PruningParams& prune, const NodeMoves&
   return std::clamp(r, 0, childDepth - 1);
 }
 
-// The static score of a node that pruning decisions lean on: only at the shallow depths that
-// use it (and two plies above them, for the improving signal); NoScore otherwise and in check.
-i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 ply, i32 depth,
-                    i32 low = -Infinity, i32 high = Infinity) {
-  const i32 used = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
-  const i32 deepest = used == 0 ? 0 : prune.improving ? used + 2 : used;
-  i32 score = NoScore;
-  if (depth <= deepest && !inCheck) score = StaticScore(engine.position, low, high);
-  engine.staticScores[ply] = score;
-  return score;
-}
-
-// The window a zero-window node's static score is needed in: futility asks whether it stays at
-// or below beta - 1 less the futility margin, reverse futility whether it reaches beta plus its
-// margin. A lazy evaluation that stops outside this window gives a bound on the right side of
-// both tests, so their answers stay those of the full evaluation.
-struct ScoreWindow {
-  i32 low;
-  i32 high;
-};
-ScoreWindow PruningWindow(const PruningParams& prune, i32 depth, i32 beta) {
-  if (!prune.lazyPruningScore) return {-Infinity, Infinity};
-  const i32 low = depth <= prune.futilityDepth ? beta - 1 - prune.futilityBase - prune.futilityPerPly * depth : -Infinity;
-  const i32 high = depth <= prune.reverseFutilityDepth ? beta + prune.reverseFutilityMargin * depth : Infinity;
-  return {low, high};
-}
-
-// Whether the side's static score has risen since its previous move (two plies up). The root
-// keeps no static score, so the first plies count as improving.
-bool Improving(const Engine& engine, i32 ply, i32 staticScore) {
-  if (staticScore == NoScore) return false;
-  if (ply < 3) return true;
-  const i32 earlier = engine.staticScores[ply - 2];
-  return earlier == NoScore || staticScore > earlier;
+// The static score that the shallow pruning decisions lean on: only at the depths that use it,
+// NoScore otherwise and in check.
+i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 depth) {
+  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
+  if (depth > deepest || inCheck) return NoScore;
+  return StaticScore(engine.position, -Infinity, Infinity);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
 
 // Late move pruning and futility pruning of a late quiet move at a shallow zero-window node.
 bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i32 staticScore,
-                    i32 alpha, bool improving) {
+                    i32 alpha) {
   if (depth <= prune.lateMovePruningDepth) {
-    i32 limit = prune.lateMovePruningBase + depth * depth;
-    if (prune.improving && !improving) limit -= limit / 3;
-    if (lateQuietMoves > limit) return true;
+    if (lateQuietMoves > prune.lateMovePruningBase + depth * depth) return true;
   }
   return depth <= prune.futilityDepth && staticScore != NoScore &&
          staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
@@ -188,8 +162,6 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
   const NodeMoves node = SetUpNodePicker(engine, ply, hashMove);
   MovePicker& picker = engine.pickers[ply];
-  // The zero-window nodes below compare their static score with this one.
-  if (prune.improving) NodeStaticScore(engine, prune, node.inCheck, ply, depth);
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
@@ -250,14 +222,11 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
 
   const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
   const bool inCheck = position.inCheck();
-  const ScoreWindow window = PruningWindow(prune, depth, beta);
-  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, ply, depth, window.low, window.high);
-  const bool improving = prune.improving && Improving(engine, ply, staticScore);
+  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, depth);
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
   if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
-    const i32 margin = prune.reverseFutilityMargin * (improving ? depth - 1 : depth);
-    if (staticScore - margin >= beta) return staticScore;
+    if (staticScore - prune.reverseFutilityMargin * depth >= beta) return staticScore;
   }
 
   const i32 material = position.sideScore[position.side()];
@@ -294,12 +263,12 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       ++lateQuietMoves;
       // Only once a move has been searched and not found mated, so a skipped move never turns
       // a node into a false mate.
-      if (best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves, staticScore, beta - 1, improving)) {
+      if (best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves, staticScore, beta - 1)) {
         position.unmakeMove();
         continue;
       }
     }
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove, !prune.safeChecksOnly);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);

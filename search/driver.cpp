@@ -210,7 +210,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
     engine.iterationDepth = depth;
     engine.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
-    const i32 score = SearchIteration(engine, depth, previousScore, randomMargin, count);
+    const i32 score = SearchRootLines(engine, true, depth, -Infinity, Infinity, randomMargin, count);
     // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
     if (engine.stopRequested || score >= MateInOneScore || count == 1) break;
     if (MateLimitReached(engine)) break;

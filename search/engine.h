@@ -91,8 +91,6 @@ struct Engine {
   i32 stableIterations = 0;
   u64 mainNodes = 0;
   u64 quiescenceNodes = 0;
-  // The static score of each ply's node (NoScore in check), for the improving signal.
-  i32 staticScores[MaxSearchPly] = {};
   UciSearch uci;
   // The main node count from which the next input poll is due.
   u64 nextPollAt = u64{SearchLimits{}.pollMask} + 1;
@@ -128,10 +126,6 @@ void RescoreRootList(MovePicker& root, Move best);
 // mate at once. Returns NoScore when the search was stopped.
 i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
                i32& count);
-// One iteration of iterative deepening over the root list (SearchRootLines), searched first in
-// the level's aspiration window around previousScore and again in wider windows until the score
-// falls inside. Returns NoScore when the search was stopped.
-i32 SearchIteration(Engine& engine, i32 depth, i32 previousScore, i32 randomMargin, i32& count);
 // The principal variation as move texts: the moves that can be played from the position, up to
 // max(depth, 1) of them (200 for a mate), ending after the first repeated position.
 MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate);

@@ -43,30 +43,19 @@ struct PruningParams {
   i32 lateMovePruningBase;
   // The null move searches depth / nullDepthDivisor plies shallower still. 0 keeps it fixed.
   i32 nullDepthDivisor;
-  // The improving signal (the static score has risen since the side's previous move): reverse
-  // futility counts one ply less for an improving side, late move pruning keeps a third fewer
-  // quiet moves of a side that is not improving.
-  bool improving;
-  // Quiescence leaves out captures of a defended piece by a more valuable one, which lose
-  // material unless the exchange goes on in a way the coarse piece values cannot tell.
-  bool quiescenceSkipsLosingCaptures;
-  // The root is searched in a window this wide on either side of the previous iteration's
-  // score, widened on a fail until the score falls inside. 0 searches the full window.
-  i32 aspirationWindow;
-  // The static score of the shallow pruning tests is evaluated lazily, within the window the
-  // tests look at (the improving signal, which compares exact scores, needs it off).
-  bool lazyPruningScore;
+  // Zero-window nodes extend a check only when the opponent cannot take the checking piece.
+  bool safeChecksOnly;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, 0, false},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, 0, false},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, 0, false},
-    // large: medium's numbers, losing captures left out of quiescence.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, 15, false},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false},
+    // large: medium, with checks by a piece that can be taken not extended at zero-window nodes.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

@@ -104,27 +104,22 @@ i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32
     if (best == -Infinity || !pvsFlag) {
       s = -SearchPV(engine, childDepth, -beta, -alpha);
     } else {
-      // A later move has to beat the best so far, and at least the window's floor.
-      const i32 floor = std::max(best, alpha);
-      s = -SearchZeroWindow(engine, childDepth, -floor, true);
-      if (s > floor && !engine.stopRequested) s = -SearchPV(engine, childDepth, -beta, -floor);
+      s = -SearchZeroWindow(engine, childDepth, -best, true);
+      if (s > best && !engine.stopRequested) s = -SearchPV(engine, childDepth, -Infinity, -best);
     }
     position.unmakeMove();
     if (engine.stopRequested) return NoScore;
     if (s > ImmediateMateLoss) ++count;
-    // Below the window a score is only a bound: it can't show one move better than another.
-    if (s <= best || (best != -Infinity && s <= alpha)) continue;
+    if (s <= best) continue;
 
     if (depth >= StableDepth) engine.stableIterations = best == -Infinity ? engine.stableIterations + 1 : 0;
     best = s;
     engine.uci.bestScore = s;
-    const i32 bound = s >= beta ? BoundLower : s <= alpha ? BoundUpper : BoundExact;
-    engine.hashTable.StoreHash(position, bound, s, depth, move);
+    engine.hashTable.StoreHash(position, BoundExact, s, depth, move);
     ExtendPv(engine, 0, move);
     RescoreRootList(root, move);
     PrintRootInfo(engine, depth, s, alpha, beta);
-    // Above the window the iteration is searched again in a wider one.
-    if (s >= BestReachableAt(0) || s >= beta) return best;
+    if (s >= BestReachableAt(0)) return best;
     // Later moves must beat this one by the margin to replace it.
     best = s + randomMargin;
     if (best == DrawScoreAt(0)) --best;

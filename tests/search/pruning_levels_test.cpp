@@ -83,6 +83,16 @@ TEST_P(PruningLevelTest, ADepthTenSearchLeavesThePositionAsItWas) {
   engine->position.unmakeMove();
 }
 
+TEST_P(PruningLevelTest, AnEvasionIsNeverLeftOut) {
+  // In check from a defended knight, the one legal move is the rook taking it, an exchange the
+  // coarse piece values call losing and a check reply nothing may prune or leave unextended.
+  LoadPosition(*engine, "4k4/9/9/9/9/9/3p5/R2n5/4N4/3AKA3 w");
+  EXPECT_GT(SearchQuiescence(*engine, -Infinity, Infinity), -MateZone);
+  const testing::SearchOutcome outcome = SearchToDepth(*engine, 4);
+  EXPECT_EQ(moveToText(outcome.best), "a2d2");
+  EXPECT_GT(outcome.score, -MateZone);
+}
+
 // Plays random legal moves from the start position; false when the side to move has none.
 bool PlayRandomMoves(Position& position, std::mt19937& random, i32 count) {
   for (i32 i = 0; i < count; ++i) {
@@ -131,7 +141,7 @@ TEST(PruningTable, LevelNoneSwitchesEveryTechniqueOff) {
   EXPECT_EQ(none.futilityDepth, 0);
   EXPECT_EQ(none.lateMovePruningDepth, 0);
   EXPECT_EQ(none.nullDepthDivisor, 0);
-  EXPECT_FALSE(none.improving);
+  EXPECT_FALSE(none.safeChecksOnly);
   for (i32 depth = 1; depth < 80; ++depth) {
     for (i32 moveNumber = 1; moveNumber < 80; ++moveNumber) {
       ASSERT_EQ(LateMoveReduction(PruningNone, depth, moveNumber), 0);

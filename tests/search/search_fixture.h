@@ -57,15 +57,12 @@ inline SearchOutcome SearchToDepth(Engine& engine, i32 depthLimit) {
   outcome.rootMoves = BuildRootMoveList(engine, hashMove);
   if (outcome.rootMoves == 0) return outcome;
   engine.pvLine[0][0] = hashMove != NoMove ? hashMove : engine.pickers[0].list[0].move;
-  i32 previousScore = -Infinity;
   for (i32 d = 1; d <= depthLimit; ++d) {
     engine.iterationDepth = d;
     engine.plyLimit = PlyLimitFor(d);
     i32 count = 0;
-    // The driver's iteration, aspiration window included.
-    const i32 score = SearchIteration(engine, d, previousScore, 0, count);
+    const i32 score = SearchRoot(engine, true, d, -Infinity, Infinity, 0, count);
     if (engine.stopRequested) break;
-    previousScore = score;
     outcome.score = score;
     outcome.depth = d;
     if (score >= BestReachableAt(0) || count == 1) break;
