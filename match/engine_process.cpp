@@ -23,12 +23,16 @@ namespace {
 // the whole runner. Slots hold 0 when free; the handler only reads them.
 constexpr int ChildSlots = 1024;
 std::atomic<pid_t> runningChildren[ChildSlots];
+// Set by the handler before it kills: a child spawned by a game thread while the handler runs
+// would otherwise outlive the runner.
+std::atomic<bool> interrupted{false};
 
 void RegisterChild(pid_t pid) {
   for (std::atomic<pid_t>& slot : runningChildren) {
     pid_t expected = 0;
-    if (slot.compare_exchange_strong(expected, pid)) return;
+    if (slot.compare_exchange_strong(expected, pid)) break;
   }
+  if (interrupted.load()) ::kill(pid, SIGKILL);
 }
 
 void UnregisterChild(pid_t pid) {
@@ -38,15 +42,20 @@ void UnregisterChild(pid_t pid) {
   }
 }
 
+// Waits only for the children it killed itself: a slot read again could hold an engine that a
+// game thread started in the meantime, and waiting for that one would never end while the
+// other threads went on playing.
 extern "C" void KillChildrenAndExit(int signal) {
+  interrupted.store(true);
+  static pid_t killed[ChildSlots];
+  int count = 0;
   for (std::atomic<pid_t>& slot : runningChildren) {
     const pid_t pid = slot.load();
-    if (pid > 0) ::kill(pid, SIGKILL);
+    if (pid <= 0) continue;
+    ::kill(pid, SIGKILL);
+    killed[count++] = pid;
   }
-  for (std::atomic<pid_t>& slot : runningChildren) {
-    const pid_t pid = slot.load();
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
-  }
+  for (int i = 0; i < count; ++i) ::waitpid(killed[i], nullptr, 0);
   ::_exit(128 + signal);
 }
 
