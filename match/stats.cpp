@@ -17,8 +17,8 @@ struct Moments {
 };
 
 // Samples scoring values[k] with the given counts.
-template <std::size_t K, typename Count>
-Moments MomentsOf(const std::array<double, K>& values, const std::array<Count, K>& counts) {
+template <std::size_t K>
+Moments MomentsOf(const std::array<double, K>& values, const std::array<i32, K>& counts) {
   Moments m;
   for (std::size_t k = 0; k < K; ++k) m.n += counts[k];
   if (m.n == 0) return m;
@@ -28,11 +28,11 @@ Moments MomentsOf(const std::array<double, K>& values, const std::array<Count, K
 }
 
 Moments TrinomialMoments(const Trinomial& r) {
-  return MomentsOf<3, i32>({1.0, 0.5, 0.0}, {r.wins, r.draws, r.losses});
+  return MomentsOf<3>({1.0, 0.5, 0.0}, {r.wins, r.draws, r.losses});
 }
 
 Moments PentanomialMoments(const Pentanomial& r) {
-  return MomentsOf<5, i32>({0.0, 0.25, 0.5, 0.75, 1.0}, r.counts);
+  return MomentsOf<5>({0.0, 0.25, 0.5, 0.75, 1.0}, r.counts);
 }
 
 EloEstimate Estimate(const Moments& m) {
@@ -46,19 +46,10 @@ EloEstimate Estimate(const Moments& m) {
   return e;
 }
 
-// For the ratio test an empty outcome counts as a sliver of one, so that a one-sided result
-// (every pair won, say) has a variance and can end the test.
-template <std::size_t K>
-std::array<double, K> Regularized(const std::array<i32, K>& counts) {
-  std::array<double, K> out{};
-  for (std::size_t k = 0; k < K; ++k) out[k] = counts[k] > 0 ? counts[k] : 1e-3;
-  return out;
-}
-
-// The ratio divides by the variance, which a few equal results (four drawn pairs, or two pairs
-// both lost) make all but zero: the test would then end after a handful of games. The floor is
-// a score varying by 0.2 about its mean, about the spread of a real match between close
-// engines, so a one-sided start needs some sixteen games in a row to decide the test.
+// The ratio divides by the variance, which a few equal results (four drawn pairs, or two
+// pairs both lost) make zero or nearly so: the test would then end after a handful of games.
+// The floor is a score varying by 0.2 about its mean, about the spread of a real match between
+// close engines, so a one-sided start needs some sixteen games in a row to decide the test.
 constexpr double MinimumVariance = 0.04;
 
 double Llr(const Moments& m, const SprtBounds& b) {
@@ -89,15 +80,10 @@ double LikelihoodOfSuperiority(const Trinomial& r) {
 double SprtBounds::Lower() const { return std::log(beta / (1 - alpha)); }
 double SprtBounds::Upper() const { return std::log((1 - beta) / alpha); }
 
-double SprtLlr(const Trinomial& results, const SprtBounds& bounds) {
-  if (results.Games() == 0) return 0;
-  const std::array<double, 3> counts = Regularized<3>({results.wins, results.draws, results.losses});
-  return Llr(MomentsOf<3>({1.0, 0.5, 0.0}, counts), bounds);
-}
+double SprtLlr(const Trinomial& results, const SprtBounds& bounds) { return Llr(TrinomialMoments(results), bounds); }
 
 double SprtLlr(const Pentanomial& results, const SprtBounds& bounds) {
-  if (results.Pairs() == 0) return 0;
-  return Llr(MomentsOf<5>({0.0, 0.25, 0.5, 0.75, 1.0}, Regularized(results.counts)), bounds);
+  return Llr(PentanomialMoments(results), bounds);
 }
 
 SprtVerdict JudgeSprt(double llr, const SprtBounds& bounds) {

@@ -11,6 +11,7 @@
 
 #include "search/search_worker.h"
 #include "tests/search/driver_test_engine.h"
+#include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
 #include "tests/search/search_fixture.h"
 
@@ -47,15 +48,7 @@ std::vector<const char*> RandomGame(std::mt19937& random, i32 plies, std::vector
   position->loadFen(StartFen);
   store.clear();
   for (i32 ply = 0; ply < plies; ++ply) {
-    MoveEntry list[MaxMoveEntries];
-    i32 count = generateCaptures(*position, list);
-    count += generateQuietMoves(*position, list + count);
-    std::vector<Move> legal;
-    for (i32 i = 0; i < count; ++i) {
-      if (!position->makeMove(list[i].move)) continue;
-      position->unmakeMove();
-      legal.push_back(list[i].move);
-    }
+    const std::vector<Move> legal = LegalMoves(*position);
     if (legal.size() < 2) break;
     const Move m = legal[random() % legal.size()];
     position->makeMove(m);
