@@ -183,6 +183,22 @@ bool Position::keepsKingSafe(Move move) {
   return safe;
 }
 
+QuietProbe Position::probeQuietMove(Move move) {
+  if (historyCount >= MaxHistory) return QuietProbe::Refused;
+  const int from = fromSquare(move);
+  const int to = toSquare(move);
+  const int p = board[from];
+  if (p == 0) return QuietProbe::Refused;
+  const Side s = pieceSideOf[p];
+  const bool testMover = mayExposeKing(*this, s, p, from, to);
+  moveOnBoard(*this, from, to, p, 0);
+  const QuietProbe probe = testMover && isInCheck(s)            ? QuietProbe::Refused
+                           : isInCheck(opponentOf(s))           ? QuietProbe::GivesCheck
+                                                                : QuietProbe::Quiet;
+  takeBackOnBoard(*this, from, to, p, 0);
+  return probe;
+}
+
 bool Position::makeMoveUnchecked(Move move) { return makeMoveImpl<false>(*this, move); }
 
 void Position::unmakeMove() {

@@ -32,6 +32,8 @@ struct HistoryEntry {
   u8 captured : 6;        // piece number captured by the move, 0 for none
 };
 
+enum class QuietProbe : u8 { Refused, GivesCheck, Quiet };
+
 // Written by each make for the side to move after the move.
 struct CheckInfo {
   i32 checkers[MaxCheckers];  // squares of the opponent pieces giving check, in order found
@@ -86,6 +88,9 @@ struct Position {
   bool makeMoveUnchecked(Move move);
   // Whether makeMove would accept the move (history room aside), without making it.
   bool keepsKingSafe(Move move);
+  // What makeMove would make of a move that captures nothing, without making it: refused, a
+  // check, or a quiet move. Cheaper than a make, for moves that are dropped unless they check.
+  QuietProbe probeQuietMove(Move move);
   // Takes back the last move of either make; historyCount must be above 1.
   void unmakeMove();
   // The null move of the search: side switched, history entry with move 0. False when full.

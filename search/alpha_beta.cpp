@@ -26,10 +26,15 @@ struct NodeMoves {
   i32 legalEvasions;  // in check only
 };
 
+// The move that led to this node, 0 after a null move.
+Move PreviousMove(const Position& position) { return position.lastEntry().move; }
+
 NodeMoves SetUpNodePicker(Engine& engine, i32 ply, Move hashMove) {
   Position& position = engine.position;
   MovePicker& picker = engine.pickers[ply];
-  InitPicker(picker, engine.moveLists[ply], engine.historyTable, hashMove, engine.killers[ply]);
+  const bool counters = PruningFor(engine.settings.pruningLevel).counterMoves;
+  const Move counter = counters ? engine.counterMoves[PreviousMove(position)] : NoMove;
+  InitPicker(picker, engine.moveLists[ply], engine.historyTable, hashMove, engine.killers[ply], counter);
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
   return node;
@@ -59,20 +64,26 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
 
 void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
   const MovePicker& picker = engine.pickers[ply];
-  if (ShouldUpdateHistory(picker.phase, engine.position, move)) {
-    UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  const Position& position = engine.position;
+  if (!ShouldUpdateHistory(picker.phase, position, move)) return;
+  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  const Move previous = PreviousMove(position);
+  if (PruningFor(engine.settings.pruningLevel).counterMoves && previous != NoMove &&
+      position.board[toSquare(move)] == 0) {
+    engine.counterMoves[previous] = move;
   }
 }
 
 // What the selective techniques need to know about a move once it is made.
 struct MoveKind {
   bool quiet;   // neither a capture nor a check
-  bool killer;  // served by a killer stage
+  bool killer;  // served by a killer or the counter-move stage
 };
 
 MoveKind KindOf(const Position& position, const MovePicker& picker) {
   const bool quiet = position.lastEntry().captured == 0 && !position.inCheck();
-  const bool killer = picker.phase == PickerPhase::Killer1 || picker.phase == PickerPhase::Killer2;
+  const bool killer = picker.phase == PickerPhase::Killer1 || picker.phase == PickerPhase::Killer2 ||
+                      picker.phase == PickerPhase::Counter;
   return {quiet, killer};
 }
 
@@ -256,18 +267,24 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
-    if (!PlayPicked(position, node, move)) continue;
-    ++moveNumber;
-    const MoveKind kind = KindOf(position, picker);
-    if (kind.quiet && !node.inCheck && picker.phase == PickerPhase::Remaining) {
-      ++lateQuietMoves;
-      // Only once a move has been searched and not found mated, so a skipped move never turns
-      // a node into a false mate.
-      if (best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves, staticScore, beta - 1)) {
-        position.unmakeMove();
+    const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
+                      position.board[toSquare(move)] == 0;
+    // Only once a move has been searched and not found mated, so a skipped move never turns a
+    // node into a false mate. A move that would be skipped is only probed, not made: most late
+    // quiet moves of a shallow node go no further, and a check is never skipped.
+    if (late && best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves + 1, staticScore, beta - 1)) {
+      const QuietProbe outcome = position.probeQuietMove(move);
+      if (outcome == QuietProbe::Refused) continue;
+      if (outcome == QuietProbe::Quiet) {
+        ++moveNumber;
+        ++lateQuietMoves;
         continue;
       }
     }
+    if (!PlayPicked(position, node, move)) continue;
+    ++moveNumber;
+    const MoveKind kind = KindOf(position, picker);
+    if (late && kind.quiet) ++lateQuietMoves;
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove, !prune.safeChecksOnly);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);

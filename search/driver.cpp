@@ -96,6 +96,7 @@ void ResetSearchState(Engine& engine) {
   engine.timer.Restart();
   std::fill(std::begin(engine.historyTable), std::end(engine.historyTable), 0);
   for (auto& pair : engine.killers) pair[0] = pair[1] = NoMove;
+  std::fill(std::begin(engine.counterMoves), std::end(engine.counterMoves), NoMove);
   PrepareEvaluation(engine.position);
   engine.mainNodes = 0;
   engine.quiescenceNodes = 0;

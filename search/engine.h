@@ -82,6 +82,8 @@ struct Engine {
   i32 historyTable[HistorySize] = {};
   MoveEntry moveLists[MaxSearchPly][MaxMoveEntries] = {};
   Move killers[MaxSearchPly][2] = {};
+  // Indexed by a move: the quiet move that last refuted it (levels with counter moves only).
+  Move counterMoves[HistorySize] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
   MovePicker pickers[MaxSearchPly] = {};
   u8 stopRequested = 0;

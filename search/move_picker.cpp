@@ -39,7 +39,7 @@ bool KillerUsable(const MovePicker& picker, const Position& position, Move kille
 }  // namespace
 
 void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2]) {
+                const Move killers[2], Move counter) {
   picker.scratch = MoveEntry{};
   picker.history = history;
   picker.list = list;
@@ -49,11 +49,13 @@ void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move ha
   picker.hashMove = hashMove;
   picker.killer1 = killers[0];
   picker.killer2 = killers[1];
+  picker.counter = counter;
   picker.inCheck = false;
 }
 
 i32 SetUpEvasions(MovePicker& picker, Position& position) {
   picker.inCheck = true;
+  picker.counter = NoMove;
   picker.count = generateEvasions(position, picker.list, position.lastCheckInfo());
   bool hashMet = false;
   bool killer1Met = false;
@@ -118,6 +120,16 @@ Move NextMove(MovePicker& picker, const Position& position) {
       }
       [[fallthrough]];
     case PickerPhase::Killer2:
+      picker.phase = PickerPhase::Counter;
+      // Quiet only, so that it never repeats a capture of the earlier stages.
+      if (picker.counter != NoMove && picker.counter != picker.hashMove &&
+          picker.counter != picker.killer1 && picker.counter != picker.killer2 &&
+          position.board[toSquare(picker.counter)] == 0 && position.isValidMove(picker.counter)) {
+        return picker.counter;
+      }
+      picker.counter = NoMove;
+      [[fallthrough]];
+    case PickerPhase::Counter:
       picker.phase = PickerPhase::Remaining;
       if (!picker.inCheck) picker.count += generateQuietMoves(position, picker.list + picker.count);
       ScoreByHistory(picker.list, picker.index, picker.count, picker.history);
@@ -126,7 +138,10 @@ Move NextMove(MovePicker& picker, const Position& position) {
     case PickerPhase::Remaining:
       while (picker.index < picker.count) {
         const Move move = picker.list[picker.index++].move;
-        if (move != picker.hashMove && move != picker.killer1 && move != picker.killer2) return move;
+        if (move != picker.hashMove && move != picker.killer1 && move != picker.killer2 &&
+            move != picker.counter) {
+          return move;
+        }
       }
       return NoMove;
   }

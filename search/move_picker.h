@@ -1,7 +1,7 @@
 #pragma once
 
 // Move ordering: a per-ply picker that hands out the stored move, the good captures, two killer
-// moves and then everything else by history score, generating captures and quiet moves only
+// moves, the counter move (when the level keeps them) and then everything else by history score, generating captures and quiet moves only
 // when the earlier stages have not settled the node.
 
 #include "board/movegen.h"
@@ -22,6 +22,7 @@ enum class PickerPhase : i32 {
   GoodCaptures,
   Killer1,
   Killer2,
+  Counter,
   Remaining,
 };
 
@@ -35,12 +36,14 @@ struct MovePicker {
   Move hashMove;
   Move killer1;
   Move killer2;
+  Move counter;  // the quiet move that last refuted the opponent's previous move, or 0
   bool inCheck;  // the list holds the legal evasions, filled at set-up
 };
 
-// Index 0, empty list, first stage; killers are the node's ply's two killers.
+// Index 0, empty list, first stage; killers are the node's ply's two killers. A counter move is
+// served after them, out of check only.
 void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2]);
+                const Move killers[2], Move counter = NoMove);
 // In check: fills the list with the legal evasions, keeping back the stored move and killers for
 // their own stages (and clearing those that are not legal). Returns the number of legal moves.
 i32 SetUpEvasions(MovePicker& picker, Position& position);

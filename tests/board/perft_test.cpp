@@ -87,9 +87,9 @@ TEST_P(PerftTable, LegalEvasionsAreTheLegalMoves) {
   EXPECT_EQ(r.nodes, GetParam().nodes);
 }
 
-// At every node: the incremental fields equal a recomputation, the legality shortcut agrees with
-// makeMove, evasions are distinct pseudo-legal moves, and make followed by unmake restores every
-// byte that is in use.
+// At every node: the incremental fields equal a recomputation, the legality shortcut and the
+// quiet-move probe agree with makeMove, evasions are distinct pseudo-legal moves, and make
+// followed by unmake restores every byte that is in use.
 void walkProperties(Position& pos, int depth) {
   ASSERT_TRUE(testing::isConsistent(pos));
   if (pos.inCheck()) {
@@ -115,8 +115,18 @@ void walkProperties(Position& pos, int depth) {
     const Move m = list[i].move;
     ASSERT_TRUE(pos.isValidMove(m)) << moveToText(m) << " in " << fenOf(pos);
     const bool safe = pos.keepsKingSafe(m);
+    // A probe of a non-capture tells what the make below finds, and changes nothing.
+    const bool quiet = pos.board[toSquare(m)] == 0;
+    const QuietProbe probe = quiet ? pos.probeQuietMove(m) : QuietProbe::Refused;
+    if (quiet) {
+      ASSERT_TRUE(testing::restoredExactly(*before, pos)) << "after probing " << moveToText(m);
+    }
     const bool made = pos.makeMove(m);
     ASSERT_EQ(safe, made) << moveToText(m) << " in " << fenOf(pos);
+    if (quiet) {
+      const QuietProbe found = !made ? QuietProbe::Refused : pos.inCheck() ? QuietProbe::GivesCheck : QuietProbe::Quiet;
+      ASSERT_EQ(probe, found) << moveToText(m) << " in " << fenOf(*before);
+    }
     if (!made) {
       ASSERT_TRUE(testing::restoredExactly(*before, pos)) << "after refusing " << moveToText(m);
       continue;
