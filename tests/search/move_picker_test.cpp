@@ -25,9 +25,9 @@ class PickerTest : public ::testing::Test {
     engine->position.loadFen(StrayKnight);
   }
 
-  std::vector<Move> Drain(Move hashMove, Move killer1, Move killer2) {
+  std::vector<Move> Drain(Move hashMove, Move killer1, Move killer2, Move counter = NoMove) {
     const Move killers[2] = {killer1, killer2};
-    InitPicker(picker, list, engine->historyTable, hashMove, killers);
+    InitPicker(picker, list, engine->historyTable, hashMove, killers, counter);
     if (engine->position.inCheck()) legal = SetUpEvasions(picker, engine->position);
     std::vector<Move> served;
     for (Move m; (m = NextMove(picker, engine->position)) != NoMove;) served.push_back(m);
@@ -92,6 +92,36 @@ TEST_F(PickerTest, InvalidStoredMoveAndKillersAreSkippedAndNothingIsServedTwice)
   }
 }
 
+TEST_F(PickerTest, CounterMoveComesAfterTheKillersOnceAndOnlyWhenQuietAndValid) {
+  const Move killer1 = M("a0a1");
+  const Move killer2 = M("e3e4");
+  engine->historyTable[M("c3c4")] = 90;
+  struct Case {
+    Move counter;
+    bool served;  // right after the killers
+  };
+  const Case cases[] = {
+      {M("i3i4"), true},
+      {M("a0a1"), false},  // a killer already
+      {M("g3g4"), false},  // a capture, served with the captures
+      {M("b2b9"), false},  // a capture that is not good: stays in the rest
+      {M("e5e4"), false},  // not a move here
+  };
+  for (const Case& c : cases) {
+    const std::vector<Move> served = Drain(M("b0c2"), killer1, killer2, c.counter);
+    EXPECT_EQ(std::set<Move>(served.begin(), served.end()).size(), served.size()) << moveToText(c.counter);
+    EXPECT_EQ(served.size(), AllMoves().size()) << moveToText(c.counter);
+    const auto k2 = std::find(served.begin(), served.end(), killer2);
+    ASSERT_NE(k2, served.end());
+    if (c.served) {
+      EXPECT_EQ(*(k2 + 1), c.counter);
+      EXPECT_EQ(*(k2 + 2), M("c3c4")) << "then by history";
+    } else {
+      EXPECT_EQ(*(k2 + 1), M("c3c4")) << moveToText(c.counter);
+    }
+  }
+}
+
 TEST_F(PickerTest, StageTellsWhetherTheBestMoveTeachesHistory) {
   Drain(NoMove, NoMove, NoMove);
   const Position& position = engine->position;
@@ -111,8 +141,9 @@ TEST(PickerEvasions, OnlyLegalRepliesAndNoStoredMoveThatIsNotOne) {
   MovePicker picker{};
   MoveEntry list[MaxMoveEntries]{};
   const Move killers[2] = {M("a1a2"), M("a1d1")};
-  InitPicker(picker, list, engine->historyTable, M("d0e0"), killers);
+  InitPicker(picker, list, engine->historyTable, M("d0e0"), killers, M("c3d1"));
   EXPECT_EQ(SetUpEvasions(picker, engine->position), 3);
+  EXPECT_EQ(picker.counter, NoMove) << "no counter-move stage in check";
   EXPECT_EQ(picker.hashMove, NoMove) << "the king step is not legal";
   EXPECT_EQ(picker.killer1, NoMove);
   EXPECT_EQ(picker.killer2, M("a1d1"));
