@@ -45,9 +45,6 @@ struct PruningParams {
   i32 nullDepthDivisor;
   // Zero-window nodes extend a check only when the opponent cannot take the checking piece.
   bool safeChecksOnly;
-  // Quiescence leaves out captures of a defended piece by a more valuable one, which lose
-  // material unless the exchange goes on in a way the coarse piece values cannot tell.
-  bool quiescenceSkipsLosingCaptures;
   // The quiet move that last refuted a move is tried after the killers wherever that move is
   // played again, and reduced like a killer.
   bool counterMoves;
@@ -55,14 +52,14 @@ struct PruningParams {
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, false},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, false},
-    // large: medium, with checks by a piece that can be taken not extended at zero-window nodes
-    // and losing captures left out of quiescence, counter moves.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false},
+    // large: medium, with checks by a piece that can be taken not extended at zero-window nodes,
+    // and counter moves.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

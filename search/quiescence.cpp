@@ -5,7 +5,6 @@
 #include "eval/evaluate.h"
 #include "search/engine.h"
 #include "search/node_prologue.h"
-#include "search/pruning.h"
 
 namespace zem {
 
@@ -14,12 +13,6 @@ namespace {
 // Captures below this (defended pawns, advisors and bishops taken by a stronger piece on their
 // own side of the river) are not worth resolving.
 constexpr u16 QuiescenceCaptureScore = 20100;
-// The ordering scores of a defended piece taken by a more valuable one lie strictly between
-// the even trade's and the first winning capture's.
-constexpr u16 EvenTradeScore = 20120;
-constexpr u16 WinningCaptureScore = 20200;
-
-bool LosingCapture(u16 orderScore) { return orderScore > EvenTradeScore && orderScore < WinningCaptureScore; }
 constexpr u32 KingMaterialBit = 1u << 30;
 
 // A lone king whose every palace step is blocked by its own pieces or left attacked. The step
@@ -71,11 +64,9 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
     picker.count = generateCaptures(position, list);
   }
   SortMoves(list, 0, picker.count);
-  const bool skipsLosing = !inCheck && PruningFor(engine.settings.pruningLevel).quiescenceSkipsLosingCaptures;
 
   for (i32 i = 0; i < picker.count; ++i) {
     if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
-    if (skipsLosing && LosingCapture(list[i].orderScore)) continue;
     const Move move = list[i].move;
     if (move == NoMove) break;
     if (!position.makeMove(move)) continue;
