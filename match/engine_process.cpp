@@ -91,6 +91,8 @@ std::string CheckExecutable(const SpawnRequest& request) {
 
 }  // namespace
 
+bool RunnerInterrupted() { return interrupted.load(); }
+
 void InstallChildGuards() {
   std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action{};

@@ -61,5 +61,8 @@ class EngineProcess {
 // SIGINT and SIGTERM kill every running engine child before the runner exits, and a write to an
 // engine that has gone returns an error instead of ending the runner.
 void InstallChildGuards();
+// Whether a signal has begun to end the runner: the engines are being killed, so a game that
+// ends now ended by the kill and must not be recorded, and no new game may start.
+bool RunnerInterrupted();
 
 }  // namespace zem::match

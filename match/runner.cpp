@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "match/engine_client.h"
+#include "match/engine_process.h"
 #include "match/game.h"
 #include "match/openings.h"
 #include "match/pgn_writer.h"
@@ -99,7 +100,7 @@ class MatchRun {
     std::unique_ptr<EngineClient> clients[2];
     bool played[2] = {false, false};
     for (;;) {
-      if (stop.load()) return;
+      if (stop.load() || RunnerInterrupted()) return;
       const int game = nextGame.fetch_add(1);
       if (game >= options.games) return;
       for (int i = 0; i < 2; ++i) {
@@ -122,8 +123,8 @@ class MatchRun {
         for (auto& client : clients) client->RequestQuit();
         for (auto& client : clients) client->Quit();
       }
-      // A game cut short by the verdict counts for nothing.
-      if (!record.cutShort) Report(game, record, aRed);
+      // A game cut short by the verdict or by an interrupt counts for nothing.
+      if (!record.cutShort && !RunnerInterrupted()) Report(game, record, aRed);
     }
   }
 

@@ -1,10 +1,12 @@
-// Ctrl-C (SIGINT) or SIGTERM during a match: the runner kills every engine before it exits.
+// Ctrl-C (SIGINT) or SIGTERM during a match: the runner kills every engine before it exits, and
+// records none of the games that the kill cut short.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -28,14 +30,21 @@ std::vector<pid_t> PidsIn(const std::string& path) {
 
 bool Gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-TEST(MatchInterrupt, KillsEveryEngine) {
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MatchInterrupt, KillsEveryEngineAndRecordsNoCutGame) {
   for (const int signal : {SIGINT, SIGTERM}) {
     zem::testing::TempDir dir;
     const std::string pids = dir.file("pids.txt");
+    const std::string pgn = dir.file("games.pgn");
     const std::string engine = std::string("cmd=") + FAKE_ENGINE_BINARY;
     const std::string args = "args=--pid-file " + pids + " stall";
     std::vector<std::string> words = {ZEMTOOL_BINARY, "match", "--engine", engine, args, "--engine", engine, args,
-                                      "--depth", "1", "--timeout", "60", "--games", "2", "--concurrency", "2"};
+                                      "--depth", "1", "--timeout", "60", "--games", "8", "--concurrency", "2",
+                                      "--pgn", pgn};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -54,6 +63,8 @@ TEST(MatchInterrupt, KillsEveryEngine) {
     ASSERT_EQ(::waitpid(runner, &status, 0), runner);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << status;
     for (const pid_t pid : engines) EXPECT_TRUE(Gone(pid)) << pid;
+    // The engines died of the runner's own kill: no game is theirs to lose.
+    EXPECT_EQ(TextOf(pgn).find("[Result"), std::string::npos) << TextOf(pgn);
   }
 }
 
