@@ -1,8 +1,9 @@
 #pragma once
 
 // Move ordering: a per-ply picker that hands out the stored move, the good captures, two killer
-// moves, the counter move (when the level keeps them) and then everything else by history score, generating captures and quiet moves only
-// when the earlier stages have not settled the node.
+// moves, the counter move (at the levels that keep them) and then everything else by history
+// score, generating captures and quiet moves only when the earlier stages have not settled the
+// node.
 
 #include "board/movegen.h"
 #include "board/position.h"
