@@ -137,6 +137,9 @@ class MatchRun {
 
   void Report(int game, const GameRecord& record, bool aRed) {
     std::lock_guard<std::mutex> hold(lock);
+    // A game that ends after the verdict was in play when it fell: counting it would move the
+    // totals and the ratio away from the ones the verdict was taken on.
+    if (verdict != SprtVerdict::Continue) return;
     const int points = PointsForA(record, aRed);
     Trinomial& side = aRed ? asRed : asBlack;
     (points == 2 ? side.wins : points == 1 ? side.draws : side.losses) += 1;
