@@ -29,11 +29,10 @@ struct NodeMoves {
 // The move that led to this node, 0 after a null move.
 Move PreviousMove(const Position& position) { return position.lastEntry().move; }
 
-NodeMoves SetUpNodePicker(Engine& engine, i32 ply, Move hashMove) {
+NodeMoves SetUpNodePicker(Engine& engine, const PruningParams& prune, i32 ply, Move hashMove) {
   Position& position = engine.position;
   MovePicker& picker = engine.pickers[ply];
-  const bool counters = PruningFor(engine.settings.pruningLevel).counterMoves;
-  const Move counter = counters ? engine.counterMoves[PreviousMove(position)] : NoMove;
+  const Move counter = prune.counterMoves ? engine.counterMoves[PreviousMove(position)] : NoMove;
   InitPicker(picker, engine.moveLists[ply], engine.historyTable, hashMove, engine.killers[ply], counter);
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
@@ -62,14 +61,13 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-void LearnFromBestMove(Engine& engine, i32 ply, Move move, i32 depth) {
+void LearnFromBestMove(Engine& engine, const PruningParams& prune, i32 ply, Move move, i32 depth) {
   const MovePicker& picker = engine.pickers[ply];
   const Position& position = engine.position;
   if (!ShouldUpdateHistory(picker.phase, position, move)) return;
   UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
   const Move previous = PreviousMove(position);
-  if (PruningFor(engine.settings.pruningLevel).counterMoves && previous != NoMove &&
-      position.board[toSquare(move)] == 0) {
+  if (prune.counterMoves && previous != NoMove && position.board[toSquare(move)] == 0) {
     engine.counterMoves[previous] = move;
   }
 }
@@ -171,7 +169,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   }
 
   const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
-  const NodeMoves node = SetUpNodePicker(engine, ply, hashMove);
+  const NodeMoves node = SetUpNodePicker(engine, prune, ply, hashMove);
   MovePicker& picker = engine.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
@@ -212,7 +210,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
-  if (bestMove != NoMove) LearnFromBestMove(engine, ply, bestMove, depth);
+  if (bestMove != NoMove) LearnFromBestMove(engine, prune, ply, bestMove, depth);
   return best;
 }
 
@@ -260,7 +258,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
     }
   }
 
-  const NodeMoves node = SetUpNodePicker(engine, ply, probe.move);
+  const NodeMoves node = SetUpNodePicker(engine, prune, ply, probe.move);
   MovePicker& picker = engine.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
@@ -295,7 +293,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       best = s;
       if (s >= beta) {
         engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(engine, ply, move, depth);
+        LearnFromBestMove(engine, prune, ply, move, depth);
         return s;
       }
     }
