@@ -47,12 +47,8 @@ bool PlayPicked(Position& position, const NodeMoves& node, Move move) {
 // The depth a move is searched to: checks and single replies are not reduced, and at a known
 // opening position the last ply is searched in full rather than left to quiescence.
 i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool presetHit,
-               Move move, Move& bestMove, bool extendsEveryCheck = true) {
-  if (position.inCheck()) {
-    // A checking piece the opponent can take is seldom more than a spite check.
-    if (!extendsEveryCheck && position.isAttackedBy(position.side(), toSquare(move))) return depth - 1;
-    return depth;
-  }
+               Move move, Move& bestMove) {
+  if (position.inCheck()) return depth;
   if (node.inCheck && node.legalEvasions == 1) {
     bestMove = move;
     return depth;
@@ -283,7 +279,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove, !prune.safeChecksOnly);
+    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);

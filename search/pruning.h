@@ -43,8 +43,6 @@ struct PruningParams {
   i32 lateMovePruningBase;
   // The null move searches depth / nullDepthDivisor plies shallower still. 0 keeps it fixed.
   i32 nullDepthDivisor;
-  // Zero-window nodes extend a check only when the opponent cannot take the checking piece.
-  bool safeChecksOnly;
   // The quiet move that last refuted a move is tried after the killers wherever that move is
   // played again, and reduced like a killer.
   bool counterMoves;
@@ -52,14 +50,13 @@ struct PruningParams {
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false},
-    // large: medium, with checks by a piece that can be taken not extended at zero-window nodes,
-    // and counter moves.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false},
+    // large: medium and counter moves.
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
@@ -68,7 +65,7 @@ constexpr i32 ClampPruningLevel(i32 level) {
 constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[ClampPruningLevel(level)]; }
 
 // The level the engine starts with.
-constexpr i32 DefaultPruningLevel = PruningLarge;
+constexpr i32 DefaultPruningLevel = PruningMedium;
 
 // ---- Late move reduction table ----
 
