@@ -68,6 +68,28 @@ void LearnFromBestMove(Engine& engine, const PruningParams& prune, i32 ply, Move
   }
 }
 
+// The quiet moves a node has searched, for the history malus.
+struct TriedQuiets {
+  static constexpr i32 Capacity = 64;
+  Move moves[Capacity];
+  i32 count = 0;
+  void Add(Move move) {
+    if (count < Capacity) moves[count++] = move;
+  }
+};
+
+// At a cutoff by a quiet move: the quiet moves searched before it lose what a cutoff at this
+// depth would have earned them, never going below zero.
+void PenalizeTriedQuiets(Engine& engine, const PruningParams& prune, const TriedQuiets& tried, Move best,
+                         i32 depth) {
+  if (!prune.historyMalus || engine.position.board[toSquare(best)] != 0) return;
+  const i32 malus = depth * depth;
+  for (i32 i = 0; i < tried.count; ++i) {
+    i32& h = engine.historyTable[tried.moves[i]];
+    if (tried.moves[i] != best) h = h > malus ? h - malus : 0;
+  }
+}
+
 // What the selective techniques need to know about a move once it is made.
 struct MoveKind {
   bool quiet;   // neither a capture nor a check
@@ -171,9 +193,11 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
   i32 moveNumber = 0;
+  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
+    if (position.lastEntry().captured == 0) tried.Add(move);
     const MoveKind kind = KindOf(position, picker);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
@@ -207,6 +231,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
 
   engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
   if (bestMove != NoMove) LearnFromBestMove(engine, prune, ply, bestMove, depth);
+  if (bound == BoundLower) PenalizeTriedQuiets(engine, prune, tried, bestMove, depth);
   return best;
 }
 
@@ -260,6 +285,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   Move bestMove = NoMove;
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
+  TriedQuiets tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
                       position.board[toSquare(move)] == 0;
@@ -279,6 +305,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
+    if (position.lastEntry().captured == 0) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
@@ -290,6 +317,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       if (s >= beta) {
         engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
         LearnFromBestMove(engine, prune, ply, move, depth);
+        PenalizeTriedQuiets(engine, prune, tried, move, depth);
         return s;
       }
     }

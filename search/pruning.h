@@ -46,17 +46,20 @@ struct PruningParams {
   // The quiet move that last refuted a move is tried after the killers wherever that move is
   // played again, and reduced like a killer.
   bool counterMoves;
+  // A quiet move that refutes a node takes back from the history what the quiet moves tried
+  // before it had earned, so that moves that keep failing sink in the order.
+  bool historyMalus;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
     // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false},
     // large: medium and counter moves.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
