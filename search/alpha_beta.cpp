@@ -78,16 +78,11 @@ struct TriedQuiets {
   }
 };
 
-// At a cutoff by a quiet move: the quiet moves searched before it lose what a cutoff at this
-// depth would have earned them, never going below zero.
+// At a cutoff by a quiet move, at the levels with the history malus.
 void PenalizeTriedQuiets(Engine& engine, const PruningParams& prune, const TriedQuiets& tried, Move best,
                          i32 depth) {
   if (!prune.historyMalus || engine.position.board[toSquare(best)] != 0) return;
-  const i32 malus = depth * depth;
-  for (i32 i = 0; i < tried.count; ++i) {
-    i32& h = engine.historyTable[tried.moves[i]];
-    if (tried.moves[i] != best) h = h > malus ? h - malus : 0;
-  }
+  PenalizeHistory(engine.historyTable, tried.moves, tried.count, best, depth);
 }
 
 // What the selective techniques need to know about a move once it is made.

@@ -213,6 +213,14 @@ void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth
   }
 }
 
+void PenalizeHistory(i32* history, const Move* tried, i32 count, Move best, i32 depth) {
+  const i32 malus = depth * depth;
+  for (i32 i = 0; i < count; ++i) {
+    i32& h = history[tried[i]];
+    if (tried[i] != best) h = h > malus ? h - malus : 0;
+  }
+}
+
 bool ShouldUpdateHistory(PickerPhase phase, const Position& position, Move move) {
   switch (phase) {
     case PickerPhase::Start:

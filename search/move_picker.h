@@ -63,6 +63,9 @@ bool IsGoodCapture(const Position& position, Move move);
 
 // Rewards the move that settled a node at the given depth (saturating) and makes it a killer.
 void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth);
+// Takes from each quiet move tried before `best` at a node that it refuted what a cutoff at this
+// depth earns, never going below zero, so that moves that keep failing sink in the order.
+void PenalizeHistory(i32* history, const Move* tried, i32 count, Move best, i32 depth);
 // Whether the best move found in this stage should teach the history and killers: good captures
 // are found by their own ordering, and a stored move only teaches when it is not one of them.
 bool ShouldUpdateHistory(PickerPhase phase, const Position& position, Move move);

@@ -235,6 +235,18 @@ TEST(UpdateHistoryAndKillers, AddsDepthSquaredSaturatingAndShiftsKillers) {
   EXPECT_EQ(history[0x3333], std::numeric_limits<i32>::max());
 }
 
+TEST(PenalizeHistory, TakesDepthSquaredFromTheMovesTriedBeforeTheBestNeverBelowZero) {
+  std::vector<i32> history(HistorySize, 0);
+  history[0x1111] = 100;
+  history[0x2222] = 10;
+  history[0x3333] = 50;
+  const Move tried[] = {0x1111, 0x2222, 0x3333};
+  PenalizeHistory(history.data(), tried, 3, 0x3333, 4);
+  EXPECT_EQ(history[0x1111], 84);
+  EXPECT_EQ(history[0x2222], 0);
+  EXPECT_EQ(history[0x3333], 50);  // the move that refuted the node keeps what it has
+}
+
 TEST(IsGoodCapture, UndefendedOrWorthMoreThanTheMover) {
   auto engine = testing::MakeEngine(16);
   engine->position.loadFen(StrayKnight);

@@ -141,6 +141,8 @@ TEST(PruningTable, LevelNoneSwitchesEveryTechniqueOff) {
   EXPECT_EQ(none.futilityDepth, 0);
   EXPECT_EQ(none.lateMovePruningDepth, 0);
   EXPECT_EQ(none.nullDepthDivisor, 0);
+  EXPECT_FALSE(none.counterMoves);
+  EXPECT_FALSE(none.historyMalus);
   for (i32 depth = 1; depth < 80; ++depth) {
     for (i32 moveNumber = 1; moveNumber < 80; ++moveNumber) {
       ASSERT_EQ(LateMoveReduction(PruningNone, depth, moveNumber), 0);
