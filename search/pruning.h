@@ -58,7 +58,7 @@ constexpr PruningParams PruningTable[PruningLevelCount] = {
     {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
     {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false},
-    // large: medium and counter moves.
+    // large: medium, counter moves and the history malus.
     {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true},
 };
 
