@@ -78,7 +78,7 @@ struct TriedQuiets {
   }
 };
 
-// At a cutoff by a quiet move, at the levels with the history malus.
+// At a cutoff by a quiet move, at the levels with the history malus (only they fill the list).
 void PenalizeTriedQuiets(Engine& engine, const PruningParams& prune, const TriedQuiets& tried, Move best,
                          i32 depth) {
   if (!prune.historyMalus || engine.position.board[toSquare(best)] != 0) return;
@@ -192,7 +192,7 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
-    if (position.lastEntry().captured == 0) tried.Add(move);
+    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
     const MoveKind kind = KindOf(position, picker);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
@@ -300,7 +300,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
-    if (position.lastEntry().captured == 0) tried.Add(move);
+    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
     i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
