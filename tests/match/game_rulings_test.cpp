@@ -168,12 +168,13 @@ TEST(GameClock, TimeLossWithAndWithoutIncrement) {
   }
 }
 
-// MOVES/BASE: two moves in 500 ms, the base added for every period. Red's third move fits only
-// because the clock was renewed after its second, and its slow fourth move is late.
+// MOVES/BASE: two moves in 1000 ms, the base added for every period. Red's third move fits only
+// because the clock was renewed after its second, and its slow fourth move is late. Every margin
+// is 200 ms, so that a loaded machine does not decide the test.
 TEST(GameClock, MovesPerPeriodRenewsTheClock) {
-  const std::vector<std::string> red = {"sleep:200:h2e2", "sleep:200:h0g2", "sleep:200:i0h0", "sleep:500:a0a1"};
+  const std::vector<std::string> red = {"sleep:400:h2e2", "sleep:400:h0g2", "sleep:400:i0h0", "sleep:1000:a0a1"};
   SearchLimit limit;
-  limit.baseMs = 500;
+  limit.baseMs = 1000;
   limit.movesPerPeriod = 2;
   const GameRecord record =
       test::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
