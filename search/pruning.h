@@ -68,7 +68,7 @@ constexpr i32 ClampPruningLevel(i32 level) {
 constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[ClampPruningLevel(level)]; }
 
 // The level the engine starts with.
-constexpr i32 DefaultPruningLevel = PruningMedium;
+constexpr i32 DefaultPruningLevel = PruningLarge;
 
 // ---- Late move reduction table ----
 

@@ -20,7 +20,7 @@ TEST(SettingsTest, Defaults) {
   EXPECT_TRUE(s.useBook);
   EXPECT_FALSE(s.quitRequested || s.ponder || s.drawOffered || s.batch || s.debug || s.pruning ||
                s.idleSleep);
-  EXPECT_EQ(s.pruningLevel, PruningMedium);
+  EXPECT_EQ(s.pruningLevel, PruningLarge);
 }
 
 TEST(SettingsTest, DefaultBookPathRule) {
@@ -126,7 +126,7 @@ TEST(SettingsTest, AnnouncedOptionLines) {
       "option bookfiles type string default /w/zem.DAT\n"
       "option hashsize type spin min 0 max 1048576 default 0\n"
       "option newgame type button\n"
-      "option pruning type combo var none var small var medium var large default medium\n";
+      "option pruning type combo var none var small var medium var large default large\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
             "option usebook type check default true\n" + tail +
