@@ -57,18 +57,7 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-void LearnFromBestMove(Engine& engine, const PruningParams& prune, i32 ply, Move move, i32 depth) {
-  const MovePicker& picker = engine.pickers[ply];
-  const Position& position = engine.position;
-  if (!ShouldUpdateHistory(picker.phase, position, move)) return;
-  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
-  const Move previous = PreviousMove(position);
-  if (prune.counterMoves && previous != NoMove && position.board[toSquare(move)] == 0) {
-    engine.counterMoves[previous] = move;
-  }
-}
-
-// The quiet moves a node has searched, for the history malus.
+// The quiet moves a node has searched, for the history malus (filled only at the levels with it).
 struct TriedQuiets {
   static constexpr i32 Capacity = 64;
   Move moves[Capacity];
@@ -78,11 +67,20 @@ struct TriedQuiets {
   }
 };
 
-// At a cutoff by a quiet move, at the levels with the history malus (only they fill the list).
-void PenalizeTriedQuiets(Engine& engine, const PruningParams& prune, const TriedQuiets& tried, Move best,
-                         i32 depth) {
-  if (!prune.historyMalus || engine.position.board[toSquare(best)] != 0) return;
-  PenalizeHistory(engine.historyTable, tried.moves, tried.count, best, depth);
+// The history, killers and counter move learn from the node's best move; when it refuted the
+// node, `refuted` holds the quiet moves tried there, which the malus takes from.
+void LearnFromBestMove(Engine& engine, const PruningParams& prune, i32 ply, Move move, i32 depth,
+                       const TriedQuiets* refuted) {
+  const MovePicker& picker = engine.pickers[ply];
+  const Position& position = engine.position;
+  if (!ShouldUpdateHistory(picker.phase, position, move)) return;
+  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  if (position.board[toSquare(move)] != 0) return;
+  const Move previous = PreviousMove(position);
+  if (prune.counterMoves && previous != NoMove) engine.counterMoves[previous] = move;
+  if (prune.historyMalus && refuted != nullptr) {
+    PenalizeHistory(engine.historyTable, refuted->moves, refuted->count, move, depth);
+  }
 }
 
 // What the selective techniques need to know about a move once it is made.
@@ -225,8 +223,9 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
-  if (bestMove != NoMove) LearnFromBestMove(engine, prune, ply, bestMove, depth);
-  if (bound == BoundLower) PenalizeTriedQuiets(engine, prune, tried, bestMove, depth);
+  if (bestMove != NoMove) {
+    LearnFromBestMove(engine, prune, ply, bestMove, depth, bound == BoundLower ? &tried : nullptr);
+  }
   return best;
 }
 
@@ -311,8 +310,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
       best = s;
       if (s >= beta) {
         engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(engine, prune, ply, move, depth);
-        PenalizeTriedQuiets(engine, prune, tried, move, depth);
+        LearnFromBestMove(engine, prune, ply, move, depth, &tried);
         return s;
       }
     }
