@@ -18,36 +18,21 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool ParseInt(std::string_view word, i32& value) {
+bool ParseInt(std::string_view word, i64& value) {
   const char* end = word.data() + word.size();
   const auto [ptr, error] = std::from_chars(word.data() + (word.size() > 0 && word[0] == '+'), end, value);
   return error == std::errc() && ptr == end;
 }
 
-// "info ... depth D ... score [cp|mate] S ...": the fields a PGN comment and the score
-// adjudication need.
+// The fields a PGN comment and the score adjudication need, kept from earlier lines when a
+// line lacks them.
 void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    if (words[i] == "depth") {
-      ParseInt(words[i + 1], reply.depth);
-    } else if (words[i] == "score") {
-      std::size_t at = i + 1;
-      bool mate = false;
-      if (words[at] == "cp") {
-        ++at;
-      } else if (words[at] == "mate") {
-        mate = true;
-        ++at;
-      }
-      i32 value = 0;
-      if (at < words.size() && ParseInt(words[at], value)) {
-        if (mate) value = value >= 0 ? MateReportBase - value : -MateReportBase - value;
-        reply.score = value;
-        reply.hasScore = true;
-      }
-    } else if (words[i] == "pv" || words[i] == "string") {
-      return;
-    }
+  const SearchInfo info = ParseSearchInfo(words);
+  if (info.multiPv != 1) return;
+  if (info.hasDepth) reply.depth = info.depth;
+  if (info.hasScore) {
+    reply.score = info.score;
+    reply.hasScore = true;
   }
 }
 
@@ -56,6 +41,36 @@ std::string NameBefore(const std::vector<std::string>& words, std::size_t from, 
   std::string name;
   for (std::size_t i = from; i < words.size() && words[i] != stop; ++i) name += (name.empty() ? "" : " ") + words[i];
   return name;
+}
+
+bool IsOptionKeyword(std::string_view word) {
+  return word == "type" || word == "default" || word == "min" || word == "max" || word == "var";
+}
+
+// UCCI: "option NAME type ..."; UCI: "option name NAME type ...", NAME maybe of several words.
+// The keywords may come in any order; a value runs to the next keyword.
+EngineOption ReadOption(const std::vector<std::string>& words) {
+  EngineOption option;
+  std::size_t at = words[1] == "name" ? 2 : 1;
+  option.name = NameBefore(words, at, "type");
+  while (at < words.size() && words[at] != "type") ++at;
+  while (at < words.size()) {
+    const std::string keyword = words[at++];
+    std::string value;
+    while (at < words.size() && !IsOptionKeyword(words[at])) value += (value.empty() ? "" : " ") + words[at++];
+    if (keyword == "type") {
+      option.type = value;
+    } else if (keyword == "default") {
+      option.defaultValue = value;
+    } else if (keyword == "min") {
+      ParseInt(value, option.min);
+    } else if (keyword == "max") {
+      ParseInt(value, option.max);
+    } else if (keyword == "var") {
+      option.vars.push_back(value);
+    }
+  }
+  return option;
 }
 
 }  // namespace
@@ -106,10 +121,7 @@ std::string EngineClient::AwaitLine(std::string_view wanted, int timeoutMs, std:
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == wanted) return {};
-    if (words[0] == "option" && words.size() > 1) {
-      // UCCI: "option NAME type ..."; UCI: "option name NAME type ...", NAME maybe of several words.
-      optionNames.push_back(Lower(NameBefore(words, words[1] == "name" ? 2 : 1, "type")));
-    }
+    if (words[0] == "option" && words.size() > 1) options.push_back(ReadOption(words));
   }
 }
 
@@ -125,14 +137,20 @@ std::vector<std::string> EngineClient::UnannouncedOptions() const {
   return unknown;
 }
 
-bool EngineClient::Announced(std::string_view option) const {
-  return std::find(optionNames.begin(), optionNames.end(), Lower(option)) != optionNames.end();
+const EngineOption* EngineClient::FindOption(std::string_view name) const {
+  const std::string wanted = Lower(name);
+  for (const EngineOption& option : options) {
+    if (Lower(option.name) == wanted) return &option;
+  }
+  return nullptr;
 }
+
+bool EngineClient::Announced(std::string_view option) const { return FindOption(option) != nullptr; }
 
 std::string EngineClient::Start() {
   SpawnRequest request{config.command, config.args, config.directory};
   if (std::string problem = process.Start(request); !problem.empty()) return problem;
-  optionNames.clear();
+  options.clear();
   if (!Send(HelloWord())) return "engine input closed at the handshake";
   if (std::string problem = AwaitLine(HelloReply(), HandshakeTimeoutMs, "at the handshake"); !problem.empty()) {
     return problem;
@@ -148,8 +166,7 @@ std::string EngineClient::NewGame(bool reused) {
   return AwaitLine("readyok", HandshakeTimeoutMs, "before the game");
 }
 
-MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point deadline) {
-  MoveReply reply;
+bool EngineClient::StartSearch(const MoveRequest& request) {
   std::string position = "position fen " + request.fen;
   if (!request.moves.empty()) {
     position += " moves";
@@ -158,8 +175,13 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
       position += ToEngineMove(move);
     }
   }
+  return Send(position) && Send(request.infinite ? "go infinite" : GoLine(request));
+}
+
+MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point deadline) {
+  MoveReply reply;
   const Clock::time_point start = Clock::now();
-  if (!Send(position) || !Send(GoLine(request))) {
+  if (!StartSearch(request)) {
     reply.kind = ReplyKind::Unreachable;
     return reply;
   }
