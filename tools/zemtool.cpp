@@ -1,4 +1,4 @@
-// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, match).
+// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, match, gui).
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +19,9 @@ constexpr SubCommand kSubCommands[] = {
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+#ifdef ZEM_GUI
+    {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},
+#endif
 };
 
 int PrintUsage() {
