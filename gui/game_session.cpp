@@ -542,10 +542,19 @@ json GameSession::State() {
 
 json GameSession::StateLocked() {
   json state;
+  // Replies and events travel on different connections, so the page keeps the newest by this.
+  state["version"] = stateVersion;
   state["startFen"] = line.StartFen();
   state["cursor"] = line.Cursor();
   state["fen"] = line.FenAtCursor();
   state["redToMove"] = line.RedToMoveAt(line.Cursor());
+  {
+    Position position;
+    position.loadFen(line.FenAtCursor());
+    const Side mover = position.side();
+    const int king = position.pieceSquare[kingPiece(mover)];
+    if (king != 0 && position.isInCheck(mover)) state["checkedKing"] = moveToText(squaresToMove(king, king)).substr(0, 2);
+  }
   json moves = json::array();
   for (std::size_t i = 0; i < line.Moves().size(); ++i) {
     const ShownMove& shown = line.Moves()[i];

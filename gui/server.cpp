@@ -29,6 +29,7 @@ std::string ContentTypeOf(std::string_view name) {
   if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
   if (name.ends_with(".css")) return "text/css; charset=utf-8";
   if (name.ends_with(".png")) return "image/png";
+  if (name.ends_with(".woff2")) return "font/woff2";
   return "application/octet-stream";
 }
 
@@ -290,9 +291,13 @@ void GuiServer::Impl::Routes() {
       }
     }
   });
-  http.Get(R"(/([a-z_]+\.(js|css|png)))", [](const httplib::Request& req, httplib::Response& res) {
+  // The text files name each other with the token, which they are given as they are sent.
+  http.Get(R"(/([a-z_]+\.(js|css|png|woff2)))", [this](const httplib::Request& req, httplib::Response& res) {
     for (const WebFile& file : WebFiles()) {
-      if (file.name == req.matches[1].str()) res.set_content(std::string(file.content), ContentTypeOf(file.name));
+      if (file.name != req.matches[1].str()) continue;
+      const bool text = file.name.ends_with(".js") || file.name.ends_with(".css");
+      res.set_content(text ? Replaced(file.content, TokenPlaceholder, settings.token) : std::string(file.content),
+                      ContentTypeOf(file.name));
     }
     if (res.body.empty()) SendError(res, 404, "not found");
   });
