@@ -119,6 +119,12 @@ TEST(UciModeSearchTest, TimedGoLinesAnswerWithinTheirLimits) {
       {Middlegame2, "go wtime 100000 btime 700", 0, 280},
       {Middlegame, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 990},
       {Middlegame2, "go wtime 3000 btime 3000 movestogo 2", 0, 2580},
+      // Every limit applies: the clock ends a search long before its node limit.
+      {Middlegame, "go wtime 1000 btime 1000 nodes 5000000000", 0, 490},
+      {Middlegame, "go movetime 300 nodes 5000000000 depth 60", 280, 280},
+      // A negative clock is an empty one, and so is a missing one beside the opponent's.
+      {Middlegame2, "go wtime 1000 btime -10", 0, 1},
+      {Middlegame, "go btime 60000 binc 500", 0, 1},
   };
   for (const Case& c : cases) {
     auto engine = StartedUciEngine();
