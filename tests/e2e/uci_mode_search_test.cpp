@@ -356,9 +356,13 @@ TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
   engine->Send("go infinite");
   engine->Send(std::string("position fen ") + Endgame);
   engine->Send("d");
+  // isready is answered at once, also behind held commands, and the search goes on.
   engine->Send("isready");
-  EXPECT_FALSE(engine->ReadUntil("readyok", 300).has_value());
+  const auto beforeReady = engine->ReadUntil("readyok", 1000);
+  ASSERT_TRUE(beforeReady.has_value());
+  for (const std::string& line : *beforeReady) EXPECT_FALSE(HasPrefix(line, "bestmove ")) << line;
   engine->Send("stop");
+  engine->Send("isready");
   const auto lines = engine->ReadUntil("readyok");
   ASSERT_TRUE(lines.has_value());
   auto bestmove = std::find_if(lines->begin(), lines->end(), [](const std::string& l) { return HasPrefix(l, "bestmove "); });
@@ -367,7 +371,6 @@ TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
   ASSERT_NE(fen, lines->end());
   EXPECT_LT(bestmove, fen);
   EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(*bestmove).move));
-  // With nothing held back, isready is answered during the search.
   engine->Send("go infinite");
   engine->Send("isready");
   EXPECT_TRUE(engine->ReadUntil("readyok").has_value());
