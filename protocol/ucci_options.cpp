@@ -55,7 +55,13 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
 
   line = Words({K::Option, K::Pruning, K::Type});
   line.AppendAscii(" combo");
+  // The default value first: adapters that drop the "default" word (UCI2WB) take the first
+  // value for it, and the GUI then sets that at every start.
+  const i32 pruningDefault = ClampPruningLevel(settings.pruningLevel);
+  AppendWord(line, KeywordText(K::Var));
+  AppendWord(line, PruningLevelName(pruningDefault));
   for (i32 level = PruningNone; level < PruningLevelCount; ++level) {
+    if (level == pruningDefault) continue;
     AppendWord(line, KeywordText(K::Var));
     AppendWord(line, PruningLevelName(level));
   }

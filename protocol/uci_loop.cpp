@@ -45,6 +45,11 @@ void Go(UciSession& session, const UciCommand& command) {
   }
   const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
                                    session.engine.ponderTimeBonus, SearchLimits{}.pollMask);
+  if (plan.ownClockMissing) {
+    InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red
+                                                 ? "go: no wtime for red to move: its clock counts as 0"
+                                                 : "go: no btime for black to move: its clock counts as 0"));
+  }
   SearchLimits& limits = search.shared.limits;
   limits = plan.limits;
   limits.mateMoves = plan.mateMoves;

@@ -137,12 +137,10 @@ ControllerWord UciReporter::Listen() {
     case UciCode::PonderHit:
       return ControllerWord::PonderHit;
     case UciCode::IsReady:
-      // Answered at once, unless that would put its answer before earlier commands' answers.
-      if (heldLines.empty()) {
-        channel.WriteLine(MxStringW(u"readyok"));
-        return ControllerWord::Other;
-      }
-      break;
+      // A controller waits for "readyok" before it sends more, so it is answered at once, also
+      // when commands are held before it: their answers do not need to come first.
+      channel.WriteLine(MxStringW(u"readyok"));
+      return ControllerWord::Other;
     default:
       break;
   }

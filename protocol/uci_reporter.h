@@ -42,8 +42,8 @@ class UciReporter final : public SearchEvents {
   // "bestmove (none)".
   void BestMove(MainSearch& search, Move move, bool resign) override;
   void NoBestMove(MainSearch& search) override;
-  // Answers "isready" at once unless lines are kept before it; "stop", "quit" (also the end of
-  // the input) and "ponderhit" go to the search; every other line is kept for the loop.
+  // Answers "isready" at once; "stop", "quit" (also the end of the input) and "ponderhit" go to
+  // the search; every other line is kept for the loop.
   ControllerWord Listen() override;
 
   // The oldest line kept for the loop, if any.

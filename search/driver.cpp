@@ -200,7 +200,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
     if (thread.stopRequested || score >= MateInOneScore || count == 1) break;
     if (MateLimitReached(search)) break;
-    if (limits.mode == ModeClock && ClockSaysStop(search, score, previousScore)) break;
+    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore)) break;
     previousScore = score;
   }
   // The answer does not wait for the helpers; the next command does.

@@ -18,8 +18,8 @@ u64 SearchedNodes(const MainSearch& search) {
 
 bool MainSearch::Poll(ThreadSearch& own) {
   const SearchLimits& limits = shared.limits;
-  if (limits.mode == ModeNodes && SearchedNodes(*this) > limits.nodeLimit) return Stop(own);
-  if (limits.mode == ModeClock && !ponder &&
+  if ((limits.mode & ModeNodes) != 0 && SearchedNodes(*this) > limits.nodeLimit) return Stop(own);
+  if ((limits.mode & ModeClock) != 0 && !ponder &&
       static_cast<u64>(shared.timer.ElapsedMs()) > limits.timeHardLimit) {
     return Stop(own);
   }
