@@ -10,5 +10,6 @@ int RunBench(int argc, char** argv);
 int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
 int RunGui(int argc, char** argv);
+int RunSelfPlay(int argc, char** argv);
 
 }  // namespace zem::tools
