@@ -131,9 +131,10 @@ class Gui:
         return self.driver.find_elements(By.CSS_SELECTOR, "#moves .move:not(.start)")
 
     def move_list(self):
-        """(Chinese name, coordinates) of every move in the list."""
-        return [(cell.find_element(By.CLASS_NAME, "name").text, cell.find_element(By.CLASS_NAME, "coord").text)
-                for cell in self.move_cells()]
+        """(Chinese name, coordinates) of every move in the list, read in one go: the list is redrawn on every change."""
+        return [tuple(pair) for pair in self.driver.execute_script("""
+          return Array.from(document.querySelectorAll('#moves .move:not(.start)')).map(c =>
+            [c.querySelector('.name').textContent, c.querySelector('.coord').textContent]);""")]
 
     def fetch(self, method, path, body=None):
         """A request from the page itself, with its token and session: (status, reply)."""
@@ -156,6 +157,13 @@ class Gui:
         status, reply = self.fetch("GET", "/api/state")
         check(status == 200, f"state request failed: {status} {reply}")
         return reply["state"]
+
+    def analysis_lines(self):
+        """The analysis lines the page shows, read in one go: the list is redrawn as the engine thinks."""
+        return self.driver.execute_script("""
+          return Array.from(document.querySelectorAll('#analysis .line')).map(l => ({
+            depth: Number(l.dataset.depth), score: Number(l.dataset.score), moves: l.dataset.moves.split(' '),
+            names: Array.from(l.querySelectorAll('.pv .name')).map(n => n.textContent)}));""")
 
     def message(self):
         return self.driver.find_element(By.ID, "message").text
@@ -234,7 +242,7 @@ def case_play(gui):
     targets = gui.driver.find_elements(By.CSS_SELECTOR, "#targets .target")
     check(len(targets) == 12, f"the cannon on h2 shows {len(targets)} targets, not 12")
     gui.click("e2")
-    wait_for(lambda: len(gui.move_cells()) == 2, 15, "the engine's answer in the move list")
+    wait_for(lambda: len(gui.move_list()) == 2, 15, "the engine's answer in the move list")
     elapsed = time.monotonic() - started
     # The engine thinks 0.3 s; the rest is the page, the server and a loaded machine.
     check(elapsed < 8, f"the engine answered after {elapsed:.1f} s")
@@ -243,15 +251,15 @@ def case_play(gui):
     check(CHINESE_NAME.match(moves[1][0]), f"black's move shows as {moves[1]}")
     state = gui.state()
     check(gui.pieces() == board_of(state["fen"]), "the board does not show the position after the engine's move")
-    last = gui.driver.find_elements(By.CSS_SELECTOR, "#marks .last-move")
-    check({m.get_attribute("data-square") for m in last} == {moves[1][1][:2], moves[1][1][2:]},
+    last = gui.driver.execute_script("return Array.from(document.querySelectorAll('#marks .last-move')).map(m => m.dataset.square);")
+    check(set(last) == {moves[1][1][:2], moves[1][1][2:]},
           "the engine's move is not marked")
     for preferred in [["h0g2", "b0c2", "i0i1"], ["i0h0", "b0c2", "a0a1", "c3c4"]]:
         legal = gui.state()["legal"]
         move = next((m for m in preferred if m in legal), legal[0])
-        count = len(gui.move_cells())
+        count = len(gui.move_list())
         gui.play(move)
-        wait_for(lambda: len(gui.move_cells()) == count + 2, 15, "the engine's next answer")
+        wait_for(lambda: len(gui.move_list()) == count + 2, 15, "the engine's next answer")
     check(all(CHINESE_NAME.match(name) for name, _ in gui.move_list()), f"move names {gui.move_list()}")
     gui.screenshot("board_after_moves.png")
     # Stepping back through the list shows the earlier position.
@@ -268,7 +276,7 @@ def case_illegal(gui):
     gui.click("g4")
     wait_for(lambda: "not a legal move" in gui.message(), 5, "the refusal")
     check(gui.pieces().get("h2") == "C", "the cannon left h2")
-    check(len(gui.move_cells()) == 0, "an illegal move reached the move list")
+    check(len(gui.move_list()) == 0, "an illegal move reached the move list")
     home = gui.piece_transform("h0")
     gui.drag("h0", "e5")
     wait_for(lambda: "not a legal move" in gui.message(), 5, "the refusal of the drag")
@@ -304,7 +312,7 @@ def case_pgn(gui):
     pgn = gui.driver.find_element(By.ID, "pgn-text").get_attribute("value")
     check('[Event "zemtool gui"]' in pgn and "1. H2-E2" in pgn, f"the exported PGN: {pgn}")
     gui.driver.find_element(By.ID, "new-game").click()
-    wait_for(lambda: len(gui.move_cells()) == 0, 10, "the new game")
+    wait_for(lambda: len(gui.move_list()) == 0, 10, "the new game")
     gui.driver.find_element(By.ID, "pgn-import").click()
     wait_for(lambda: gui.move_list() == before, 10, "the imported game")
     check(gui.pieces() == board_of(gui.state()["fen"]), "the imported game's board")
@@ -337,13 +345,9 @@ def case_analysis(gui):
     wait_for(lambda: gui.state()["settings"]["multiPv"] == 3, 10, "three lines")
 
     def settled():
-        lines = gui.driver.find_elements(By.CSS_SELECTOR, "#analysis .line")
-        if len(lines) != 3:
-            return None
-        read = [{"depth": int(l.get_attribute("data-depth")), "score": int(l.get_attribute("data-score")),
-                 "moves": l.get_attribute("data-moves").split()} for l in lines]
+        read = gui.analysis_lines()
         # Lines of one iteration arrive together; wait for three of the same depth.
-        if len({r["depth"] for r in read}) != 1 or read[0]["depth"] < 6:
+        if len(read) != 3 or len({r["depth"] for r in read}) != 1 or read[0]["depth"] < 6:
             return None
         return read
 
@@ -354,15 +358,17 @@ def case_analysis(gui):
     for line in lines:
         check(len(line["moves"]) >= 2, f"a short line {line}")
         check(legal_in_a_fresh_game(gui, START_FEN, line["moves"]), f"the line {line['moves']} is not legal")
-    names = gui.driver.find_elements(By.CSS_SELECTOR, "#analysis .line .pv .name")
-    check(all(CHINESE_NAME.match(n.text) for n in names), "the lines' moves are not in Chinese notation")
-    arrow = wait_for(lambda: gui.driver.find_elements(By.CSS_SELECTOR, "#arrows .arrow"), 10, "the best move's arrow")
-    best = gui.driver.find_element(By.CSS_SELECTOR, "#analysis .line").get_attribute("data-moves").split()[0]
-    check(arrow[0].get_attribute("data-move") == best, "the arrow is not the best line's first move")
+    check(all(CHINESE_NAME.match(name) for line in lines for name in line["names"]),
+          "the lines' moves are not in Chinese notation")
+    # The arrow and the lines are read at one moment: both change as the engine thinks.
+    wait_for(lambda: gui.driver.execute_script("""
+        const arrow = document.querySelector('#arrows .arrow');
+        const best = document.querySelector('#analysis .line');
+        return arrow && best && arrow.dataset.move === best.dataset.moves.split(' ')[0];"""),
+             10, "the best line's first move as an arrow")
     # Live: the depth grows while the page stays open.
     first_depth = lines[0]["depth"]
-    wait_for(lambda: int(gui.driver.find_element(By.CSS_SELECTOR, "#analysis .line").get_attribute("data-depth")) > first_depth,
-             30, "the analysis to go deeper")
+    wait_for(lambda: (gui.analysis_lines() or [{"depth": 0}])[0]["depth"] > first_depth, 30, "the analysis to go deeper")
     gui.screenshot("analysis.png")
     # A move in analysis mode moves the analysis on, and the graph has the scores.
     gui.play("h2e2")
