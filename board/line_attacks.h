@@ -13,8 +13,8 @@ inline bool sameRank(Square a, Square b) { return ((a ^ b) & 0xF0) == 0; }
 
 // The knight on n attacks k: a knight step whose leg square is empty.
 inline bool knightAttacks(const Position& pos, Square n, Square k) {
-  const Square leg = n + knightLegOffset(k - n);
-  return leg != n && pos.board[leg] == 0;
+  const i32 legOffset = knightLegOffset(k - n);
+  return legOffset != 0 && pos.board[n + legOffset] == 0;
 }
 
 // The first occupied square from k in some direction along their common line is n.
