@@ -1,4 +1,4 @@
-// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, match).
+// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, selfplay, match).
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +14,11 @@ struct SubCommand {
 
 constexpr SubCommand kSubCommands[] = {
     {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
-    {"eval", zem::tools::RunEval, "eval [FEN] | eval --bench DEPTH [FEN]"},
+    {"eval", zem::tools::RunEval, "eval [--evalfile FILE] [--bench DEPTH] [FEN]"},
     {"bench", zem::tools::RunBench, "bench [DEPTH]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
+    {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE"},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
 };
 
