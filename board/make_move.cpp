@@ -135,7 +135,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   toggleSideKeys(pos);
   noteRepetitionSlot(pos, e.savedKey, pos.historyCount);
   e.move = move;
-  e.moved = static_cast<u8>(p);
+  e.moved = p;
   CheckInfo& info = pos.checkInfo[pos.historyCount];
   pos.collectCheckers(pos.side(), info);
   if (info.checkerCount > 0) {
