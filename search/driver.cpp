@@ -109,7 +109,10 @@ void ResetSearchState(Engine& engine) {
   engine.uci.selDepth = 0;
 }
 
+// Without a channel no line is even built: engines searching side by side in one process (self-
+// play) would otherwise share the text pools, which are not made for threads.
 void PrintInfo(Engine& engine, i32 depth, i32 score, Move move) {
+  if (engine.channel == nullptr) return;
   if (engine.uci.active) return PrintUciInfo(engine, depth, score, move);
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(depth);
@@ -123,6 +126,7 @@ void PrintInfo(Engine& engine, i32 depth, i32 score, Move move) {
 }
 
 void PrintBestMove(Engine& engine, Move move, Move ponderMove, i32 flag) {
+  if (engine.channel == nullptr) return;
   if (engine.uci.active) return PrintUciBestMove(engine, move);
   MxStringW line = MxStringW::FromAscii("bestmove ");
   AppendMove(line, move);
@@ -136,6 +140,7 @@ void PrintBestMove(Engine& engine, Move move, Move ponderMove, i32 flag) {
 }
 
 void PrintNoBestMove(Engine& engine) {
+  if (engine.channel == nullptr) return;
   if (engine.uci.active) return PrintUciBestMove(engine, NoMove);
   WriteLine(engine, MxStringW::FromAscii("nobestmove"));
 }
@@ -215,7 +220,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
     // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
     if (engine.stopRequested || score >= MateInOneScore || count == 1) break;
     if (MateLimitReached(engine)) break;
-    if (engine.limits.mode == ModeClock && ClockSaysStop(engine, score, previousScore)) break;
+    if ((engine.limits.mode & ModeClock) != 0 && ClockSaysStop(engine, score, previousScore)) break;
     previousScore = score;
   }
   // The answer does not wait for the helpers; the next command does.

@@ -1,0 +1,47 @@
+#pragma once
+
+// The search as self-play uses it: one engine per game thread, no output, no book, no clock,
+// a fixed node count or depth per move. The only place in self-play that knows the engine.
+
+#include <memory>
+
+#include "board/position.h"
+#include "support/int_types.h"
+
+namespace zem {
+struct Engine;
+}
+
+namespace zem::selfplay {
+
+struct SearchBudget {
+  u64 nodes = 0;  // per move, when not 0
+  i32 depth = 0;  // per move, when nodes is 0
+};
+
+struct SearchAnswer {
+  Move best = NoMove;
+  i32 score = 0;
+  bool scored = false;  // false for a forced move, which the search answers without a score
+};
+
+class GameSearch {
+ public:
+  // An engine with a table of 2^log2Bytes bytes. Build and destroy it in the thread that starts
+  // the game threads: the engine's option texts come from a pool that is not shared safely.
+  explicit GameSearch(i32 hashLog2Bytes);
+  ~GameSearch();
+  GameSearch(const GameSearch&) = delete;
+  GameSearch& operator=(const GameSearch&) = delete;
+
+  // An empty table, so that a game does not depend on the games searched before it.
+  void NewGame();
+  // The best move and its score from the side to move; the position's history since its root
+  // is what the search sees of repetitions.
+  SearchAnswer Search(const Position& position, const SearchBudget& budget);
+
+ private:
+  std::unique_ptr<Engine> engine;
+};
+
+}  // namespace zem::selfplay

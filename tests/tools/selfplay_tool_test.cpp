@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/book/temp_dir.h"
+#include "tests/command_run.h"
+
+namespace {
+
+using zem::testing::CommandRun;
+using zem::testing::RunZemtool;
+using zem::testing::ShellQuoted;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SelfPlayTool, TheSameSeedWritesTheSameFileWithOneOrSeveralThreads) {
+  zem::testing::TempDir dir;
+  const std::string one = dir.file("one.bin");
+  const std::string four = dir.file("four.bin");
+  const CommandRun a = RunZemtool("selfplay --nodes 1000 --games 4 --seed 5 --threads 1 --out " + ShellQuoted(one));
+  const CommandRun b = RunZemtool("selfplay --nodes 1000 --games 4 --seed 5 --threads 4 --out " + ShellQuoted(four));
+  ASSERT_EQ(a.status, 0) << a.output;
+  ASSERT_EQ(b.status, 0) << b.output;
+  EXPECT_NE(a.output.find("games 4  positions "), std::string::npos) << a.output;
+  EXPECT_NE(a.output.find("positions/s"), std::string::npos) << a.output;
+  const std::string bytes = Contents(one);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.size() % 32, 0u);
+  EXPECT_EQ(bytes, Contents(four));
+
+  const CommandRun stats = RunZemtool("selfplay --stats " + ShellQuoted(one));
+  ASSERT_EQ(stats.status, 0) << stats.output;
+  EXPECT_NE(stats.output.find("records " + std::to_string(bytes.size() / 32) + " "), std::string::npos)
+      << stats.output;
+  EXPECT_NE(stats.output.find("invalid 0"), std::string::npos) << stats.output;
+  EXPECT_NE(stats.output.find("score histogram"), std::string::npos) << stats.output;
+}
+
+TEST(SelfPlayTool, AFullDiskOrAnUnwritablePathFailsWithTheReason) {
+  const CommandRun full = RunZemtool("selfplay --nodes 500 --games 2 --threads 2 --out /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.output.find("cannot write /dev/full: No space left on device"), std::string::npos) << full.output;
+  zem::testing::TempDir dir;
+  const std::string missing = dir.file("no/such/dir.bin");
+  const CommandRun unwritable = RunZemtool("selfplay --nodes 500 --games 1 --out " + ShellQuoted(missing));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.output.find("cannot open " + missing), std::string::npos) << unwritable.output;
+  const CommandRun badStats = RunZemtool("selfplay --stats " + ShellQuoted(missing));
+  EXPECT_EQ(badStats.status, 1);
+  EXPECT_NE(badStats.output.find("cannot open"), std::string::npos) << badStats.output;
+}
+
+TEST(SelfPlayTool, RejectsBadArguments) {
+  for (const char* arguments :
+       {"selfplay", "selfplay --nodes 100", "selfplay --out x.bin", "selfplay --out x.bin --nodes 100 --depth 3",
+        "selfplay --out x.bin --nodes 0", "selfplay --out x.bin --nodes -5", "selfplay --out x.bin --depth 99",
+        "selfplay --out x.bin --nodes 100 --games 0", "selfplay --out x.bin --nodes 100 --threads 0",
+        "selfplay --out x.bin --nodes 100 --threads 100000", "selfplay --out x.bin --nodes 100 --hash 0",
+        "selfplay --out x.bin --nodes 100 --seed", "selfplay --out x.bin --nodes 100 --colour red",
+        "selfplay --stats a.bin --games 3"}) {
+    EXPECT_EQ(RunZemtool(arguments).status, 2) << arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists("x.bin"));
+}
+
+}  // namespace
