@@ -100,9 +100,15 @@ void AnnounceOptions(TextChannel& channel, const EngineSettings& settings) {
 
   channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
 
+  // The default value first: adapters that drop the "default" word (UCI2WB) take the first
+  // value for it, and the GUI then sets that at every start.
   line = Words({K::Option, K::Pruning, K::Type});
   line.AppendAscii(" combo");
+  const i32 pruningDefault = ClampPruningLevel(settings.pruningLevel);
+  AppendWord(line, KeywordText(K::Var));
+  AppendWord(line, LevelWord(pruningDefault));
   for (i32 level = PruningNone; level <= PruningLarge; ++level) {
+    if (level == pruningDefault) continue;
     AppendWord(line, KeywordText(K::Var));
     AppendWord(line, LevelWord(level));
   }

@@ -18,12 +18,19 @@ constexpr i64 kHardLimitFactor = 10;
 
 i64 Truncate(double value) { return static_cast<i64>(value); }
 
+// A clock value in the request's unit, clamped before it is turned into milliseconds.
+i64 ClockMs(i64 value, bool useMillisec) {
+  return useMillisec ? ClampClockMs(value) : std::clamp<i64>(value, 0, MaxClockMs / 1000) * 1000;
+}
+
 }  // namespace
 
+i64 ClampClockMs(i64 value) { return std::clamp<i64>(value, 0, MaxClockMs); }
+
 TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus) {
-  i64 own = request.time;
-  i64 opponent = request.opponentTime;
-  i64 increment = request.movesToGoForm ? 0 : request.increment;
+  i64 own = ClockMs(request.time, useMillisec);
+  i64 opponent = ClockMs(request.opponentTime, useMillisec);
+  i64 increment = request.movesToGoForm ? 0 : ClockMs(request.increment, useMillisec);
 
   // The clocks run alike when both sides face the same control; then a lead over the opponent's
   // clock may be spent.
@@ -40,14 +47,8 @@ TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool pond
     symmetric = request.opponentGiven && request.increment == request.opponentIncrement;
   }
 
-  if (!useMillisec) {
-    own *= 1000;
-    opponent *= 1000;
-    increment *= 1000;
-  }
   own = std::max<i64>(own, 1);
   opponent = std::max<i64>(opponent, 1);
-  increment = std::max<i64>(increment, 0);
 
   i64 target = own;
   i64 checkAfter = own;

@@ -4,6 +4,13 @@
 
 namespace zem {
 
+// The longest clock or increment taken, in milliseconds (about 35 years); larger values are
+// taken as this, so that no sum or product of the clock arithmetic can overflow.
+constexpr i64 MaxClockMs = i64{1} << 40;
+
+// A clock value from a go line brought into 0..MaxClockMs.
+i64 ClampClockMs(i64 value);
+
 // The clock fields of a timed "go": either the movestogo form (time T, N moves to go) or the
 // increment form, which also serves "go time T" alone (increments 0).
 struct ClockRequest {
@@ -25,7 +32,8 @@ struct TimeBudget {
   i64 hardLimit = 1;
 };
 
-// Turns the clocks into budgets. useMillisec false means the times are in seconds;
+// Turns the clocks into budgets. useMillisec false means the times are in seconds; every value
+// is clamped (negative ones to 0) before any arithmetic.
 // ponderTimeBonus adds a quarter to the target, since pondering usually saves thinking time.
 TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus);
 

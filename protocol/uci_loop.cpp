@@ -44,6 +44,11 @@ void Go(UciSession& session, const UciCommand& command) {
   }
   const UciGoPlan plan = PlanUciGo(go, engine.position.side(), session.moveOverheadMs,
                                    session.engine.ponderTimeBonus, SearchLimits{}.pollMask);
+  if (plan.ownClockMissing) {
+    InfoString(session, MxStringW::FromAscii(engine.position.side() == Red
+                                                 ? "go: no wtime for red to move: its clock counts as 0"
+                                                 : "go: no btime for black to move: its clock counts as 0"));
+  }
   engine.limits = plan.limits;
   engine.settings.ponder = plan.ponder;
   engine.settings.drawOffered = false;

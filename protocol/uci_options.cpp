@@ -220,9 +220,17 @@ void AnnounceUciOptions(UciSession& session) {
       line.AppendAscii(" max ");
       line.AppendInt(option.max);
     }
-    for (i32 i = 0; option.kind == Kind::Combo && option.values[i] != nullptr; ++i) {
+    if (option.kind == Kind::Combo) {
+      // The default first: adapters such as UCI2WB drop the "default" word and take the first
+      // value for it, which the GUI then sets at every start.
+      const MxStringW shown = option.shown(session);
       line.AppendAscii(" var ");
-      line.Append(option.values[i]);
+      line.Append(shown);
+      for (i32 i = 0; option.values[i] != nullptr; ++i) {
+        if (shown.EqualsNoCase(option.values[i])) continue;
+        line.AppendAscii(" var ");
+        line.Append(option.values[i]);
+      }
     }
     session.channel.WriteLine(line);
   }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -59,7 +60,9 @@ bool ReadWholeNumber(const MxStringW& word, i64& value) {
 
 // ---- go --------------------------------------------------------------------------------------
 
-enum class GoValue { Number, Flag, Moves };
+// Clock words may be negative: a controller that keeps a margin of its own can send a clock
+// below zero, which counts as no time left. Other numbers must be 0 or more.
+enum class GoValue { Clock, Number, Flag, Moves };
 
 struct GoWord {
   const char16_t* word;
@@ -69,12 +72,12 @@ struct GoWord {
 };
 
 constexpr GoWord GoWords[] = {
-    {u"wtime", GoValue::Number, &UciGoArgs::wtime, nullptr},
-    {u"btime", GoValue::Number, &UciGoArgs::btime, nullptr},
-    {u"winc", GoValue::Number, &UciGoArgs::winc, nullptr},
-    {u"binc", GoValue::Number, &UciGoArgs::binc, nullptr},
+    {u"wtime", GoValue::Clock, &UciGoArgs::wtime, nullptr},
+    {u"btime", GoValue::Clock, &UciGoArgs::btime, nullptr},
+    {u"winc", GoValue::Clock, &UciGoArgs::winc, nullptr},
+    {u"binc", GoValue::Clock, &UciGoArgs::binc, nullptr},
     {u"movestogo", GoValue::Number, &UciGoArgs::movesToGo, nullptr},
-    {u"movetime", GoValue::Number, &UciGoArgs::moveTime, nullptr},
+    {u"movetime", GoValue::Clock, &UciGoArgs::moveTime, nullptr},
     {u"depth", GoValue::Number, &UciGoArgs::depth, nullptr},
     {u"nodes", GoValue::Number, &UciGoArgs::nodes, nullptr},
     {u"mate", GoValue::Number, &UciGoArgs::mate, nullptr},
@@ -104,15 +107,17 @@ void ParseGo(const MxStringW& line, const std::vector<WordSpan>& words, UciComma
       case GoValue::Flag:
         go.*rule->flag = true;
         break;
+      case GoValue::Clock:
       case GoValue::Number: {
         i64 value = 0;
+        const bool clock = rule->kind == GoValue::Clock;
         const bool hasValue = i + 1 < words.size() && GoWordOf(line, words[i + 1]) == nullptr;
-        if (!hasValue || !ReadWholeNumber(TextOf(line, words[i + 1]), value) || value < 0) {
-          Refuse(command, "go: a number of 0 or more must follow", word);
+        if (!hasValue || !ReadWholeNumber(TextOf(line, words[i + 1]), value) || (value < 0 && !clock)) {
+          Refuse(command, clock ? "go: a number must follow" : "go: a number of 0 or more must follow", word);
           if (hasValue) ++i;
           break;
         }
-        go.*rule->number = value;
+        go.*rule->number = std::max<i64>(value, 0);
         ++i;
         break;
       }

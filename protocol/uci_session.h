@@ -45,9 +45,12 @@ struct UciGoPlan {
   bool ponder = false;
   bool infinite = false;  // "bestmove" waits for "stop"
   i32 mateMoves = 0;
+  // Clock words were given, but not the side to move's own time: it counts as zero.
+  bool ownClockMissing = false;
 };
 // The limits of a go line for the side to move: the clock words of that side (less the move
-// overhead) through the clock arithmetic of UCCI, or movetime, depth, nodes, mate, infinite.
+// overhead) through the clock arithmetic of UCCI, movetime, depth, nodes, mate, infinite. Every
+// limit given applies; the first reached ends the search.
 UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
                     bool ponderTimeBonus, u32 pollMask);
 

@@ -220,7 +220,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
     // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
     if (engine.stopRequested || score >= MateInOneScore || count == 1) break;
     if (MateLimitReached(engine)) break;
-    if (engine.limits.mode == ModeClock && ClockSaysStop(engine, score, previousScore)) break;
+    if ((engine.limits.mode & ModeClock) != 0 && ClockSaysStop(engine, score, previousScore)) break;
     previousScore = score;
   }
   // The answer does not wait for the helpers; the next command does.

@@ -21,6 +21,8 @@
 
 namespace zem {
 
+// Flags: a UCI "go" may give a node limit and a clock together, and the first reached ends the
+// search. The depth limit always applies.
 enum SearchMode : i32 {
   ModeDepth = 0,  // no clock: "go depth", "go infinite"
   ModeNodes = 1,  // node limit
@@ -31,11 +33,11 @@ enum SearchMode : i32 {
 struct SearchLimits {
   i32 mode = ModeDepth;
   i32 depthLimit = 1;    // last iteration, 1..MaxDepth
-  u64 nodeLimit = 1;     // ModeNodes: main plus quiescence nodes
+  u64 nodeLimit = 1;     // with ModeNodes: main plus quiescence nodes
   u32 pollMask = 4095;   // input is polled every pollMask + 1 main nodes
-  u64 timeCheckAfter = 1;  // ModeClock: the end-of-iteration rule applies after this many ms
-  u64 timeTarget = 1;      // ModeClock: budget compared at the end of an iteration
-  u64 timeHardLimit = 1;   // ModeClock: the input poll stops the search beyond this (not pondering)
+  u64 timeCheckAfter = 1;  // with ModeClock: the end-of-iteration rule applies after this many ms
+  u64 timeTarget = 1;      // with ModeClock: budget compared at the end of an iteration
+  u64 timeHardLimit = 1;   // with ModeClock: the input poll stops the search beyond this (not pondering)
 };
 
 // One ranked root line of a MultiPV iteration.

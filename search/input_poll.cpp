@@ -26,10 +26,10 @@ bool PollInput(Engine& engine) {
   engine.nextPollAt = (engine.mainNodes | engine.limits.pollMask) + 1;
   if (engine.worker != nullptr) return engine.worker->Poll();
   const SearchLimits& limits = engine.limits;
-  if (limits.mode == ModeNodes && SearchedNodes(engine) > limits.nodeLimit) {
+  if ((limits.mode & ModeNodes) != 0 && SearchedNodes(engine) > limits.nodeLimit) {
     return Stop(engine);
   }
-  if (limits.mode == ModeClock && !engine.settings.ponder &&
+  if ((limits.mode & ModeClock) != 0 && !engine.settings.ponder &&
       static_cast<u64>(engine.timer.ElapsedMs()) > limits.timeHardLimit) {
     return Stop(engine);
   }

@@ -179,11 +179,10 @@ bool HoldsForLater(Engine& engine, const MxStringW& line) {
     case CommandCode::Stop:
     case CommandCode::Quit:
     case CommandCode::PonderHit:
-      return false;
+    // A controller waits for "readyok" before it sends more, so it is answered at once, also
+    // when commands are held before it: their answers do not need to come first.
     case CommandCode::IsReady:
-      // Answered at once, unless that would put its answer before earlier commands' answers.
-      if (held.empty()) return false;
-      break;
+      return false;
     default:
       break;
   }

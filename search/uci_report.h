@@ -31,7 +31,7 @@ bool MateLimitReached(const Engine& engine);
 i32 HashFullPermille(const HashTable& table);
 
 // In UCI mode, keeps a line the search's poll read for the command loop (anything but "stop",
-// "quit", "ponderhit", and "isready" when nothing is kept before it); true when it was kept.
+// "quit", "ponderhit" and "isready"); true when it was kept.
 bool HoldsForLater(Engine& engine, const MxStringW& line);
 
 // A score as UCI shows it: centipawns, or moves to mate (negative when mated).

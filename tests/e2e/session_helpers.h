@@ -37,7 +37,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "option bookfiles type string default " + bookPath,
       "option hashsize type spin min 0 max 1048576 default 0",
       "option newgame type button",
-      "option pruning type combo var none var small var medium var large default large",
+      "option pruning type combo var large var none var small var medium default large",
       "ucciok",
   };
 }

@@ -169,7 +169,7 @@ TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
   ASSERT_NE(engine, nullptr);
   for (const char* option : {"setoption name Ponder value true", "setoption name MultiPV value 4",
                              "setoption name Move Overhead value 75", "setoption name UCI_Variant value xiangqi",
-                             "setoption name Threads value 1"}) {
+                             "setoption name Threads value 1", "setoption name Pruning value SMALL"}) {
     engine->Send(option);
   }
   // As many threads as there are, up to two.
@@ -184,6 +184,8 @@ TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
     if (line == "option name MultiPV type spin default 1 min 1 max 64") line = "option name MultiPV type spin default 4 min 1 max 64";
     if (line == "option name Move Overhead type spin default 20 min 0 max 5000") line = "option name Move Overhead type spin default 75 min 0 max 5000";
     if (line == "option name OwnBook type check default true") line = "option name OwnBook type check default false";
+    // The value in force leads the combo's values.
+    if (HasPrefix(line, "option name Pruning ")) line = "option name Pruning type combo default small var small var none var medium var large";
     if (HasPrefix(line, "option name Threads type spin default 1 ")) {
       line.replace(std::string("option name Threads type spin default ").size(), 1, std::to_string(threads));
     }

@@ -119,6 +119,12 @@ TEST(UciModeSearchTest, TimedGoLinesAnswerWithinTheirLimits) {
       {Middlegame2, "go wtime 100000 btime 700", 0, 280},
       {Middlegame, "go wtime 2000 btime 2000 winc 100 binc 100", 0, 990},
       {Middlegame2, "go wtime 3000 btime 3000 movestogo 2", 0, 2580},
+      // Every limit applies: the clock ends a search long before its node limit.
+      {Middlegame, "go wtime 1000 btime 1000 nodes 5000000000", 0, 490},
+      {Middlegame, "go movetime 300 nodes 5000000000 depth 60", 280, 280},
+      // A negative clock is an empty one, and so is a missing one beside the opponent's.
+      {Middlegame2, "go wtime 1000 btime -10", 0, 1},
+      {Middlegame, "go btime 60000 binc 500", 0, 1},
   };
   for (const Case& c : cases) {
     auto engine = StartedUciEngine();
@@ -350,9 +356,13 @@ TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
   engine->Send("go infinite");
   engine->Send(std::string("position fen ") + Endgame);
   engine->Send("d");
+  // isready is answered at once, also behind held commands, and the search goes on.
   engine->Send("isready");
-  EXPECT_FALSE(engine->ReadUntil("readyok", 300).has_value());
+  const auto beforeReady = engine->ReadUntil("readyok", 1000);
+  ASSERT_TRUE(beforeReady.has_value());
+  for (const std::string& line : *beforeReady) EXPECT_FALSE(HasPrefix(line, "bestmove ")) << line;
   engine->Send("stop");
+  engine->Send("isready");
   const auto lines = engine->ReadUntil("readyok");
   ASSERT_TRUE(lines.has_value());
   auto bestmove = std::find_if(lines->begin(), lines->end(), [](const std::string& l) { return HasPrefix(l, "bestmove "); });
@@ -361,7 +371,6 @@ TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
   ASSERT_NE(fen, lines->end());
   EXPECT_LT(bestmove, fen);
   EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(*bestmove).move));
-  // With nothing held back, isready is answered during the search.
   engine->Send("go infinite");
   engine->Send("isready");
   EXPECT_TRUE(engine->ReadUntil("readyok").has_value());

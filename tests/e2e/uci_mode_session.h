@@ -45,7 +45,7 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
       "option name Move Overhead type spin default 20 min 0 max 5000",
       "option name OwnBook type check default true",
       "option name BookFile type string default " + bookPath,
-      "option name Pruning type combo default large var none var small var medium var large",
+      "option name Pruning type combo default large var large var none var small var medium",
       "option name UCI_Variant type combo default xiangqi var xiangqi",
       "uciok",
   };

@@ -37,9 +37,9 @@ void CheckPlan(const UciGoArgs& go, Side side, i32 overhead) {
   const UciGoPlan plan = PlanUciGo(go, side, overhead, side == Red, 4095);
   const SearchLimits& l = plan.limits;
   Require(l.depthLimit >= 1 && l.depthLimit <= MaxDepth, "depth limit out of range");
-  Require(l.mode == ModeDepth || l.mode == ModeNodes || l.mode == ModeClock, "unknown mode");
-  if (l.mode == ModeNodes) Require(l.nodeLimit >= 1, "a node limit of 0");
-  if (l.mode == ModeClock) {
+  Require((l.mode & ~(ModeNodes | ModeClock)) == 0, "unknown mode");
+  if ((l.mode & ModeNodes) != 0) Require(l.nodeLimit >= 1, "a node limit of 0");
+  if ((l.mode & ModeClock) != 0) {
     Require(1 <= l.timeCheckAfter && l.timeCheckAfter <= l.timeTarget && l.timeTarget <= l.timeHardLimit,
             "clock budgets out of order");
   }

@@ -6,7 +6,8 @@ XBoard (in a virtual X server) runs both sides through the UCI2WB adapter in UCC
 pondering), in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
 its debug log the test checks that every game ended by checkmate, stalemate, repetition or an
 adjudication, and never by an illegal move, a crash, a loss on time or a move the adapter could
-not pass on. It prints each game's result and termination and the time each side used per move.
+not pass on, and that the games were played at the engine's default pruning level. It prints
+each game's result and termination and the time each side used per move.
 
 UCI2WB 4.1 has a race of its own at black's first move: XBoard sends black's adapter red's move,
 the colour command and "go" at once, and the adapter can lose the colour command and apply the
@@ -51,6 +52,11 @@ GOOD_ENDINGS = re.compile(
 FAULT_LINES = re.compile(
     r"illegal move|nobestmove|exited unexpectedly|terminated|broken pipe|segmentation|"
     r"sanitizer|bestmove \^<\^<", re.IGNORECASE)
+# The engine's pruning combo as the adapter read it (the default level), and the level the
+# adapter set, in either dialect's words.
+PRUNING_DEFAULT = re.compile(r"^# engine said: option (?:name )?pruning type combo.*?\bdefault (\S+)",
+                             re.IGNORECASE)
+PRUNING_SET = re.compile(r"^# setoption (?:name )?pruning (?:value )?(\S+)\s*$", re.IGNORECASE)
 
 
 def find_tool(name):
@@ -231,8 +237,10 @@ def is_repeated_first_move(move, position_text):
 def read_log(log_path):
     """From XBoard's debug log: the game endings XBoard decided, the lines that show a fault,
     the adapter's go lines, per engine and game the milliseconds of each move and the lowest
-    clock it was told before a move, and the games whose adapter made red's first move twice."""
+    clock it was told before a move, the games whose adapter made red's first move twice, and
+    the pruning levels announced as default and set."""
     endings, faults, go_lines = [], [], []
+    pruning = {"default": set(), "set": set()}
     think = {}   # (game, engine) -> [ms per move]
     lowest = {}  # (game, engine) -> lowest remaining clock in ms
     repeated = set()  # games in which black's adapter applied red's first move twice
@@ -271,13 +279,17 @@ def read_log(log_path):
                 faults.append(line)
             if text.startswith("# go "):
                 go_lines.append(text[2:])
+            for kind, pattern in (("default", PRUNING_DEFAULT), ("set", PRUNING_SET)):
+                level = pattern.match(text)
+                if level:
+                    pruning[kind].add(level.group(1).lower())
             if first_move and first_move[0] == engine and text.startswith("# position "):
                 if is_repeated_first_move(first_move[1], text[2:]):
                     repeated.add(game)
                 first_move = False
             if re.match(r"move \S+$", text) and engine in last_sent and game > 0:
                 think.setdefault(key, []).append(stamp - last_sent[engine])
-    return endings, faults, go_lines, think, lowest, repeated
+    return endings, faults, go_lines, think, lowest, repeated, pruning
 
 
 def play_match(engine, workdir, clock, increment, deadline_s, protocol):
@@ -311,8 +323,9 @@ def play_match(engine, workdir, clock, increment, deadline_s, protocol):
         processes.end_all()
     elapsed = time.monotonic() - began
 
-    endings, faults, go_lines, think, lowest, repeated = (
-        read_log(debug_log) if os.path.exists(debug_log) else ([], [], [], {}, {}, set()))
+    endings, faults, go_lines, think, lowest, repeated, pruning = (
+        read_log(debug_log) if os.path.exists(debug_log)
+        else ([], [], [], {}, {}, set(), {"default": set(), "set": set()}))
     problems, spoiled = [], []
     if status != 0:
         problems.append(f"xboard exited with status {status}")
@@ -338,6 +351,14 @@ def play_match(engine, workdir, clock, increment, deadline_s, protocol):
         problems.append("debug log: " + line)
     if not go_lines:
         problems.append("the debug log shows no go command")
+    # The games are played at the engine's default level: an adapter that loses the combo's
+    # default would set another level at every start.
+    if len(pruning["default"]) != 1:
+        problems.append(f"the debug log shows no single default pruning level: {sorted(pruning['default'])}")
+    elif pruning["set"] - pruning["default"]:
+        problems.append(f"the adapter set pruning {sorted(pruning['set'])}, the default is "
+                        f"{sorted(pruning['default'])[0]}")
+    print(f"pruning: default {sorted(pruning['default'])}, set {sorted(pruning['set'])}")
     for (game, engine_name), times in sorted(think.items()):
         print(f"game {game}, {engine_name} engine: {len(times)} moves, "
               f"mean {sum(times) / len(times):.0f} ms, max {max(times)} ms per move, "

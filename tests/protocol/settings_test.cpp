@@ -104,29 +104,50 @@ TEST(SettingsTest, TheDefaultBookPathUsesThisProcess) {
   EXPECT_EQ(DefaultBookPath(), expected);
 }
 
-TEST(SettingsTest, AnnouncedOptionLines) {
+// What AnnounceOptions writes for each of the settings in turn.
+std::string AnnouncedText(const std::vector<EngineSettings>& each) {
   int out[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  if (::pipe2(out, O_CLOEXEC) != 0) return "";
   {
     TextChannel channel;
-    ASSERT_TRUE(channel.Open(::open("/dev/null", O_RDONLY | O_CLOEXEC), out[1]));
-    EngineSettings settings;
-    settings.bookPath = u"/w/zem.DAT";
-    AnnounceOptions(channel, settings);
-    settings.useMillisec = false;
-    settings.useBook = false;
-    AnnounceOptions(channel, settings);
+    if (!channel.Open(::open("/dev/null", O_RDONLY | O_CLOEXEC), out[1])) return "";
+    for (const EngineSettings& settings : each) AnnounceOptions(channel, settings);
   }
   std::string text;
   char bytes[1024];
   ssize_t n;
   while ((n = ::read(out[0], bytes, sizeof bytes)) > 0) text.append(bytes, std::size_t(n));
   ::close(out[0]);
+  return text;
+}
+
+// The level in force leads the combo's values: an adapter that drops "default" takes the first.
+TEST(SettingsTest, ThePruningComboListsItsDefaultFirst) {
+  const std::pair<i32, const char*> cases[] = {
+      {PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
+      {PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
+      {PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
+  };
+  for (const auto& [level, expected] : cases) {
+    EngineSettings settings;
+    settings.pruningLevel = level;
+    const std::string text = AnnouncedText({settings});
+    EXPECT_EQ(text.substr(text.rfind("option pruning")), expected) << level;
+  }
+}
+
+TEST(SettingsTest, AnnouncedOptionLines) {
+  EngineSettings settings;
+  settings.bookPath = u"/w/zem.DAT";
+  EngineSettings changed = settings;
+  changed.useMillisec = false;
+  changed.useBook = false;
+  const std::string text = AnnouncedText({settings, changed});
   const std::string tail =
       "option bookfiles type string default /w/zem.DAT\n"
       "option hashsize type spin min 0 max 1048576 default 0\n"
       "option newgame type button\n"
-      "option pruning type combo var none var small var medium var large default large\n";
+      "option pruning type combo var large var none var small var medium default large\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
             "option usebook type check default true\n" + tail +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace zem {
 namespace {
@@ -112,6 +113,29 @@ TEST(TimeAllocation, LargestClockInSecondsDoesNotOverflow) {
   EXPECT_GE(b.checkAfter, 1);
   EXPECT_LE(b.target, b.hardLimit);
   EXPECT_LE(b.hardLimit, 2147483647000 - 400);
+}
+
+// Values beyond any real clock are clamped before the arithmetic: the budgets are those of the
+// largest clock taken, never the result of an overflow.
+TEST(TimeAllocation, HugeValuesAreClampedBeforeAnyArithmetic) {
+  constexpr i64 Huge = std::numeric_limits<i64>::max();
+  constexpr i64 Lowest = std::numeric_limits<i64>::min();
+  const BudgetCase cases[] = {
+      {"huge increment", Increment(1000, Huge), true, false, {500, 500, 500}},
+      {"huge increment in seconds", Increment(1, Huge), false, false, {500, 500, 500}},
+      {"lowest values", IncrementWithOpponent(Lowest, Lowest, Lowest, Lowest), true, true, {1, 1, 1}},
+      {"huge opponent clock", IncrementWithOpponent(1000, 0, Huge, 0), true, false, {18, 50, 500}},
+      {"huge clock and opponent clock", IncrementWithOpponent(Huge, 0, Huge, 0), true, false,
+       {20361326440, MaxClockMs / 20, 10 * (MaxClockMs / 20)}},
+      {"huge clock in seconds", MovesToGoWithOpponent(Huge, 1, Lowest, 1), false, false,
+       {MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400}},
+  };
+  for (const BudgetCase& c : cases) {
+    const TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
+    EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
+    EXPECT_EQ(b.target, c.expected.target) << c.name;
+    EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
+  }
 }
 
 }  // namespace

@@ -33,7 +33,12 @@ const PlanCase PlanCases[] = {
     {"go infinite depth 6", Red, 20, false, ModeDepth, 6, 0, 0, 0, 0, true, false, 0},
     {"go nodes 5000", Red, 20, false, ModeNodes, MaxDepth, 5000, 0, 0, 0, false, false, 0},
     {"go nodes 0", Red, 20, false, ModeNodes, MaxDepth, 1, 0, 0, 0, false, false, 0},
-    {"go nodes 100 movetime 50 depth 4", Red, 20, false, ModeNodes, 4, 100, 0, 0, 0, false, false, 0},
+    // Every limit given applies: the first one reached ends the search.
+    {"go nodes 100 movetime 50 depth 4", Red, 20, false, ModeNodes | ModeClock, 4, 100, 30, 30, 30, false, false, 0},
+    {"go wtime 1000 btime 1000 nodes 5000000", Red, 20, false, ModeNodes | ModeClock, MaxDepth, 5000000, 18, 49, 490, false, false, 0},
+    {"go movetime 500 wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 480, 480, 480, false, false, 0},
+    {"go movetime 5000 wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 4980, false, false, 0},
+    {"go infinite nodes 5000 wtime 1000", Red, 20, false, ModeNodes, MaxDepth, 5000, 0, 0, 0, true, false, 0},
     {"go mate 1", Red, 20, false, ModeDepth, 3, 0, 0, 0, 0, false, false, 1},
     {"go mate 3", Black, 20, false, ModeDepth, 7, 0, 0, 0, 0, false, false, 3},
     {"go mate 3 depth 20", Red, 20, false, ModeDepth, 20, 0, 0, 0, 0, false, false, 3},
@@ -62,8 +67,18 @@ const PlanCase PlanCases[] = {
     {"go wtime 3000 btime 3000 movestogo 2", Black, 20, false, ModeClock, MaxDepth, 0, 551, 1490, 2580, false, false, 0},
     // The overhead comes off the clock: 5000 of 5020 leave 20 ms, below the reserve.
     {"go wtime 5020", Red, 5000, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
-    // The other side's clock alone is no clock for the side to move.
-    {"go btime 60000 binc 500", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, false, false, 0},
+    // A negative clock counts as zero: move at once.
+    {"go wtime 1000 btime -10", Black, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    {"go wtime 1020 btime -10", Red, 20, false, ModeClock, MaxDepth, 0, 50, 50, 500, false, false, 0},
+    {"go movetime -5", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    // The other side's clock alone is no infinite search: the missing own clock counts as zero.
+    {"go btime 60000 binc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    {"go winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    // Huge values are clamped before any arithmetic: no overflow, the usual ceiling.
+    {"go wtime 1000 btime 1000 winc 9223372036854775807", Red, 20, false, ModeClock, MaxDepth, 0, 490, 490, 490, false, false, 0},
+    {"go wtime 9223372036854775807 btime 9223372036854775807 winc 9223372036854775807 binc 9223372036854775807",
+     Red, 20, true, ModeClock, MaxDepth, 0, 427587855245, 549755813878, 549755813878, false, false, 0},
+    {"go movetime 9223372036854775807", Red, 5000, false, ModeClock, MaxDepth, 0, 1099511622776, 1099511622776, 1099511622776, false, false, 0},
 };
 
 TEST(UciGoPlan, EachGoLineGivesItsLimits) {
@@ -76,19 +91,45 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
     SCOPED_TRACE(std::string(c.line) + " overhead " + std::to_string(c.overhead));
     EXPECT_EQ(limits.mode, c.mode);
     EXPECT_EQ(limits.depthLimit, c.depthLimit);
-    if (c.mode == ModeNodes) {
+    if ((c.mode & ModeNodes) != 0) {
       EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
     }
-    if (c.mode == ModeClock) {
+    if ((c.mode & ModeClock) != 0) {
       EXPECT_EQ(limits.timeCheckAfter, c.checkAfter);
       EXPECT_EQ(limits.timeTarget, c.target);
       EXPECT_EQ(limits.timeHardLimit, c.hardLimit);
     }
     // A node limit is checked more often than the idle poll interval.
-    EXPECT_EQ(limits.pollMask, c.mode == ModeNodes ? 255u : IdlePollMask);
+    EXPECT_EQ(limits.pollMask, (c.mode & ModeNodes) != 0 ? 255u : IdlePollMask);
     EXPECT_EQ(plan.infinite, c.infinite);
     EXPECT_EQ(plan.ponder, c.ponder);
     EXPECT_EQ(plan.mateMoves, c.mateMoves);
+  }
+}
+
+// Clock words without the side to move's own time are reported, so the controller learns why the
+// engine moved at once.
+TEST(UciGoPlan, AMissingOwnClockIsNoted) {
+  struct MissingCase {
+    const char* line;
+    Side side;
+    bool missing;
+  };
+  const MissingCase cases[] = {
+      {"go btime 60000 binc 500", Red, true},
+      {"go btime 60000 binc 500", Black, false},
+      {"go winc 500", Red, true},
+      {"go wtime 1000", Black, true},
+      {"go wtime 1000 btime -10", Black, false},
+      {"go infinite btime 1000", Red, false},
+      {"go depth 5", Red, false},
+      {"go movetime 100", Black, false},
+  };
+  for (const MissingCase& c : cases) {
+    UciCommand command;
+    ParseUciCommandLine(MxStringW::FromAscii(c.line), command);
+    EXPECT_EQ(PlanUciGo(command.go, c.side, 20, false, IdlePollMask).ownClockMissing, c.missing)
+        << c.line << (c.side == Red ? " red" : " black");
   }
 }
 

@@ -109,6 +109,12 @@ TEST(UciParser, GoLinesFillTheirFields) {
       {"go infinite searchmoves h2e2 b0c2", -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, true, false, {"h2e2", "b0c2"}, {}},
       {"go searchmoves h2e2 h2e2x b0c2 depth 5", -1, -1, -1, -1, -1, -1, 5, -1, -1, -1, false, false, {"h2e2", "b0c2"},
        {"searchmoves: not a move: h2e2x"}},
+      // A clock below zero counts as no time left; other numbers must not be negative.
+      {"go wtime 1000 btime -10", 1000, 0, -1, -1, -1, -1, -1, -1, -1, -1, false, false, {}, {}},
+      {"go wtime -1 btime -1 winc -5 binc -9223372036854775808 movetime -3", 0, 0, 0, 0, -1, 0, -1, -1, -1, -1, false, false, {}, {}},
+      {"go wtime x", -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, {}, {"go: a number must follow: wtime"}},
+      {"go nodes -5 movestogo -1", -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, {},
+       {"go: a number of 0 or more must follow: nodes", "go: a number of 0 or more must follow: movestogo"}},
       {"go depth x", -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, {}, {"go: a number of 0 or more must follow: depth"}},
       {"go depth -3 nodes 5", -1, -1, -1, -1, -1, -1, -1, 5, -1, -1, false, false, {}, {"go: a number of 0 or more must follow: depth"}},
       {"go depth", -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, {}, {"go: a number of 0 or more must follow: depth"}},
