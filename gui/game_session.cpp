@@ -413,6 +413,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
   std::string fen;
   std::size_t ply = 0;
   i64 deadlineMs = 0;
+  i64 stopAtMs = 0;  // a fixed move time that the dialect leaves to the caller's "stop"
   {
     std::lock_guard<std::mutex> lock(mutex);
     wanted = settings;
@@ -430,6 +431,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     } else if (wanted.limit.kind == LimitKind::MoveTime) {
       request.limit.moveTimeMs = wanted.limit.moveTimeMs;
       deadlineMs = wanted.limit.moveTimeMs + OverrunMs;
+      if (client->NeedsStopAtMoveTime()) stopAtMs = wanted.limit.moveTimeMs;
     } else if (wanted.limit.kind == LimitKind::Depth) {
       request.limit.depth = wanted.limit.depth;
     } else {
@@ -498,13 +500,18 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     const i64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (quitting || generation != jobGeneration) stale = true;
     const bool overrun = deadlineMs > 0 && elapsed > deadlineMs;
-    if (!stopSent && (stale || moveNowAsked || overrun)) {
+    const bool timeUp = stopAtMs > 0 && elapsed >= stopAtMs;
+    if (!stopSent && (stale || moveNowAsked || overrun || timeUp)) {
       client->StopSearch();
       stopSent = true;
     }
     if (overrun && elapsed > deadlineMs + OverrunMs) failure = "the engine did not answer \"stop\"";
   }
 
+  // A move that crossed the stop may be followed by the engine's answer to the stop itself.
+  if (failure.empty() && stopSent && !client->Sync(Clock::now() + std::chrono::milliseconds(OverrunMs))) {
+    failure = "the engine did not answer \"isready\" after a stop";
+  }
   std::lock_guard<std::mutex> lock(mutex);
   status = "idle";
   if (!failure.empty()) {

@@ -24,18 +24,6 @@ bool ParseInt(std::string_view word, i64& value) {
   return error == std::errc() && ptr == end;
 }
 
-// The fields a PGN comment and the score adjudication need, kept from earlier lines when a
-// line lacks them.
-void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
-  const SearchInfo info = ParseSearchInfo(words);
-  if (info.multiPv != 1) return;
-  if (info.hasDepth) reply.depth = info.depth;
-  if (info.hasScore) {
-    reply.score = info.score;
-    reply.hasScore = true;
-  }
-}
-
 // The words from `from` up to the stop word (or the end), joined by blanks.
 std::string NameBefore(const std::vector<std::string>& words, std::size_t from, std::string_view stop) {
   std::string name;
@@ -185,10 +173,26 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     reply.kind = ReplyKind::Unreachable;
     return reply;
   }
+  // A dialect without a fixed move time searches until told to stop at the move time.
+  const bool stopAtMoveTime = StopsAtMoveTime() && request.limit.depth == 0 && request.limit.moveTimeMs > 0;
+  const Clock::time_point stopAt = start + std::chrono::milliseconds(request.limit.moveTimeMs);
+  bool stopSent = false;
+  // Scores count only from the search (depth 0 lines are book moves and the like), from the
+  // first of several lines and when exact; the last such line of the move played decides.
+  std::vector<SearchInfo> searchLines;
   std::string line;
   for (;;) {
-    const ReadStatus status = Receive(line, deadline);
+    const bool waitForStop = stopAtMoveTime && !stopSent && stopAt < deadline;
+    const ReadStatus status = Receive(line, waitForStop ? stopAt : deadline);
     reply.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (status == ReadStatus::Timeout && waitForStop) {
+      stopSent = true;
+      if (!Send("stop")) {
+        reply.kind = ReplyKind::Unreachable;
+        return reply;
+      }
+      continue;
+    }
     if (status == ReadStatus::Timeout) {
       reply.kind = ReplyKind::Timeout;
       return reply;
@@ -201,7 +205,8 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == "info") {
-      ReadInfo(words, reply);
+      const SearchInfo info = ParseSearchInfo(words);
+      if (info.hasScore && info.depth > 0 && info.multiPv == 1 && !info.bound) searchLines.push_back(info);
     } else if (words[0] == "nobestmove") {
       reply.kind = ReplyKind::NoMove;
       return reply;
@@ -219,8 +224,27 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
         if (words[i] == "draw") reply.drawOffer = true;
         if (words[i] == "resign") reply.resign = true;
       }
+      for (auto info = searchLines.rbegin(); info != searchLines.rend(); ++info) {
+        if (!info->pv.empty() && info->pv.front() != reply.word) continue;
+        reply.hasScore = true;
+        reply.score = info->score;
+        reply.depth = info->depth;
+        break;
+      }
+      // A move that crossed the stop may be followed by the engine's answer to the stop itself.
+      if (stopSent) Sync(Clock::now() + std::chrono::milliseconds(HandshakeTimeoutMs));
       return reply;
     }
+  }
+}
+
+bool EngineClient::Sync(Clock::time_point deadline) {
+  if (!Send("isready")) return false;
+  std::string line;
+  for (;;) {
+    if (Receive(line, deadline) != ReadStatus::Line) return false;
+    const std::vector<std::string> words = SplitWords(line);
+    if (!words.empty() && words[0] == "readyok") return true;
   }
 }
 

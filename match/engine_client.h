@@ -38,7 +38,9 @@ struct MoveReply {
   bool drawOffer = false;
   bool resign = false;
   bool hasScore = false;
-  i32 score = 0;  // the last reported score, from the mover's side; mate in n is +-(30000 - n)
+  // The score of the move played from the search's last exact line of it, from the mover's
+  // side; mate in n is +-(30000 - n).
+  i32 score = 0;
   i32 depth = 0;
   i64 elapsedMs = 0;
 };
@@ -84,10 +86,14 @@ class EngineClient {
 
   // A search shown as it runs: StartSearch sends the position and "go", ReadLine returns the
   // engine's lines one at a time (info lines until the best move), StopSearch asks for the move
-  // now.
+  // now. A dialect that NeedsStopAtMoveTime is stopped when a fixed move time is up, and after
+  // a stop, Sync passes over an answer to the stop itself.
   bool StartSearch(const MoveRequest& request);
   ReadStatus ReadLine(std::string& line, Clock::time_point deadline) { return Receive(line, deadline); }
   bool StopSearch() { return Send("stop"); }
+  bool NeedsStopAtMoveTime() const { return StopsAtMoveTime(); }
+  // "isready", then every line up to "readyok" is passed over; false when none came in time.
+  bool Sync(Clock::time_point deadline);
 
   // The last lines exchanged, "> " before those sent, "< " before those received.
   std::vector<std::string> Transcript() const { return {transcript.begin(), transcript.end()}; }
@@ -103,6 +109,8 @@ class EngineClient {
   virtual std::vector<std::string> SetupLines() const = 0;
   virtual std::vector<std::string> NewGameLines(bool reused) const = 0;
   virtual std::string GoLine(const MoveRequest& request) const = 0;
+  // The dialect has no fixed move time: the search is stopped with "stop" when it is up.
+  virtual bool StopsAtMoveTime() const { return false; }
   virtual std::string OptionLine(std::string_view name, std::string_view value) const = 0;
 
   bool Announced(std::string_view option) const;
@@ -113,7 +121,6 @@ class EngineClient {
   bool Send(std::string_view line);
   ReadStatus Receive(std::string& line, Clock::time_point deadline);
   std::string AwaitLine(std::string_view wanted, int timeoutMs, std::string_view stage);
-
   EngineProcess process;
   std::vector<EngineOption> options;
   std::deque<std::string> transcript;

@@ -26,6 +26,10 @@ SearchInfo ParseSearchInfo(const std::vector<std::string>& words) {
       info.pv.assign(words.begin() + i + 1, words.end());
       break;
     }
+    if (word == "lowerbound" || word == "upperbound") {
+      info.bound = true;
+      continue;
+    }
     if (!hasValue) break;
     if (word == "depth") {
       info.hasDepth = ParseInt(words[++i], info.depth);
@@ -54,10 +58,6 @@ SearchInfo ParseSearchInfo(const std::vector<std::string>& words) {
         info.mate = mate;
         info.hasScore = true;
         i = at;
-      }
-      if (i + 1 < words.size() && (words[i + 1] == "lowerbound" || words[i + 1] == "upperbound")) {
-        info.bound = true;
-        ++i;
       }
     }
   }
