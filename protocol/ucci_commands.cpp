@@ -4,7 +4,7 @@
 
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 
 namespace zem {
 
