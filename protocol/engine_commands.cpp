@@ -4,6 +4,7 @@
 
 #include "board/isaac.h"
 #include "board/tables.h"
+#include "protocol/program_files.h"
 #include "protocol/settings.h"
 #include "protocol/time_allocation.h"
 #include "search/position_commands.h"
@@ -21,6 +22,14 @@ EngineSettings DefaultSettings() {
   EngineSettings settings;
   settings.bookPath = DefaultBookPath();
   return settings;
+}
+
+// A note for the controller's log on input that was not taken as given.
+void InfoString(Engine& engine, const MxStringW& text) {
+  if (engine.channel == nullptr) return;
+  MxStringW line = MxStringW::FromAscii("info string ");
+  line.Append(text);
+  engine.channel->WriteLine(line);
 }
 
 void SetIdleLevel(Engine& engine, i32 level) {
@@ -150,6 +159,12 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetBookFiles:
       SetBookPath(settings, command.bookFiles);
+      if (!command.bookFiles.empty() && FirstReadableFile({settings.bookPath}).IsEmpty()) {
+        MxStringW note = MxStringW::FromAscii("bookfiles: no readable file ");
+        note.Append(settings.bookPath);
+        note.AppendAscii(": no book moves until it can be read");
+        InfoString(engine, note);
+      }
       break;
     case CommandCode::SetHashSize:
       engine.hashTable.SetHashSizeMegabytes(command.hashSizeValue);
@@ -169,9 +184,13 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
     case CommandCode::SetNewGame:
       StartNewGame(engine);
       break;
-    case CommandCode::Position:
-      SetPosition(engine.position, command.positionText, command.moveTexts);
+    case CommandCode::Position: {
+      const std::string refusal = SetPosition(engine.position, command.positionText, command.moveTexts);
+      if (!refusal.empty()) {
+        InfoString(engine, MxStringW::FromAscii(("position: refused, " + refusal + "; the position stays as it was").c_str()));
+      }
       break;
+    }
     case CommandCode::BanMoves:
       SetBannedMoves(engine.bannedMoves, command.bannedMoveTexts);
       break;

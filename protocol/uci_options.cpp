@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "protocol/program_files.h"
 #include "protocol/uci_session.h"
 
 namespace zem {
@@ -92,8 +93,14 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
     refusal = MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
     return false;
   }
-  SetBookPath(EngineOf(session).settings, {value.text});
-  return true;
+  EngineSettings& settings = EngineOf(session).settings;
+  SetBookPath(settings, {value.text});
+  if (!FirstReadableFile({settings.bookPath}).IsEmpty()) return true;
+  // Taken all the same: the file may appear later, and the GUI asked for this book.
+  refusal = MxStringW::FromAscii("BookFile: no readable file ");
+  refusal.Append(settings.bookPath);
+  refusal.AppendAscii(": no book moves until it can be read");
+  return false;
 }
 
 bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
