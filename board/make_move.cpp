@@ -135,6 +135,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   toggleSideKeys(pos);
   noteRepetitionSlot(pos, e.savedKey, pos.historyCount);
   e.move = move;
+  e.moved = static_cast<u8>(p);
   CheckInfo& info = pos.checkInfo[pos.historyCount];
   pos.collectCheckers(pos.side(), info);
   if (info.checkerCount > 0) {
@@ -223,6 +224,7 @@ bool Position::makeNullMove() {
   HistoryEntry& e = history[historyCount];
   saveState(*this, e);
   e.move = NoMove;
+  e.moved = 0;
   e.status = StatusNone;
   e.captured = 0;
   // Only tried when not in check, and then the opponent cannot be in check either.

@@ -20,6 +20,7 @@ void Position::copyFrom(const Position& other) {
 void Position::startHistory() {
   HistoryEntry& root = history[0];
   root.move = 0;
+  root.moved = 0;
   root.captured = 0;
   collectCheckers(side(), checkInfo[0]);
   root.status = isInCheck(side()) ? StatusCheck : StatusNone;

@@ -28,6 +28,7 @@ struct HistoryEntry {
   u64 savedLock[2];       // lock before this move
   i32 savedSideScore[2];  // sideScore before this move
   u16 move;               // 0 in entry 0 and for a null move
+  u8 moved;               // piece number that made the move, 0 for none
   u8 status : 2;          // MoveStatus
   u8 captured : 6;        // piece number captured by the move, 0 for none
 };

@@ -1,5 +1,5 @@
 // zemtool eval: the evaluation of one position stage by stage, and a speed benchmark over the
-// positions of a perft tree.
+// positions of a perft tree; with a network file, the network's score instead.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include "board/tables.h"
 #include "eval/eval_report.h"
 #include "eval/evaluate.h"
+#include "eval/nnue/evaluate_network.h"
+#include "eval/nnue/network.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -26,7 +28,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage:\n"
                "  zemtool eval [FEN]                  every stage of the evaluation, last line \"score N\"\n"
-               "  zemtool eval --bench DEPTH [FEN]    evaluations per second over a perft tree\n");
+               "  zemtool eval --bench DEPTH [FEN]    evaluations per second over a perft tree\n"
+               "  zemtool eval --evalfile FILE [FEN]  the network's score, one line \"nnue N\"\n"
+               "  zemtool eval --evalfile FILE --bench DEPTH [FEN]\n"
+               "                                      the same benchmark with the network\n");
   return 2;
 }
 
@@ -48,10 +53,22 @@ struct BenchCounts {
   i64 checksum = 0;  // keeps the evaluations from being optimised away
 };
 
+// The evaluation the benchmark measures: the classical one, or a network with the sums kept
+// per ply as a search keeps them.
+struct BenchEvaluator {
+  const nnue::Network* network = nullptr;
+  std::unique_ptr<nnue::AccumulatorStack> stack;
+
+  i32 operator()(const Position& position) const {
+    return network != nullptr ? nnue::EvaluateNetwork(*network, position, *stack)
+                              : Evaluate(position, FullAlpha, FullBeta);
+  }
+};
+
 // Visits every position of the legal-move tree down to `depth` plies below this one,
 // evaluating each when `evaluate` is set.
-void WalkTree(Position& position, int depth, bool evaluate, BenchCounts& counts) {
-  if (evaluate) counts.checksum += Evaluate(position, FullAlpha, FullBeta);
+void WalkTree(Position& position, int depth, const BenchEvaluator* evaluate, BenchCounts& counts) {
+  if (evaluate != nullptr) counts.checksum += (*evaluate)(position);
   ++counts.evaluations;
   if (depth == 0) return;
   MoveEntry moves[MaxMoveEntries];
@@ -64,7 +81,7 @@ void WalkTree(Position& position, int depth, bool evaluate, BenchCounts& counts)
   }
 }
 
-double SecondsOfWalk(Position& position, int depth, bool evaluate, BenchCounts& counts) {
+double SecondsOfWalk(Position& position, int depth, const BenchEvaluator* evaluate, BenchCounts& counts) {
   const auto start = std::chrono::steady_clock::now();
   WalkTree(position, depth, evaluate, counts);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -72,11 +89,11 @@ double SecondsOfWalk(Position& position, int depth, bool evaluate, BenchCounts& 
 
 // The walk is timed twice, without and with evaluation, so that the cost of generating,
 // making and taking back the moves can be taken out of the evaluation rate.
-int RunBenchmark(Position& position, int depth) {
+int RunBenchmark(Position& position, int depth, const BenchEvaluator& evaluator) {
   BenchCounts walkOnly;
   BenchCounts evaluated;
-  const double walkSeconds = SecondsOfWalk(position, depth, false, walkOnly);
-  const double totalSeconds = SecondsOfWalk(position, depth, true, evaluated);
+  const double walkSeconds = SecondsOfWalk(position, depth, nullptr, walkOnly);
+  const double totalSeconds = SecondsOfWalk(position, depth, &evaluator, evaluated);
   const double evalSeconds = totalSeconds - walkSeconds;
   const double count = static_cast<double>(evaluated.evaluations);
   std::printf("depth %d\n", depth);
@@ -93,14 +110,20 @@ int RunBenchmark(Position& position, int depth) {
 
 int RunEval(int argc, char** argv) {
   int benchDepth = -1;
-  if (argc > 0 && std::strcmp(argv[0], "--bench") == 0) {
-    char* end = nullptr;
-    benchDepth = argc > 1 ? static_cast<int>(std::strtol(argv[1], &end, 10)) : -1;
-    if (argc < 2 || end == argv[1] || *end != '\0' || benchDepth < 0 || benchDepth > 8) return Usage();
+  const char* evalFile = nullptr;
+  while (argc > 0 && argv[0][0] == '-' && argv[0][1] == '-') {
+    if (argc < 2) return Usage();
+    if (std::strcmp(argv[0], "--bench") == 0) {
+      char* end = nullptr;
+      benchDepth = static_cast<int>(std::strtol(argv[1], &end, 10));
+      if (end == argv[1] || *end != '\0' || benchDepth < 0 || benchDepth > 8) return Usage();
+    } else if (std::strcmp(argv[0], "--evalfile") == 0) {
+      evalFile = argv[1];
+    } else {
+      return Usage();
+    }
     argc -= 2;
     argv += 2;
-  } else if (argc > 0 && argv[0][0] == '-' && argv[0][1] == '-') {
-    return Usage();
   }
   if (!buildTables()) {
     std::fprintf(stderr, "zemtool eval: building the tables failed\n");
@@ -110,7 +133,22 @@ int RunEval(int argc, char** argv) {
   auto position = std::make_unique<Position>();
   if (argc > 0) position->loadFen(JoinWords(argc, argv));
   PrepareEvaluation(*position);
-  if (benchDepth >= 0) return RunBenchmark(*position, benchDepth);
+  BenchEvaluator evaluator;
+  nnue::NetworkLoad load;
+  if (evalFile != nullptr) {
+    load = nnue::ReadNetworkFile(evalFile);
+    if (load.network == nullptr) {
+      std::fprintf(stderr, "zemtool eval: network file refused: %s\n", load.error.c_str());
+      return 1;
+    }
+    evaluator.network = load.network.get();
+    evaluator.stack = std::make_unique<nnue::AccumulatorStack>();
+  }
+  if (benchDepth >= 0) return RunBenchmark(*position, benchDepth, evaluator);
+  if (evaluator.network != nullptr) {
+    std::printf("nnue %d\n", nnue::EvaluateNetworkFresh(*evaluator.network, *position, nnue::BestKernel()));
+    return 0;
+  }
   PrintBreakdown(*position);
   return 0;
 }

@@ -14,7 +14,7 @@ struct SubCommand {
 
 constexpr SubCommand kSubCommands[] = {
     {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
-    {"eval", zem::tools::RunEval, "eval [FEN] | eval --bench DEPTH [FEN]"},
+    {"eval", zem::tools::RunEval, "eval [--evalfile FILE] [--bench DEPTH] [FEN]"},
     {"bench", zem::tools::RunBench, "bench [DEPTH]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},

@@ -1,0 +1,101 @@
+#include "eval/nnue/accumulator.h"
+
+#include "eval/nnue/features.h"
+
+namespace zem::nnue {
+
+namespace {
+
+// The key of the position at history index i of the line ending at the current position.
+u64 KeyAt(const Position& position, u32 index) {
+  return index + 1 == position.historyCount ? position.key : position.history[index + 1].savedKey;
+}
+
+AccumulatorSlot& SlotOf(AccumulatorStack& stack, u32 index) { return stack.slots[index % AccumulatorStack::Slots]; }
+
+// The sums after the move of history entry e, from the sums before it.
+void ApplyMove(const Network& network, const HistoryEntry& e, Kernel kernel, const Accumulator& before,
+               Accumulator& after) {
+  const int n = static_cast<int>(network.shape.l1);
+  const int from = fromSquare(e.move);
+  const int to = toSquare(e.move);
+  for (const Side perspective : {Black, Red}) {
+    const i16* added[1] = {network.featureRow(FeatureIndex(perspective, e.moved, to))};
+    const i16* removed[2] = {network.featureRow(FeatureIndex(perspective, e.moved, from)), nullptr};
+    int removedCount = 1;
+    if (e.captured != 0) removed[removedCount++] = network.featureRow(FeatureIndex(perspective, e.captured, to));
+    UpdateRows(kernel, after.values[perspective], before.values[perspective], added, 1, removed, removedCount, n);
+  }
+}
+
+void CopySums(const Network& network, const Accumulator& from, Accumulator& to) {
+  const int n = static_cast<int>(network.shape.l1);
+  for (const Side perspective : {Black, Red}) {
+    UpdateRows(Kernel::Scalar, to.values[perspective], from.values[perspective], nullptr, 0, nullptr, 0, n);
+  }
+}
+
+}  // namespace
+
+void RefreshAccumulator(const Network& network, const Position& position, Kernel kernel, Accumulator& sums) {
+  const int n = static_cast<int>(network.shape.l1);
+  for (const Side perspective : {Black, Red}) {
+    const i16* rows[32];
+    int count = 0;
+    for (int piece = 16; piece < 48; ++piece) {
+      const int square = position.pieceSquare[piece];
+      if (square != 0) rows[count++] = network.featureRow(FeatureIndex(perspective, piece, square));
+    }
+    UpdateRows(kernel, sums.values[perspective], network.inputBias.data(), rows, count, nullptr, 0, n);
+  }
+}
+
+void ClearAccumulators(AccumulatorStack& stack) {
+  for (AccumulatorSlot& slot : stack.slots) slot.valid = false;
+  stack.network = nullptr;
+  stack.networkChecksum = 0;
+}
+
+const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack) {
+  if (stack.network != &network || stack.networkChecksum != network.checksum) {
+    ClearAccumulators(stack);
+    stack.network = &network;
+    stack.networkChecksum = network.checksum;
+  }
+  const u32 current = position.historyCount - 1;
+  AccumulatorSlot& target = SlotOf(stack, current);
+  if (target.valid && target.key == position.key) return target.sums;
+
+  // The nearest earlier position of this line with known sums.
+  u32 base = current;
+  bool found = false;
+  for (u32 back = 1; back <= AccumulatorStack::MaxReplay && back <= current; ++back) {
+    const AccumulatorSlot& slot = SlotOf(stack, current - back);
+    if (slot.valid && slot.key == KeyAt(position, current - back)) {
+      base = current - back;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    RefreshAccumulator(network, position, stack.kernel, target.sums);
+  } else {
+    for (u32 index = base + 1; index <= current; ++index) {
+      const HistoryEntry& e = position.history[index];
+      const Accumulator& before = SlotOf(stack, index - 1).sums;
+      AccumulatorSlot& after = SlotOf(stack, index);
+      if (e.move == NoMove) {
+        CopySums(network, before, after.sums);
+      } else {
+        ApplyMove(network, e, stack.kernel, before, after.sums);
+      }
+      after.key = KeyAt(position, index);
+      after.valid = true;
+    }
+  }
+  target.key = position.key;
+  target.valid = true;
+  return target.sums;
+}
+
+}  // namespace zem::nnue

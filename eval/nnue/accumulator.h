@@ -1,0 +1,46 @@
+#pragma once
+
+// The first layer's sums for both perspectives, one per position of the line being searched.
+// Making a move writes nothing here, and taking it back costs nothing: the sums of a position
+// are derived when it is evaluated, from the nearest earlier position of the line whose sums are
+// known, by the few feature rows each move in between adds and removes (a full refresh when
+// none is near). Every slot carries the key of its position, so a slot left over from another
+// line, another game or another network is never taken for the current one.
+
+#include "board/position.h"
+#include "eval/nnue/network.h"
+#include "eval/nnue/simd.h"
+#include "support/int_types.h"
+
+namespace zem::nnue {
+
+struct Accumulator {
+  alignas(32) i16 values[2][MaxL1];  // by perspective: Black, Red
+};
+
+struct AccumulatorSlot {
+  u64 key = 0;
+  bool valid = false;
+  Accumulator sums;
+};
+
+// One per searching thread: a few kilobytes per slot, indexed by the history index.
+struct AccumulatorStack {
+  static constexpr int Slots = 128;
+  // Beyond this many moves back, a refresh costs less than replaying the moves.
+  static constexpr int MaxReplay = 12;
+
+  Kernel kernel = BestKernel();
+  const Network* network = nullptr;  // the network the valid slots were computed with
+  u32 networkChecksum = 0;
+  AccumulatorSlot slots[Slots];
+};
+
+// The sums of the position computed from its pieces alone.
+void RefreshAccumulator(const Network& network, const Position& position, Kernel kernel, Accumulator& sums);
+// The sums of the current position, from the stack where it can, stored back into it.
+const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack);
+// Forgets every slot.
+void ClearAccumulators(AccumulatorStack& stack);
+
+}  // namespace zem::nnue

@@ -1,0 +1,37 @@
+#include "eval/nnue/evaluate_network.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace zem::nnue {
+
+i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideToMove, Kernel kernel) {
+  const NetworkShape& shape = network.shape;
+  const int l1 = static_cast<int>(shape.l1);
+  const int l2 = static_cast<int>(shape.l2);
+  const int l3 = static_cast<int>(shape.l3);
+  alignas(32) u8 input[2 * MaxL1];
+  alignas(32) u8 hidden1[MaxHiddenWidth];
+  alignas(32) u8 hidden2[MaxHiddenWidth];
+  ClampToBytes(kernel, sums.values[sideToMove], input, l1);
+  ClampToBytes(kernel, sums.values[opponentOf(sideToMove)], input + l1, l1);
+  HiddenLayer(kernel, input, network.hidden1Weights.data(), network.hidden1Bias.data(), hidden1, 2 * l1, l2);
+  HiddenLayer(kernel, hidden1, network.hidden2Weights.data(), network.hidden2Bias.data(), hidden2, l2, l3);
+  const i64 output = OutputLayer(kernel, hidden2, network.outputWeights.data(), network.outputBias, l3);
+  // Division toward zero, as the file's definition of the score says.
+  const i64 score = output * shape.scale / (127 * 64);
+  return static_cast<i32>(std::clamp<i64>(score, -NetworkScoreLimit, NetworkScoreLimit));
+}
+
+i32 EvaluateNetwork(const Network& network, const Position& position, AccumulatorStack& stack) {
+  return PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(), stack.kernel);
+}
+
+i32 EvaluateNetworkFresh(const Network& network, const Position& position, Kernel kernel) {
+  // Four kilobytes of sums; kept off the stack of a caller that may itself be deep.
+  const auto sums = std::make_unique<Accumulator>();
+  RefreshAccumulator(network, position, kernel, *sums);
+  return PropagateNetwork(network, *sums, position.side(), kernel);
+}
+
+}  // namespace zem::nnue

@@ -1,0 +1,29 @@
+#pragma once
+
+// The arithmetic of the network in two forms with identical results: portable scalar code and
+// AVX2 code, compiled for AVX2 whatever the build's target and used only where the processor has
+// it. Every operation is exact integer arithmetic, so the two agree bit for bit.
+
+#include "support/int_types.h"
+
+namespace zem::nnue {
+
+enum class Kernel : u8 { Scalar, Avx2 };
+
+// The fastest kernel this processor runs.
+Kernel BestKernel();
+bool KernelAvailable(Kernel kernel);
+
+// out[i] = in[i] + sum of added[k][i] - sum of removed[k][i], for i < n, wrapping in 16 bits.
+// out may be in.
+void UpdateRows(Kernel kernel, i16* out, const i16* in, const i16* const* added, int addedCount,
+                const i16* const* removed, int removedCount, int n);
+// out[i] = clamp(in[i], 0, 127).
+void ClampToBytes(Kernel kernel, const i16* in, u8* out, int n);
+// out[j] = clamp((bias[j] + sum over i < n of weights[j * n + i] * in[i]) >> 6, 0, 127) for
+// j < rows: one hidden layer, the bias added in 64 bits so that no sum overflows.
+void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias, u8* out, int n, int rows);
+// bias + sum over i < n of weights[i] * in[i], without overflow.
+i64 OutputLayer(Kernel kernel, const u8* in, const i8* weights, i32 bias, int n);
+
+}  // namespace zem::nnue

@@ -1,0 +1,46 @@
+#pragma once
+
+// Checksums of byte strings that files written by other programs carry: CRC-32 with zlib's
+// polynomial (what Python's zlib.crc32 gives) and 32-bit FNV-1a.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "support/int_types.h"
+
+namespace zem {
+
+namespace detail {
+
+constexpr std::array<u32, 256> buildCrc32Table() {
+  std::array<u32, 256> t{};
+  for (u32 n = 0; n < 256; ++n) {
+    u32 c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[n] = c;
+  }
+  return t;
+}
+
+constexpr std::array<u32, 256> crc32Table = buildCrc32Table();
+
+}  // namespace detail
+
+// Continues a CRC-32 over more bytes; start with crc 0.
+constexpr u32 Crc32(const u8* bytes, std::size_t count, u32 crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < count; ++i) crc = detail::crc32Table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+constexpr u32 Fnv1a32(std::string_view text) {
+  u32 hash = 2166136261u;
+  for (const char c : text) {
+    hash ^= static_cast<u8>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+}  // namespace zem

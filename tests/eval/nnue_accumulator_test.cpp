@@ -1,0 +1,131 @@
+// The first layer's sums kept along a line equal the sums computed from the pieces alone, at
+// every ply of random games, after null moves, after taking moves back and on other lines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "board/perft.h"
+#include "eval/nnue/accumulator.h"
+#include "tests/eval/eval_test_support.h"
+#include "tests/eval/nnue_test_support.h"
+#include "tests/eval/tree_walk.h"
+
+namespace zem::test {
+namespace {
+
+using nnue::Accumulator;
+using nnue::AccumulatorStack;
+
+::testing::AssertionResult SameSums(const nnue::Network& network, const Accumulator& a, const Accumulator& b) {
+  for (const Side perspective : {Black, Red}) {
+    if (std::memcmp(a.values[perspective], b.values[perspective], network.shape.l1 * sizeof(i16)) != 0) {
+      return ::testing::AssertionFailure() << "the sums of " << (perspective == Red ? "red" : "black") << " differ";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class Accumulators : public ::testing::TestWithParam<nnue::NetworkShape> {
+ protected:
+  void SetUp() override { network = LoadedRandomNetwork(7, GetParam()); }
+
+  ::testing::AssertionResult MatchesRefresh(const Position& position, const Accumulator& kept) {
+    nnue::RefreshAccumulator(*network, position, nnue::Kernel::Scalar, *fresh);
+    ::testing::AssertionResult same = SameSums(*network, kept, *fresh);
+    if (!same) same << " at " << fenOf(position) << " after " << position.historyCount - 1 << " moves";
+    return same;
+  }
+
+  std::shared_ptr<const nnue::Network> network;
+  std::unique_ptr<AccumulatorStack> stack = std::make_unique<AccumulatorStack>();
+  std::unique_ptr<Accumulator> fresh = std::make_unique<Accumulator>();
+};
+
+TEST_P(Accumulators, EqualRefreshAtEveryPlyOfRandomGames) {
+  auto position = NewPosition();
+  std::mt19937 random(11);
+  for (int game = 0; game < 20; ++game) {
+    RandomPlayout(*position, random, 150, [&](Position& p) {
+      ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+    });
+  }
+}
+
+// Evaluated only now and then, a position's sums come from several moves replayed at once, or
+// from a refresh once the last known sums lie too far back.
+TEST_P(Accumulators, EqualRefreshWhenEvaluatedEveryFewPlies) {
+  auto position = NewPosition();
+  for (const int every : {2, 5, AccumulatorStack::MaxReplay, AccumulatorStack::MaxReplay + 1, 40}) {
+    std::mt19937 random(every);
+    int ply = 0;
+    RandomPlayout(*position, random, 200, [&](Position& p) {
+      if (++ply % every == 0) {
+        ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+      }
+    });
+  }
+}
+
+// Every node of a small tree, siblings after siblings, as a search visits them.
+TEST_P(Accumulators, EqualRefreshAtEveryNodeOfATree) {
+  auto position = NewPosition();
+  position->loadFen("r1bakabr1/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1CN1C1N2/9/R1BAKABR1 w - - 0 1");
+  VisitTree(*position, 3, [&](Position& p) {
+    ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+  });
+}
+
+TEST_P(Accumulators, NullMovesKeepTheSums) {
+  auto position = NewPosition();
+  std::mt19937 random(3);
+  RandomPlayout(*position, random, 60, [&](Position& p) {
+    if (p.inCheck() || !p.makeNullMove()) return;
+    ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+    Move moves[MaxMoveEntries];
+    const int count = generateLegalMoves(p, moves);
+    if (count > 0 && p.makeMove(moves[0])) {
+      ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+      p.unmakeMove();
+    }
+    p.unmakeNullMove();
+  });
+}
+
+// Taking a move back leaves the sums of the position before it exactly as they were, whatever
+// was evaluated below it.
+TEST_P(Accumulators, MakeThenUnmakeRestoresThem) {
+  auto position = NewPosition();
+  std::mt19937 random(5);
+  RandomPlayout(*position, random, 100, [&](Position& p) {
+    const auto before = std::make_unique<Accumulator>(nnue::CurrentAccumulator(*network, p, *stack));
+    Move moves[MaxMoveEntries];
+    const int count = generateLegalMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(p.makeMove(moves[i]));
+      nnue::CurrentAccumulator(*network, p, *stack);
+      p.unmakeMove();
+      ASSERT_TRUE(SameSums(*network, nnue::CurrentAccumulator(*network, p, *stack), *before)) << fenOf(p);
+    }
+  });
+}
+
+// The slots are keyed by position: a new game or a new network never reuses old sums.
+TEST_P(Accumulators, ANewGameOrNetworkStartsAfresh) {
+  auto position = NewPosition();
+  std::mt19937 random(9);
+  RandomPlayout(*position, random, 30, [&](Position& p) { nnue::CurrentAccumulator(*network, p, *stack); });
+  position->loadFen("4k4/9/9/9/9/9/9/9/4C4/3K5 w - - 0 1");
+  EXPECT_TRUE(MatchesRefresh(*position, nnue::CurrentAccumulator(*network, *position, *stack)));
+  const auto other = LoadedRandomNetwork(8, GetParam());
+  const Accumulator& sums = nnue::CurrentAccumulator(*other, *position, *stack);
+  nnue::RefreshAccumulator(*other, *position, nnue::Kernel::Scalar, *fresh);
+  EXPECT_TRUE(SameSums(*other, sums, *fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::Values(DefaultShape, OddShape),
+                         [](const auto& shapeInfo) { return shapeInfo.index == 0 ? "Default" : "Odd"; });
+
+}  // namespace
+}  // namespace zem::test

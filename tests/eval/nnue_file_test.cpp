@@ -1,0 +1,133 @@
+// Network files: what is written reads back, and a wrong, truncated or corrupt file is refused
+// with a message that names the file and the reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "eval/nnue/embedded_network.h"
+#include "eval/nnue/network.h"
+#include "support/checksums.h"
+#include "tests/book/temp_dir.h"
+#include "tests/eval/nnue_test_support.h"
+
+namespace zem::test {
+namespace {
+
+std::string AsText(const std::vector<u8>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+void PutU32(std::vector<u8>& bytes, std::size_t at, u32 value) {
+  for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<u8>(value >> (8 * k));
+}
+
+// A changed header with a checksum that fits it again, so that only the header check can refuse.
+void Reseal(std::vector<u8>& bytes) {
+  PutU32(bytes, bytes.size() - 4, Crc32(bytes.data(), bytes.size() - 4));
+}
+
+TEST(Checksums, KnownValues) {
+  const std::string check = "123456789";
+  EXPECT_EQ(Crc32(reinterpret_cast<const u8*>(check.data()), check.size()), 0xCBF43926u);
+  EXPECT_EQ(Fnv1a32(""), 2166136261u);
+  EXPECT_EQ(Fnv1a32("a"), 0xE40C292Cu);
+}
+
+TEST(NetworkFile, ArchitectureText) {
+  EXPECT_EQ(nnue::ArchitectureText(DefaultShape), "features=psq1260;l1=256;l2=32;l3=32");
+  EXPECT_EQ(nnue::FileBytes(DefaultShape), nnue::EncodeNetwork(RandomNetwork(1)).size());
+}
+
+TEST(NetworkFile, ReadsBackWhatWasWritten) {
+  zem::testing::TempDir dir;
+  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+    const nnue::Network written = RandomNetwork(2, shape);
+    const std::vector<u8> bytes = nnue::EncodeNetwork(written);
+    const nnue::NetworkLoad load = nnue::ReadNetworkFile(dir.write("net.nnue", AsText(bytes)));
+    ASSERT_NE(load.network, nullptr) << load.error;
+    const nnue::Network& read = *load.network;
+    EXPECT_EQ(read.shape.l1, shape.l1);
+    EXPECT_EQ(read.shape.scale, shape.scale);
+    EXPECT_EQ(read.inputBias, written.inputBias);
+    EXPECT_EQ(read.inputWeights, written.inputWeights);
+    EXPECT_EQ(read.hidden1Bias, written.hidden1Bias);
+    EXPECT_EQ(read.hidden1Weights, written.hidden1Weights);
+    EXPECT_EQ(read.hidden2Bias, written.hidden2Bias);
+    EXPECT_EQ(read.hidden2Weights, written.hidden2Weights);
+    EXPECT_EQ(read.outputBias, written.outputBias);
+    EXPECT_EQ(read.outputWeights, written.outputWeights);
+    EXPECT_EQ(nnue::EncodeNetwork(read), bytes);
+  }
+}
+
+struct BadFile {
+  const char* name;
+  void (*spoil)(std::vector<u8>& bytes);
+  const char* reason;  // a part of the message
+};
+
+const BadFile BadFiles[] = {
+    {"empty", [](std::vector<u8>& b) { b.clear(); }, "truncated"},
+    {"half a header", [](std::vector<u8>& b) { b.resize(17); }, "truncated"},
+    {"wrong magic", [](std::vector<u8>& b) { b[0] = 'X'; }, "wrong magic"},
+    {"a text file", [](std::vector<u8>& b) { b.assign(100, 'a'); }, "wrong magic"},
+    {"another version", [](std::vector<u8>& b) { PutU32(b, 4, 2); }, "version 2"},
+    {"wrong architecture hash", [](std::vector<u8>& b) { PutU32(b, 8, Fnv1a32("features=psq1260;l1=512;l2=32;l3=32")); },
+     "wrong architecture"},
+    {"sizes that do not match the hash", [](std::vector<u8>& b) { PutU32(b, 16, 128); }, "wrong architecture"},
+    {"other features",
+     [](std::vector<u8>& b) {
+       PutU32(b, 12, 2520);
+       PutU32(b, 8, Fnv1a32("features=psq2520;l1=256;l2=32;l3=32"));
+     },
+     "feature count 2520"},
+    {"zero scale", [](std::vector<u8>& b) { PutU32(b, 28, 0); }, "output scale 0"},
+    {"truncated by one byte", [](std::vector<u8>& b) { b.pop_back(); }, "truncated"},
+    {"truncated to half", [](std::vector<u8>& b) { b.resize(b.size() / 2); }, "truncated"},
+    {"a byte too many", [](std::vector<u8>& b) { b.push_back(0); }, "trailing bytes"},
+    {"a weight flipped", [](std::vector<u8>& b) { b[1000] ^= 0x10; }, "checksum mismatch"},
+    {"a last-layer weight flipped", [](std::vector<u8>& b) { b[b.size() - 6] ^= 1; }, "checksum mismatch"},
+    {"the checksum flipped", [](std::vector<u8>& b) { b.back() ^= 0x80; }, "checksum mismatch"},
+};
+
+TEST(NetworkFile, RefusesBadFilesNamingFileAndReason) {
+  zem::testing::TempDir dir;
+  for (const BadFile& bad : BadFiles) {
+    std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(3));
+    bad.spoil(bytes);
+    const std::string path = dir.write("bad.nnue", AsText(bytes));
+    const nnue::NetworkLoad load = nnue::ReadNetworkFile(path);
+    EXPECT_EQ(load.network, nullptr) << bad.name;
+    EXPECT_EQ(load.error.rfind(path + ": ", 0), 0u) << bad.name << ": " << load.error;
+    EXPECT_NE(load.error.find(bad.reason), std::string::npos) << bad.name << ": " << load.error;
+  }
+}
+
+// The header checks come before the checksum: a changed header refused for what is wrong with
+// it even when its checksum fits.
+TEST(NetworkFile, HeaderFaultsNamedEvenWithAFittingChecksum) {
+  std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(3));
+  PutU32(bytes, 8, 12345);
+  Reseal(bytes);
+  EXPECT_NE(nnue::DecodeNetwork(bytes, "n").error.find("wrong architecture"), std::string::npos);
+}
+
+TEST(NetworkFile, MissingFileAndFolderRefused) {
+  zem::testing::TempDir dir;
+  for (const std::string& path : {dir.file("absent.nnue"), dir.file("")}) {
+    const nnue::NetworkLoad load = nnue::ReadNetworkFile(path);
+    EXPECT_EQ(load.network, nullptr);
+    EXPECT_EQ(load.error.rfind(path + ": ", 0), 0u) << load.error;
+  }
+}
+
+// A network built into the program must be one it can load.
+TEST(NetworkFile, BuiltInNetworkLoadsWhenThereIsOne) {
+  const std::span<const u8> bytes = nnue::EmbeddedNetworkBytes();
+  if (bytes.empty()) GTEST_SKIP() << "built without data/zem.nnue";
+  const nnue::NetworkLoad load = nnue::DecodeNetwork(bytes, "data/zem.nnue");
+  EXPECT_NE(load.network, nullptr) << load.error;
+  EXPECT_NE(nnue::DefaultNetwork(), nullptr);
+}
+
+}  // namespace
+}  // namespace zem::test

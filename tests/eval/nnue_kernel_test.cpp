@@ -1,0 +1,104 @@
+// The AVX2 kernels give exactly what the scalar ones give: operation by operation on random
+// arrays of awkward lengths and extreme values, and whole evaluations on many positions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "eval/nnue/evaluate_network.h"
+#include "eval/nnue/simd.h"
+#include "tests/eval/eval_test_support.h"
+#include "tests/eval/nnue_test_support.h"
+#include "tests/eval/tree_walk.h"
+
+namespace zem::test {
+namespace {
+
+using nnue::Kernel;
+
+class Kernels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!nnue::KernelAvailable(Kernel::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
+  }
+
+  template <typename T>
+  std::vector<T> RandomValues(int n, int low, int high) {
+    std::vector<T> values(n);
+    for (T& v : values) v = static_cast<T>(low + static_cast<int>(random() % static_cast<u32>(high - low + 1)));
+    return values;
+  }
+
+  std::mt19937 random{1};
+};
+
+constexpr int Lengths[] = {1, 15, 16, 17, 31, 32, 33, 64, 100, 512, 2048};
+
+TEST_F(Kernels, UpdateRowsWrapsAlike) {
+  for (const int n : Lengths) {
+    const auto in = RandomValues<i16>(n, -32768, 32767);
+    std::vector<std::vector<i16>> rows;
+    for (int k = 0; k < 5; ++k) rows.push_back(RandomValues<i16>(n, -32768, 32767));
+    const i16* added[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    const i16* removed[2] = {rows[3].data(), rows[4].data()};
+    std::vector<i16> scalar(n), vector(n);
+    nnue::UpdateRows(Kernel::Scalar, scalar.data(), in.data(), added, 3, removed, 2, n);
+    nnue::UpdateRows(Kernel::Avx2, vector.data(), in.data(), added, 3, removed, 2, n);
+    EXPECT_EQ(scalar, vector) << "length " << n;
+  }
+}
+
+TEST_F(Kernels, ClampAlike) {
+  for (const int n : Lengths) {
+    const auto in = RandomValues<i16>(n, -300, 300);
+    std::vector<u8> scalar(n), vector(n);
+    nnue::ClampToBytes(Kernel::Scalar, in.data(), scalar.data(), n);
+    nnue::ClampToBytes(Kernel::Avx2, in.data(), vector.data(), n);
+    EXPECT_EQ(scalar, vector) << "length " << n;
+  }
+}
+
+// Inputs at the top of their range and weights at both ends of theirs: the largest pair sums.
+TEST_F(Kernels, LayersAlikeAtTheExtremes) {
+  for (const int n : Lengths) {
+    for (const bool extreme : {false, true}) {
+      const int rows = 7;
+      auto in = RandomValues<u8>(n, 0, 127);
+      auto weights = RandomValues<i8>(n * rows, -128, 127);
+      if (extreme) {
+        for (u8& v : in) v = 127;
+        for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<i8>(i % 3 == 0 ? 127 : -128);
+      }
+      const auto bias = RandomValues<i32>(rows, -100000, 100000);
+      std::vector<u8> scalar(rows), vector(rows);
+      nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), scalar.data(), n, rows);
+      nnue::HiddenLayer(Kernel::Avx2, in.data(), weights.data(), bias.data(), vector.data(), n, rows);
+      EXPECT_EQ(scalar, vector) << "length " << n;
+      EXPECT_EQ(nnue::OutputLayer(Kernel::Scalar, in.data(), weights.data(), bias[0], n),
+                nnue::OutputLayer(Kernel::Avx2, in.data(), weights.data(), bias[0], n))
+          << "length " << n;
+    }
+  }
+}
+
+TEST_F(Kernels, EvaluationsAlikeOverRandomGames) {
+  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+    const auto network = LoadedRandomNetwork(21, shape);
+    auto position = NewPosition();
+    std::mt19937 games(2);
+    int evaluated = 0;
+    for (int game = 0; game < 8; ++game) {
+      RandomPlayout(*position, games, 120, [&](Position& p) {
+        ++evaluated;
+        ASSERT_EQ(nnue::EvaluateNetworkFresh(*network, p, Kernel::Scalar),
+                  nnue::EvaluateNetworkFresh(*network, p, Kernel::Avx2))
+            << fenOf(p);
+      });
+    }
+    EXPECT_GT(evaluated, 500);
+  }
+}
+
+}  // namespace
+}  // namespace zem::test

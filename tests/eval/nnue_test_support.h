@@ -1,0 +1,96 @@
+#pragma once
+
+// Networks for the tests of the network evaluation: deterministic random weights whose sums and
+// layer outputs fall both inside and outside the clipped ranges, and a reference score computed
+// straight from the network's definition on a position's FEN text.
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "board/position.h"
+#include "eval/nnue/network.h"
+#include "support/int_types.h"
+
+namespace zem::test {
+
+constexpr nnue::NetworkShape DefaultShape{};
+// Sizes that are no multiple of any vector width, so every kernel runs its tail too.
+constexpr nnue::NetworkShape OddShape{nnue::FeatureCount, 40, 20, 9, 123};
+
+inline nnue::Network RandomNetwork(u32 seed, const nnue::NetworkShape& shape = DefaultShape) {
+  std::mt19937 random(seed);
+  // Plain modular draws: the same numbers on every standard library.
+  auto draw = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<u32>(high - low + 1));
+  };
+  nnue::Network n = nnue::ZeroNetwork(shape);
+  for (i16& v : n.inputBias) v = static_cast<i16>(draw(-50, 150));
+  for (i16& v : n.inputWeights) v = static_cast<i16>(draw(-40, 40));
+  for (i32& v : n.hidden1Bias) v = draw(-4000, 8000);
+  for (i8& v : n.hidden1Weights) v = static_cast<i8>(draw(-10, 10));
+  for (i32& v : n.hidden2Bias) v = draw(-4000, 8000);
+  for (i8& v : n.hidden2Weights) v = static_cast<i8>(draw(-40, 40));
+  n.outputBias = draw(-100000, 100000);
+  for (i8& v : n.outputWeights) v = static_cast<i8>(draw(-127, 127));
+  return n;
+}
+
+// The network as the engine loads it: through its file bytes.
+inline std::shared_ptr<const nnue::Network> LoadedRandomNetwork(u32 seed, const nnue::NetworkShape& shape = DefaultShape) {
+  const std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(seed, shape));
+  return nnue::DecodeNetwork(bytes, "random network").network;
+}
+
+// The quantized network's score by its definition, written independently of the engine's
+// feature tables and kernels: the pieces are read from the FEN text of the position.
+inline i32 ReferenceScore(const nnue::Network& n, const Position& position) {
+  const std::string fen = fenOf(position);
+  const std::string kinds = "kabnrcp";
+  const int l1 = static_cast<int>(n.shape.l1);
+  std::vector<i64> sums[2];  // by perspective: 0 red, 1 black
+  for (auto& s : sums) s.assign(n.inputBias.begin(), n.inputBias.end());
+  int row = 0;  // the first FEN row is black's back rank, rank 9
+  int file = 0;
+  for (const char c : fen) {
+    if (c == ' ') break;
+    if (c == '/') {
+      ++row;
+      file = 0;
+    } else if (c >= '1' && c <= '9') {
+      file += c - '0';
+    } else {
+      const int kind = static_cast<int>(kinds.find(static_cast<char>(c | 0x20)));
+      const bool red = c < 'a';
+      const int index = (9 - row) * 9 + file;
+      for (int p = 0; p < 2; ++p) {
+        const bool own = red == (p == 0);
+        const int feature = ((own ? 0 : 1) * 7 + kind) * 90 + (p == 0 ? index : 89 - index);
+        for (int i = 0; i < l1; ++i) sums[p][i] += n.inputWeights[static_cast<std::size_t>(feature) * l1 + i];
+      }
+      ++file;
+    }
+  }
+  const int stm = position.side() == Red ? 0 : 1;
+  std::vector<i64> x;
+  for (const int p : {stm, 1 - stm}) {
+    for (int i = 0; i < l1; ++i) x.push_back(std::clamp<i64>(static_cast<i16>(sums[p][i]), 0, 127));
+  }
+  auto layer = [](const std::vector<i64>& in, const std::vector<i8>& w, const std::vector<i32>& b) {
+    std::vector<i64> out(b.size());
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      i64 z = b[j];
+      for (std::size_t i = 0; i < in.size(); ++i) z += i64{w[j * in.size() + i]} * in[i];
+      out[j] = std::clamp<i64>(z >> 6, 0, 127);
+    }
+    return out;
+  };
+  const std::vector<i64> h1 = layer(x, n.hidden1Weights, n.hidden1Bias);
+  const std::vector<i64> h2 = layer(h1, n.hidden2Weights, n.hidden2Bias);
+  i64 out = n.outputBias;
+  for (std::size_t i = 0; i < h2.size(); ++i) out += i64{n.outputWeights[i]} * h2[i];
+  return static_cast<i32>(std::clamp<i64>(out * n.shape.scale / (127 * 64), -20000, 20000));
+}
+
+}  // namespace zem::test
