@@ -55,7 +55,7 @@ bool Value(std::string_view field, std::string_view key, std::string_view& value
 }
 
 bool ParseHeading(const std::vector<std::string_view>& fields, ResultsHeading& h) {
-  if (fields.size() != 9 || fields[0] != "match") return false;
+  if (fields.size() != 8 || fields[0] != "match") return false;
   std::string_view a, b, games, shard, seed, openings, sprt;
   if (!Value(fields[1], "a", a) || !Value(fields[2], "b", b) || !Value(fields[3], "games", games) ||
       !Value(fields[4], "shard", shard) || !Value(fields[5], "seed", seed) || !Value(fields[6], "openings", openings) ||
