@@ -67,7 +67,7 @@ std::string SummaryText(const Scoreboard& board, const SummaryHeading& heading) 
     first = false;
   }
   out += "\n";
-  for (const std::string& note : board.failureNotes) out += note + "\n";
+  for (const auto& [game, note] : board.failureNotes) out += note + "\n";
   const Pentanomial& p = board.pentanomial;
   if (p.Pairs() > 0) {
     const EloEstimate e = EstimateElo(p);

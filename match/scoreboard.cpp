@@ -49,7 +49,7 @@ void AddGame(Scoreboard& board, const ScoredGame& game) {
   }
   if (!game.failureNote.empty()) {
     ++board.failures;
-    board.failureNotes.push_back(game.failureNote);
+    board.failureNotes[game.game] = game.failureNote;
   }
   ++board.endings[game.ending];
   ++board.finished;

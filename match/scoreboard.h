@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "match/game.h"
 #include "match/stats.h"
@@ -38,7 +37,7 @@ struct Scoreboard {
   i32 failures = 0;
   i64 moves = 0;
   std::map<std::string, i32> endings;
-  std::vector<std::string> failureNotes;  // in the order the games were counted
+  std::map<i32, std::string> failureNotes;  // by game, so in the schedule's order however games end
   SprtVerdict verdict = SprtVerdict::Continue;
 };
 

@@ -135,7 +135,9 @@ TEST(ResultsMerge, Refusals) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       ASSERT_EQ(ParseResults(c.texts[i], files[i]), "") << c.name;
-      names.push_back(std::string(1, char('f')).append(std::to_string(i + 1)));
+      std::string name = "f";
+      name += std::to_string(i + 1);
+      names.push_back(name);
     }
     Scoreboard board;
     double cpu = 0;

@@ -40,16 +40,19 @@ TEST(Scoreboard, CountsByColourEndingAndPair) {
   EXPECT_EQ(board.openPairs, (std::map<i32, i32>{{2, 2}}));
   EXPECT_EQ(board.endings, (std::map<std::string, i32>{{"checkmate", 3}, {"failure: illegal move", 1}, {"repetition", 1}}));
   EXPECT_EQ(board.failures, 1);
-  EXPECT_EQ(board.failureNotes, std::vector<std::string>{"n"});
+  EXPECT_EQ(board.failureNotes, (std::map<i32, std::string>{{2, "n"}}));
   EXPECT_EQ(board.moves, 10 + 11 + 13 + 12 + 14);
 }
 
-// Counts are sums: any order of the same games gives the same board but for the failure notes'
-// order, and two boards of disjoint pairs add up to the board of all.
+// Counts are sums: any order of the same games gives the same board, and two boards of disjoint
+// pairs add up to the board of all.
 TEST(Scoreboard, OrderOfTheGamesDoesNotMatter) {
   std::mt19937 random(7);
   std::vector<ScoredGame> games;
-  for (i32 i = 0; i < 60; ++i) games.push_back(Game(i, i32(random() % 3), random() % 4 == 0 ? "repetition" : "checkmate"));
+  for (i32 i = 0; i < 60; ++i) {
+    games.push_back(Game(i, i32(random() % 3), random() % 4 == 0 ? "repetition" : "checkmate",
+                         random() % 5 == 0 ? "failure " + std::to_string(i) : ""));
+  }
   Scoreboard inOrder;
   for (const ScoredGame& g : games) AddGame(inOrder, g);
   for (int round = 0; round < 10; ++round) {
@@ -60,6 +63,7 @@ TEST(Scoreboard, OrderOfTheGamesDoesNotMatter) {
     EXPECT_EQ(shuffled.total.wins, inOrder.total.wins);
     EXPECT_EQ(shuffled.asBlack.losses, inOrder.asBlack.losses);
     EXPECT_EQ(shuffled.endings, inOrder.endings);
+    EXPECT_EQ(shuffled.failureNotes, inOrder.failureNotes);
     EXPECT_TRUE(shuffled.openPairs.empty());
   }
   Scoreboard evenPairs, oddPairs;
