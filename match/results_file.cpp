@@ -41,10 +41,11 @@ bool ParseDouble(std::string_view text, double& value) {
   return !copy.empty() && *end == '\0';
 }
 
+// The shortest text that reads back as the same number.
 std::string Number(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
 // "key=value" with the expected key; empty view when the field is another.
