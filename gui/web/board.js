@@ -244,7 +244,8 @@ const ZemBoard = (() => {
     }
 
     function render(next) {
-      const fenChanged = next.fen !== view.fen;
+      // Analysis redraws only the arrows: the piece in hand stays in hand.
+      const fenChanged = next.fen !== undefined && next.fen !== view.fen;
       view = Object.assign({}, view, next);
       if (fenChanged) {
         pieces = parseFen(view.fen);
