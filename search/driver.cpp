@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/engine.h"
 #include "search/position_commands.h"
+#include "search/pruning.h"
 #include "search/uci_report.h"
 
 namespace zem {
@@ -149,6 +150,7 @@ void RunSearch(Engine& engine, Move* bestMove) {
   Position& position = engine.position;
   Answer(bestMove, NoMove);
   ResetSearchState(engine);
+  engine.hashTable.BeginSearch(PruningFor(engine.settings.pruningLevel).tableAging);
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any

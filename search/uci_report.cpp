@@ -80,7 +80,7 @@ i32 HashFullPermille(const HashTable& table) {
   if (table.entries == nullptr) return 0;
   const u32 sample = std::min<u32>(HashFullSample, table.mask + 1);
   u32 used = 0;
-  for (u32 i = 0; i < sample; ++i) used += table.SlotInUse(i) ? 1 : 0;
+  for (u32 i = 0; i < sample; ++i) used += table.SlotOfThisSearch(i) ? 1 : 0;
   return static_cast<i32>(used * 1000 / sample);
 }
 

@@ -27,7 +27,7 @@ i32 SearchRootLines(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta
                     i32 randomMargin, i32& count);
 // "go mate N": the best line mates in N moves or fewer.
 bool MateLimitReached(const Engine& engine);
-// Permille of the table's first thousand entries in use.
+// Permille of the table's first thousand entries that the running search wrote or read.
 i32 HashFullPermille(const HashTable& table);
 
 // In UCI mode, keeps a line the search's poll read for the command loop (anything but "stop",
