@@ -98,9 +98,6 @@ class HashTable {
 
   HashTable() = default;
   ~HashTable() { Release(); }
-  // Makes this table a view of owner's tables for the threads of one search: it reads and writes
-  // owner's entries and frees nothing; it must be made again after owner is resized.
-  void ShareTablesOf(const HashTable& owner);
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
@@ -142,9 +139,11 @@ class HashTable {
   bool SlotInUse(u32 index) const;
   // Whether it holds an entry this search wrote or read (any entry without aging).
   bool SlotOfThisSearch(u32 index) const;
+  // Permille of the main table's first FullSample slots that hold an entry of this search.
+  static constexpr u32 FullSample = 1000;
+  i32 FullPermille() const;
 
  private:
-  bool owning = true;  // false for a view made by ShareTablesOf
   void Release();
   void FillPresets();
   bool VerifyMoveChain(Position& position, Move move) const;

@@ -7,7 +7,6 @@
 
 #include "search/hash_table.h"
 #include "search/pruning.h"
-#include "search/uci_report.h"
 #include "search_fixture.h"
 
 namespace zem {
@@ -25,7 +24,7 @@ class AgingBucket : public ::testing::Test {
     MoveEntry red[MaxMoveEntries];
     MoveEntry black[MaxMoveEntries];
     std::map<u32, std::vector<std::pair<Move, Move>>> byBase;
-    Position& p = engine->position;
+    Position& p = engine->thread.position;
     const i32 nr = generateQuietMoves(p, red);
     for (i32 i = 0; i < nr; ++i) {
       if (!p.makeMove(red[i].move)) continue;
@@ -42,11 +41,11 @@ class AgingBucket : public ::testing::Test {
     }
     ASSERT_EQ(group.size(), 5u);
   }
-  HashTable& table() { return engine->hashTable; }
+  HashTable& table() { return engine->shared.hashTable; }
   // Plays the moves to position i, calls what with it, and takes them back.
   template <typename F>
   void At(i32 i, F what) {
-    Position& p = engine->position;
+    Position& p = engine->thread.position;
     ASSERT_TRUE(p.makeMove(group[i].first));
     ASSERT_TRUE(p.makeMove(group[i].second));
     what(p);
@@ -58,7 +57,7 @@ class AgingBucket : public ::testing::Test {
     At(i, [&](Position& p) { found = table().FindEntry(p).has_value(); });
     return found;
   }
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainSearch> engine;
   std::vector<std::pair<Move, Move>> group;
 };
 
@@ -156,26 +155,27 @@ i32 SlotsInUse(const HashTable& table) {
 TEST(TableAging, HashfullCountsOnlyTheRunningSearchsEntries) {
   for (i32 level : {PruningLarge, PruningNone}) {
     auto engine = testing::MakeEngine(15, level);
-    engine->settings.useBook = false;
-    engine->limits.mode = ModeDepth;
-    engine->limits.depthLimit = 6;
-    engine->position.loadFen(StartFen);
-    engine->hashTable.ClearHashTable();
+    HashTable& table = engine->shared.hashTable;
+    engine->shared.settings.useBook = false;
+    engine->shared.limits.mode = ModeDepth;
+    engine->shared.limits.depthLimit = 6;
+    engine->thread.position.loadFen(StartFen);
+    table.ClearHashTable();
     RunSearch(*engine);
-    const i32 first = HashFullPermille(engine->hashTable);
+    const i32 first = table.FullPermille();
     EXPECT_GT(first, 300) << level;
-    EXPECT_EQ(first, SlotsInUse(engine->hashTable)) << level << ": all entries are the first search's";
+    EXPECT_EQ(first, SlotsInUse(table)) << level << ": all entries are the first search's";
 
-    engine->hashTable.BeginSearch(PruningFor(level).tableAging);
-    EXPECT_EQ(HashFullPermille(engine->hashTable), level == PruningNone ? first : 0) << level;
+    table.BeginSearch(PruningFor(level).tableAging);
+    EXPECT_EQ(table.FullPermille(), level == PruningNone ? first : 0) << level;
 
     // An endgame shares no positions with the opening: what the second search counts is what it
     // stored, less than all that is in use.
-    engine->position.loadFen("3aka3/9/9/9/4P4/9/9/9/9/3K1R3 w - - 0 1");
-    engine->limits.depthLimit = 3;
+    engine->thread.position.loadFen("3aka3/9/9/9/4P4/9/9/9/9/3K1R3 w - - 0 1");
+    engine->shared.limits.depthLimit = 3;
     RunSearch(*engine);
-    const i32 second = HashFullPermille(engine->hashTable);
-    const i32 used = SlotsInUse(engine->hashTable);
+    const i32 second = table.FullPermille();
+    const i32 used = SlotsInUse(table);
     EXPECT_GT(second, 0) << level;
     if (level == PruningNone) {
       EXPECT_EQ(second, used) << "without aging every entry counts";
