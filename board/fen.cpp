@@ -20,18 +20,18 @@ constexpr PieceLetter pieceLetters[] = {
 };
 
 // By type: the first piece number within a side, the most pieces placed, the placement bit.
-constexpr int firstIndexOfType[7] = {PawnBase, KnightBase, CannonBase, RookBase, AdvisorBase, BishopBase, KingIndex};
-constexpr int maxCountOfType[7] = {5, 2, 2, 2, 2, 2, 1};
+constexpr i32 firstIndexOfType[7] = {PawnBase, KnightBase, CannonBase, RookBase, AdvisorBase, BishopBase, KingIndex};
+constexpr i32 maxCountOfType[7] = {5, 2, 2, 2, 2, 2, 1};
 constexpr u8 placementBitOfType[7] = {8, 1, 1, 1, 2, 4, 16};
 
 // Where each type may stand, drawn for black (red reads it through the half-turn): 1 knight,
 // cannon and rook anywhere; 2 advisor points; 4 bishop points; 8 pawn squares; 16 palace.
 constexpr std::array<u8, 256> placementMask = [] {
   std::array<u8, 256> t{};
-  for (int s = 0; s < 256; ++s) {
+  for (i32 s = 0; s < 256; ++s) {
     if (!inBoard[s]) continue;
-    const int r = rankOf(s);
-    const int f = fileOf(s);
+    const i32 r = rankOf(s);
+    const i32 f = fileOf(s);
     u8 bits = 1;
     if (r <= 5 && f >= 6 && f <= 8) bits |= 16;
     if ((r == 3 || r == 5) && (f == 6 || f == 8)) bits |= 2;
@@ -45,9 +45,9 @@ constexpr std::array<u8, 256> placementMask = [] {
   return t;
 }();
 
-bool mayStand(PieceKind kind, int square) {
-  const int type = kind % 7;
-  const int seen = kind >= 7 ? flipSquare(square) : square;
+bool mayStand(PieceKind kind, Square square) {
+  const i32 type = kind % 7;
+  const Square seen = kind >= 7 ? flipSquare(square) : square;
   return (placementMask[seen] & placementBitOfType[type]) != 0;
 }
 
@@ -64,10 +64,10 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
   pos.sideScore[0] = pos.sideScore[1] = 0;
   pos.reservedEval[0] = pos.reservedEval[1] = 0;
 
-  int placed[PieceKindCount] = {};
+  i32 placed[PieceKindCount] = {};
   bool filled[256] = {};
-  int rowBase = 48;
-  int file = 3;
+  i32 rowBase = 48;
+  i32 file = 3;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const Char c = text[i];
@@ -79,7 +79,7 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
       continue;
     }
     if (c >= Char('1') && c <= Char('9')) {
-      file += static_cast<int>(c - Char('0'));
+      file += static_cast<i32>(c - Char('0'));
       if (file > 11) file = 11;
       continue;
     }
@@ -93,10 +93,10 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
     }
     if (found == nullptr) continue;
     const PieceKind kind = found->kind;
-    const int type = kind % 7;
+    const i32 type = kind % 7;
     if (placed[kind] < maxCountOfType[type]) {
-      const int piece = sidePieceBase(kind >= 7 ? Red : Black) + firstIndexOfType[type] + placed[kind];
-      const int square = rowBase + file;
+      const Piece piece = sidePieceBase(kind >= 7 ? Red : Black) + firstIndexOfType[type] + placed[kind];
+      const Square square = rowBase + file;
       if (mayStand(kind, square) && !filled[square]) {
         pos.placePiece(square, piece, false);
         filled[square] = true;
@@ -122,10 +122,10 @@ void Position::loadFen(std::string_view text) { readFen(*this, text); }
 std::string fenOf(const Position& pos) {
   constexpr char letters[PieceKindCount + 1] = "pncrabkPNCRABK";
   std::string text;
-  for (int rank = FirstRank; rank <= LastRank; ++rank) {
-    int empty = 0;
-    for (int file = FirstFile; file <= LastFile; ++file) {
-      const int p = pos.board[squareAt(rank, file)];
+  for (i32 rank = FirstRank; rank <= LastRank; ++rank) {
+    i32 empty = 0;
+    for (i32 file = FirstFile; file <= LastFile; ++file) {
+      const Piece p = pos.board[squareAt(rank, file)];
       if (p == 0) {
         ++empty;
         continue;
