@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "board/position.h"
 #include "board/tables.h"
@@ -51,8 +53,13 @@ bool mayStand(PieceKind kind, Square square) {
   return (placementMask[seen] & placementBitOfType[type]) != 0;
 }
 
-template <typename Char>
-void readFen(Position& pos, std::basic_string_view<Char> text) {
+// Why a character of the placement field placed no piece.
+enum class FenDrop { NotAPiece, PastTheRank, Unreachable, Surplus };
+
+// Reports each character of the placement field that placed no piece, with the square it
+// would have stood on.
+template <typename Char, typename Dropped>
+void readFen(Position& pos, std::basic_string_view<Char> text, const Dropped& dropped) {
   pos.sideToMove = Red;
   std::memset(pos.board, 0, sizeof pos.board);
   std::memset(pos.pieceSquare, 0, sizeof pos.pieceSquare);
@@ -83,7 +90,10 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
       if (file > 11) file = 11;
       continue;
     }
-    if (file > 11) continue;
+    if (file > 11) {
+      dropped(FenDrop::PastTheRank, c, rowBase + 11);
+      continue;
+    }
     const PieceLetter* found = nullptr;
     for (const PieceLetter& l : pieceLetters) {
       if (c == Char(l.letter)) {
@@ -91,7 +101,10 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
         break;
       }
     }
-    if (found == nullptr) continue;
+    if (found == nullptr) {
+      dropped(FenDrop::NotAPiece, c, rowBase + file);
+      continue;
+    }
     const PieceKind kind = found->kind;
     const i32 type = kind % 7;
     if (placed[kind] < maxCountOfType[type]) {
@@ -101,7 +114,12 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
         pos.placePiece(square, piece, false);
         filled[square] = true;
         ++placed[kind];
+      } else {
+        // A square filled twice: the clamped file of a rank that ran past nine squares.
+        dropped(filled[square] ? FenDrop::PastTheRank : FenDrop::Unreachable, c, square);
       }
+    } else {
+      dropped(FenDrop::Surplus, c, rowBase + file);
     }
     ++file;
   }
@@ -115,9 +133,59 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
   pos.startHistory();
 }
 
+template <typename Char>
+void readFen(Position& pos, std::basic_string_view<Char> text) {
+  readFen(pos, text, [](FenDrop, Char, i32) {});
+}
+
+// "e5": the square as move text names it.
+std::string squareText(i32 square) {
+  return {static_cast<char>('a' + fileOf(square) - FirstFile), static_cast<char>('0' + LastRank - rankOf(square))};
+}
+
+std::string dropText(FenDrop why, char32_t c, i32 square) {
+  const std::string letter = c >= 0x21 && c < 0x7f ? std::string(1, static_cast<char>(c)) : "?";
+  const std::string rank(1, static_cast<char>('0' + LastRank - rankOf(square)));
+  switch (why) {
+    case FenDrop::NotAPiece: return "'" + letter + "' is no piece letter";
+    case FenDrop::PastTheRank: return "rank " + rank + " has more than nine squares";
+    case FenDrop::Unreachable: return "'" + letter + "' on " + squareText(square) + " stands where it can never be";
+    case FenDrop::Surplus: return "'" + letter + "' on " + squareText(square) + " is one more than a side has";
+  }
+  return "";
+}
+
+// Kings on one file with nothing between them: the side to move could take a king.
+bool kingsFace(const Position& pos) {
+  const i32 red = pos.pieceSquare[kingPiece(Red)];
+  const i32 black = pos.pieceSquare[kingPiece(Black)];
+  if (red == 0 || black == 0 || fileOf(red) != fileOf(black)) return false;
+  for (i32 s = std::min(red, black) + 16; s < std::max(red, black); s += 16) {
+    if (pos.board[s] != 0) return false;
+  }
+  return true;
+}
+
+template <typename Char>
+std::string faultOf(std::basic_string_view<Char> text) {
+  auto scratch = std::make_unique<Position>();
+  std::string fault;
+  readFen(*scratch, text, [&fault](FenDrop why, Char c, i32 square) {
+    if (fault.empty()) fault = dropText(why, static_cast<char32_t>(c), square);
+  });
+  if (fault.empty() && kingsFace(*scratch)) {
+    fault = std::string("the kings face each other on file ") +
+            static_cast<char>('a' + fileOf(scratch->pieceSquare[kingPiece(Red)]) - FirstFile);
+  }
+  return fault;
+}
+
 }  // namespace
 
 void Position::loadFen(std::string_view text) { readFen(*this, text); }
+
+std::string fenFault(std::string_view text) { return faultOf(text); }
+std::string fenFault(std::u16string_view text) { return faultOf(text); }
 
 std::string fenOf(const Position& pos) {
   constexpr char letters[PieceKindCount + 1] = "pncrabkPNCRABK";

@@ -129,6 +129,12 @@ constexpr std::string_view StartFen = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P
 
 // FEN text of the board and side to move ("... w - - 0 1"), in the letters R N B A K C P.
 std::string fenOf(const Position& pos);
+// Why loadFen would not give a position of a game from the text: a character of the placement
+// that places no piece (no piece letter, past the end of a rank, a square the piece can never
+// reach, one more of a kind than a side has), or kings that face each other on an open file.
+// Empty when it would.
+std::string fenFault(std::string_view text);
+std::string fenFault(std::u16string_view text);
 
 // Four characters, file letter and rank digit for each square ("h2e2"); any square is written
 // by the same arithmetic, so move 0 is "^<^<".

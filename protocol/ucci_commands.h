@@ -14,8 +14,10 @@ namespace zem {
 // code. RunSearch is then the search that command asks for.
 bool PrepareGo(EngineSession& session, const UcciCommand& command);
 
-// Performs one command; codes that ask for nothing here are ignored without a reply.
-void HandleEngineCommand(EngineSession& session, const UcciCommand& command);
+// Performs one command; codes that ask for nothing here are ignored without a reply. Returns a
+// note for the controller when the input was not taken as written (a refused position, a book
+// file that cannot be read), empty otherwise.
+MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command);
 
 // "setoption bookfiles": the first name of the list; an empty list changes nothing.
 void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names);

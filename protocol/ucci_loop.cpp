@@ -45,10 +45,16 @@ void Serve(EngineSession& engine, TextChannel& channel, const UcciCommand& comma
     case CommandCode::Quit:
       engine.quitRequested = true;
       break;
-    default:
+    default: {
       // Options, position, banmoves, go, and the codes that nothing acts on, None included.
-      HandleEngineCommand(engine, command);
+      const MxStringW note = HandleEngineCommand(engine, command);
+      if (!note.IsEmpty()) {
+        MxStringW line = MxStringW::FromAscii("info string ");
+        line.Append(note);
+        channel.WriteLine(line);
+      }
       break;
+    }
   }
 }
 
