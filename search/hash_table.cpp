@@ -248,8 +248,8 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
     return;
   }
 
-  const auto worth = [this](const HashEntry& e) {
-    return KeepValue(e) + (aging && GenerationOf(e) == generation ? ThisSearchBonus : 0);
+  const auto worth = [this](const HashEntry& held) {
+    return KeepValue(held) + (aging && GenerationOf(held) == generation ? ThisSearchBonus : 0);
   };
   u32 victim = base & mask;
   u32 victimKeep = worth(LoadSlot(entries[victim]));
