@@ -113,7 +113,7 @@
     else if (state.ruling.outcome) text = "Game over";
     else if (e.status === "thinking") text = `${e.name} is thinking…`;
     else if (e.status === "analysing") text = `${e.name} is analysing`;
-    else text = `${state.redToMove ? "Red" : "Black"} to move`;
+    else text = `${state.redToMove ? "Red" : "Black"} to move${state.checkedKing ? ", in check" : ""}`;
     $("status").textContent = text;
     $("engine-name").textContent = e.name;
     $("move-now").disabled = e.status !== "thinking";
