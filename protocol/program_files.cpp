@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "support/text_codec.h"
 
@@ -50,5 +51,47 @@ MxStringW FirstReadableFile(const std::vector<MxStringW>& paths) {
 MxStringW FindSharedFile(const MxStringW& fileName) {
   return FirstReadableFile(SharedFileCandidates(ExecutablePath(), fileName));
 }
+
+namespace {
+
+// The executable's file name without its extension, and ".DAT". Only a dot in the file name is
+// an extension: one in a directory name stays.
+MxStringW BookFileName(const MxStringW& executablePath) {
+  MxStringW executable(executablePath);
+  i32 filePart = MxStringW::NotFound;
+  MxStringW fileName;
+  if (executable.MakeFullPath(filePart) && filePart != MxStringW::NotFound) {
+    fileName = executable.Mid(filePart);
+  }
+  const i32 dot = fileName.ReverseFind(u'.');
+  MxStringW name(dot == MxStringW::NotFound ? fileName : fileName.Left(dot));
+  name.Append(u".DAT");
+  return name;
+}
+
+}  // namespace
+
+MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& directory) {
+  MxStringW path(directory);
+  path.EnsureTrailingSeparator();
+  path.Append(BookFileName(executablePath));
+  return path;
+}
+
+std::vector<MxStringW> BookPathCandidates(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+  std::vector<MxStringW> candidates{BookPathFor(executablePath, workingDirectory)};
+  for (MxStringW& shared : SharedFileCandidates(executablePath, BookFileName(executablePath))) {
+    candidates.push_back(std::move(shared));
+  }
+  return candidates;
+}
+
+MxStringW FindBookPath(const MxStringW& executablePath, const MxStringW& workingDirectory) {
+  const std::vector<MxStringW> candidates = BookPathCandidates(executablePath, workingDirectory);
+  const MxStringW found = FirstReadableFile(candidates);
+  return found.IsEmpty() ? candidates.front() : found;
+}
+
+MxStringW DefaultBookPath() { return FindBookPath(ExecutablePath(), WorkingDirectory()); }
 
 }  // namespace zem

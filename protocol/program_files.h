@@ -21,4 +21,18 @@ MxStringW FirstReadableFile(const std::vector<MxStringW>& paths);
 // The shipped file of that name for this process (SharedFileCandidates), or empty.
 MxStringW FindSharedFile(const MxStringW& fileName);
 
+// The default book path: the first of BookPathCandidates for this process that is a readable
+// regular file, or the first candidate (the working-directory rule) when none is.
+MxStringW DefaultBookPath();
+// The book file named after the executable in a directory: the directory, "/", the executable's
+// file name without its extension, and ".DAT". Only a dot in the file name is cut, never one in
+// a directory.
+MxStringW BookPathFor(const MxStringW& executablePath, const MxStringW& directory);
+// Where a default book is looked for, in order: the working directory at start-up, then the
+// shipped book (SharedFileCandidates: beside the executable, then ../share/zem relative to it).
+std::vector<MxStringW> BookPathCandidates(const MxStringW& executablePath, const MxStringW& workingDirectory);
+// The choice of DefaultBookPath on given texts, so that it can be checked without moving the
+// process: it looks only at the candidate files.
+MxStringW FindBookPath(const MxStringW& executablePath, const MxStringW& workingDirectory);
+
 }  // namespace zem

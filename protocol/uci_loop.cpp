@@ -2,6 +2,7 @@
 // as UCCI. Refused commands are answered with "info string" and the reason, as UCI GUIs show
 // them in their engine logs.
 #include "protocol/uci_session.h"
+#include "search/engine_options.h"
 #include "search/position_commands.h"
 #include "support/stopwatch.h"
 
@@ -32,36 +33,37 @@ void Identify(UciSession& session) {
 }
 
 void Go(UciSession& session, const UciCommand& command) {
-  Engine& engine = session.engine.engine;
+  MainSearch& search = session.engine.search;
   const UciGoArgs& go = command.go;
   if (go.Given(go.perft)) {
     if (go.perft > MaxPerftDepth) {
       InfoString(session, MxStringW::FromAscii("go perft: the depth must be 12 or less"));
       return;
     }
-    PrintPerft(session.channel, engine.position, static_cast<i32>(go.perft));
+    PrintPerft(session.channel, search.thread.position, static_cast<i32>(go.perft));
     return;
   }
-  const UciGoPlan plan = PlanUciGo(go, engine.position.side(), session.moveOverheadMs,
+  const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
                                    session.engine.ponderTimeBonus, SearchLimits{}.pollMask);
   if (plan.ownClockMissing) {
-    InfoString(session, MxStringW::FromAscii(engine.position.side() == Red
+    InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red
                                                  ? "go: no wtime for red to move: its clock counts as 0"
                                                  : "go: no btime for black to move: its clock counts as 0"));
   }
-  engine.limits = plan.limits;
-  engine.settings.ponder = plan.ponder;
-  engine.settings.drawOffered = false;
-  engine.uci.infinite = plan.infinite;
-  engine.uci.mateMoves = plan.mateMoves;
-  SetBannedMoves(engine.uci.searchMoves, go.searchMoves);
-  // The poll's last command tells a search stopped by the controller from one that ran out.
-  engine.pollCommand.code = CommandCode::None;
-  RunSearch(engine);
+  SearchLimits& limits = search.shared.limits;
+  limits = plan.limits;
+  limits.mateMoves = plan.mateMoves;
+  SetBannedMoves(limits.searchMoves, go.searchMoves);
+  // "bestmove" waits while a ponder or infinite search has not been told "stop" or "ponderhit".
+  limits.holdAnswer = plan.infinite;
+  limits.holdAnswerWhilePondering = true;
+  search.ponder = plan.ponder;
+  session.engine.drawOffered = false;
+  RunSearch(search);
 }
 
 void Serve(UciSession& session, const UciCommand& command) {
-  Engine& engine = session.engine.engine;
+  MainSearch& search = session.engine.search;
   switch (command.code) {
     case UciCode::Uci:
       Identify(session);
@@ -75,12 +77,12 @@ void Serve(UciSession& session, const UciCommand& command) {
       break;
     }
     case UciCode::UciNewGame:
-      StartNewGame(engine);
+      StartNewGame(search);
       break;
     case UciCode::Position: {
       if (command.positionText.IsEmpty()) break;
       std::vector<MxStringW> skipped;
-      SetPosition(engine.position, command.positionText, command.moveTexts, &skipped);
+      SetPosition(search.thread.position, command.positionText, command.moveTexts, &skipped);
       for (const MxStringW& move : skipped) {
         MxStringW refusal = MxStringW::FromAscii("position: a move that cannot be played here is skipped: ");
         refusal.Append(move);
@@ -92,13 +94,13 @@ void Serve(UciSession& session, const UciCommand& command) {
       Go(session, command);
       break;
     case UciCode::Quit:
-      engine.settings.quitRequested = true;
+      session.engine.quitRequested = true;
       break;
     case UciCode::Display:
-      PrintBoard(session.channel, engine.position);
+      PrintBoard(session.channel, search.thread.position);
       break;
     case UciCode::Evaluate:
-      PrintEvaluation(session.channel, engine.position);
+      PrintEvaluation(session.channel, search.thread.position);
       break;
     case UciCode::None:  // refused by the parser, which gave the reason
     case UciCode::Debug:
@@ -112,18 +114,13 @@ void Serve(UciSession& session, const UciCommand& command) {
 }  // namespace
 
 void RunUciSession(UciSession& session) {
-  Engine& engine = session.engine.engine;
-  engine.uci.active = true;
+  session.engine.search.events = &session.reporter;
   Identify(session);
   UciCommand command;
   MxStringW line;
-  std::vector<MxStringW>& held = engine.uci.heldLines;
-  while (!engine.settings.quitRequested) {
+  while (!session.engine.quitRequested) {
     // The lines a search held back come first, in their order.
-    if (!held.empty()) {
-      line = held.front();
-      held.erase(held.begin());
-    } else if (!session.channel.ReadLine(line)) {
+    if (!session.reporter.TakeHeldLine(line) && !session.channel.ReadLine(line)) {
       if (session.channel.AtEnd()) break;
       MxSleep(1);
       continue;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/uci_session.h"
+#include "search/engine_options.h"
 
 namespace zem {
 
@@ -35,21 +36,18 @@ struct UciOption {
 
 // The one variant played; GUIs that play several send it before anything else.
 constexpr const char16_t* VariantValues[] = {u"xiangqi", nullptr};
-// The search's selectivity, as UCCI's "pruning" option names its levels.
-constexpr const char16_t* PruningValues[] = {u"none", u"small", u"medium", u"large", nullptr};
-static_assert(sizeof PruningValues / sizeof PruningValues[0] == PruningLevelCount + 1);
 constexpr i32 MinHashMb = 16;
 constexpr i32 MaxHashMb = 2048;
 constexpr i32 DefaultHashMb = 16;
 
 MxStringW Number(i32 n) { return MxStringW::FromInt(n); }
 MxStringW Flag(bool value) { return MxStringW(value ? u"true" : u"false"); }
-Engine& EngineOf(UciSession& session) { return session.engine.engine; }
-const Engine& EngineOf(const UciSession& session) { return session.engine.engine; }
+MainSearch& SearchOf(UciSession& session) { return session.engine.search; }
+const EngineSettings& SettingsOf(const UciSession& session) { return session.engine.search.shared.settings; }
 
 bool ApplyHash(UciSession& session, const OptionValue& value, MxStringW& refusal) {
-  HashTable& table = EngineOf(session).hashTable;
-  table.SetHashSizeMegabytes(value.number);
+  const HashTable& table = SearchOf(session).shared.hashTable;
+  SetHashSizeMegabytes(SearchOf(session), value.number);
   const std::size_t mb = table.MainBytes() >> 20;
   // The size rule takes the largest power of two not above the value; less than that means the
   // memory could not be had.
@@ -63,7 +61,7 @@ bool ApplyHash(UciSession& session, const OptionValue& value, MxStringW& refusal
 }
 
 bool ClearHash(UciSession& session, const OptionValue&, MxStringW&) {
-  EngineOf(session).hashTable.ClearHashTable();
+  SearchOf(session).shared.hashTable.ClearHashTable();
   return true;
 }
 
@@ -73,7 +71,7 @@ bool ApplyPonder(UciSession& session, const OptionValue& value, MxStringW&) {
 }
 
 bool ApplyMultiPv(UciSession& session, const OptionValue& value, MxStringW&) {
-  EngineOf(session).uci.multiPv = value.number;
+  SetMultiPv(SearchOf(session), value.number);
   return true;
 }
 
@@ -83,7 +81,7 @@ bool ApplyMoveOverhead(UciSession& session, const OptionValue& value, MxStringW&
 }
 
 bool ApplyOwnBook(UciSession& session, const OptionValue& value, MxStringW&) {
-  EngineOf(session).settings.useBook = value.flag;
+  SetBookUse(SearchOf(session), value.flag);
   return true;
 }
 
@@ -92,38 +90,33 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
     refusal = MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
     return false;
   }
-  SetBookPath(EngineOf(session).settings, {value.text});
+  SetBookFile(SearchOf(session), value.text);
   return true;
 }
 
 bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
-  EngineSettings& settings = EngineOf(session).settings;
-  settings.pruningLevel = ClampPruningLevel(value.number);
-  settings.pruning = settings.pruningLevel != PruningNone;
+  SetPruningLevel(SearchOf(session), value.number);
   return true;
 }
 
 bool ApplyThreads(UciSession& session, const OptionValue& value, MxStringW&) {
-  Engine& engine = EngineOf(session);
-  engine.settings.threads = std::clamp(value.number, 1, HardwareThreads());
-  // The threads start now rather than in the next search's time.
-  engine.helpers.SetHelperCount(engine.settings.threads - 1);
+  SetSearchThreads(SearchOf(session), value.number);
   return true;
 }
 
 bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
 
 const UciOption UciOptions[] = {
-    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(EngineOf(s).settings.threads); }, ApplyThreads},
+    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(SettingsOf(s).threads); }, ApplyThreads},
     {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
     {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
     {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
-    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(EngineOf(s).uci.multiPv); }, ApplyMultiPv},
+    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(SettingsOf(s).multiPv); }, ApplyMultiPv},
     {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, nullptr, [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
-    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(EngineOf(s).settings.useBook); }, ApplyOwnBook},
-    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return EngineOf(s).settings.bookPath; }, ApplyBookFile},
-    {u"Pruning", Kind::Combo, 0, 0, PruningValues,
-     [](const UciSession& s) { return MxStringW(PruningValues[ClampPruningLevel(EngineOf(s).settings.pruningLevel)]); }, ApplyPruning},
+    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(SettingsOf(s).useBook); }, ApplyOwnBook},
+    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).bookPath; }, ApplyBookFile},
+    {u"Pruning", Kind::Combo, 0, 0, PruningLevelNames,
+     [](const UciSession& s) { return MxStringW(PruningLevelName(SettingsOf(s).pruningLevel)); }, ApplyPruning},
     {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
 };
 

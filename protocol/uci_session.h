@@ -3,20 +3,15 @@
 // UCI mode: chosen by a first "uci" line (before any "ucci"), it serves the rest of the process
 // over the same channel, engine and settings as UCCI, in UCI's words and replies.
 
-#include "protocol/engine_commands.h"
+#include "protocol/engine_identity.h"
+#include "protocol/engine_session.h"
 #include "protocol/text_channel.h"
 #include "protocol/uci_command.h"
-#include "search/engine.h"
+#include "protocol/uci_reporter.h"
+#include "search/search_limits.h"
 #include "support/int_types.h"
 
 namespace zem {
-
-// The identification the handshake gives: "id name NAME VERSION", "id author AUTHOR".
-struct EngineIdentity {
-  const char16_t* name;
-  const char16_t* version;
-  const char16_t* author;
-};
 
 // The clock kept back for the controller's and the pipes' delay, in milliseconds.
 constexpr i32 DefaultMoveOverheadMs = 20;
@@ -25,8 +20,10 @@ constexpr i32 MaxMoveOverheadMs = 5000;
 struct UciSession {
   EngineSession& engine;
   TextChannel& channel;
+  // The handshake gives "id name NAME VERSION", "id author AUTHOR".
   EngineIdentity identity;
   i32 moveOverheadMs = DefaultMoveOverheadMs;
+  UciReporter reporter{channel, engine};
 };
 
 // Answers the "uci" that chose the mode, then serves commands until "quit" or the end of input.

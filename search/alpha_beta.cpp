@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "search/engine.h"
+#include "search/thread_search.h"
 #include "search/node_prologue.h"
 #include "search/pruning.h"
 
@@ -10,12 +10,12 @@ namespace {
 
 // Beyond this ply the main searches hand over to quiescence whatever the iteration asked for,
 // so that their per-ply tables (and the principal-variation row below) are never overrun.
-i32 MainPlyLimit(const Engine& engine) { return std::min(engine.plyLimit, MaxDepth); }
+i32 MainPlyLimit(const ThreadSearch& thread) { return std::min(thread.plyLimit, MaxDepth); }
 
 // Due at the first node that gets this far once the count has reached the next multiple of
 // pollMask + 1, so that a multiple settled by the node checks or the table (more often so while
 // other threads fill it) does not put the poll off by a whole interval.
-bool PollDue(const Engine& engine) { return engine.mainNodes >= engine.nextPollAt; }
+bool PollDue(const ThreadSearch& thread) { return thread.mainNodes >= thread.nextPollAt; }
 
 // A side with little material left is prone to zugzwang, where passing would be a lie.
 constexpr i32 NullMoveMaterial = 200;
@@ -29,11 +29,11 @@ struct NodeMoves {
 // The move that led to this node, 0 after a null move.
 Move PreviousMove(const Position& position) { return position.lastEntry().move; }
 
-NodeMoves SetUpNodePicker(Engine& engine, const PruningParams& prune, i32 ply, Move hashMove) {
-  Position& position = engine.position;
-  MovePicker& picker = engine.pickers[ply];
-  const Move counter = prune.counterMoves ? engine.counterMoves[PreviousMove(position)] : NoMove;
-  InitPicker(picker, engine.moveLists[ply], engine.historyTable, hashMove, engine.killers[ply], counter);
+NodeMoves SetUpNodePicker(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move hashMove) {
+  Position& position = thread.position;
+  MovePicker& picker = thread.pickers[ply];
+  const Move counter = prune.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
+  InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter);
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
   return node;
@@ -69,17 +69,17 @@ struct TriedQuiets {
 
 // The history, killers and counter move learn from the node's best move; when it refuted the
 // node, `refuted` holds the quiet moves tried there, which the malus takes from.
-void LearnFromBestMove(Engine& engine, const PruningParams& prune, i32 ply, Move move, i32 depth,
+void LearnFromBestMove(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move move, i32 depth,
                        const TriedQuiets* refuted) {
-  const MovePicker& picker = engine.pickers[ply];
-  const Position& position = engine.position;
+  const MovePicker& picker = thread.pickers[ply];
+  const Position& position = thread.position;
   if (!ShouldUpdateHistory(picker.phase, position, move)) return;
-  UpdateHistoryAndKillers(engine.historyTable, engine.killers[ply], move, depth);
+  UpdateHistoryAndKillers(thread.historyTable, thread.killers[ply], move, depth);
   if (position.board[toSquare(move)] != 0) return;
   const Move previous = PreviousMove(position);
-  if (prune.counterMoves && previous != NoMove) engine.counterMoves[previous] = move;
+  if (prune.counterMoves && previous != NoMove) thread.counterMoves[previous] = move;
   if (prune.historyMalus && refuted != nullptr) {
-    PenalizeHistory(engine.historyTable, refuted->moves, refuted->count, move, depth);
+    PenalizeHistory(thread.historyTable, refuted->moves, refuted->count, move, depth);
   }
 }
 
@@ -98,17 +98,17 @@ MoveKind KindOf(const Position& position, const MovePicker& picker) {
 
 // How many plies shallower a late quiet move is searched first. Only moves searched to the
 // normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
-i32 Reduction(const Engine& engine, const PruningParams& prune, const NodeMoves& node,
+i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const NodeMoves& node,
               const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
               i32 moveNumber, Move move, bool pvNode) {
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
   if (kind.killer && !prune.lmrHistory) return 0;
-  i32 r = LateMoveReduction(engine.settings.pruningLevel, depth, moveNumber);
+  i32 r = LateMoveReduction(thread.shared.settings.pruningLevel, depth, moveNumber);
   if (prune.lmrHistory) {
     if (kind.killer) {
       --r;
-    } else if (engine.historyTable[move] == 0) {
+    } else if (thread.historyTable[move] == 0) {
       ++r;
     }
   }
@@ -118,10 +118,10 @@ i32 Reduction(const Engine& engine, const PruningParams& prune, const NodeMoves&
 
 // The static score that the shallow pruning decisions lean on: only at the depths that use it,
 // NoScore otherwise and in check.
-i32 NodeStaticScore(Engine& engine, const PruningParams& prune, bool inCheck, i32 depth) {
+i32 NodeStaticScore(ThreadSearch& thread, const PruningParams& prune, bool inCheck, i32 depth) {
   const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
   if (depth > deepest || inCheck) return NoScore;
-  return StaticScore(engine.position, -Infinity, Infinity);
+  return StaticScore(thread.position, -Infinity, Infinity);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
@@ -138,50 +138,50 @@ bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i
 
 }  // namespace
 
-void ExtendPv(Engine& engine, i32 ply, Move move) {
-  Move* row = engine.pvLine[ply];
-  const Move* child = engine.pvLine[ply + 1];
-  const i32 length = engine.pvLength[ply + 1];
+void ExtendPv(ThreadSearch& thread, i32 ply, Move move) {
+  Move* row = thread.pvLine[ply];
+  const Move* child = thread.pvLine[ply + 1];
+  const i32 length = thread.pvLength[ply + 1];
   row[0] = move;
   for (i32 i = 0; i < length; ++i) row[i + 1] = child[i];
   // The row may hold a longer line from an earlier move; the closing 0 keeps its tail from
   // being read as part of this one.
   row[length + 1] = NoMove;
-  engine.pvLength[ply] = static_cast<u16>(length + 1);
+  thread.pvLength[ply] = static_cast<u16>(length + 1);
 }
 
-i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
-  Position& position = engine.position;
+i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
+  Position& position = thread.position;
   const i32 ply = static_cast<i32>(position.searchPly);
-  engine.pvLine[ply][0] = NoMove;
-  engine.pvLength[ply] = 0;
-  if (depth <= 0 || ply >= MainPlyLimit(engine)) return SearchQuiescence(engine, alpha, beta);
+  thread.pvLine[ply][0] = NoMove;
+  thread.pvLength[ply] = 0;
+  if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, alpha, beta);
 
-  ++engine.mainNodes;
+  ++thread.mainNodes;
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
 
   ProbeResult probe;
-  const i32 stored = engine.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
+  const i32 stored = thread.shared.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
   if (stored != NoScore) return stored;
   Move hashMove = probe.move;
 
-  if (PollDue(engine) && PollInput(engine)) return NoScore;
+  if (PollDue(thread) && PollInput(thread)) return NoScore;
 
   // Without a stored move, a shallower search finds one to try first.
   if (depth > 2 && hashMove == NoMove) {
-    const i32 s = SearchPV(engine, depth / 2, alpha, beta);
-    if (engine.stopRequested) return NoScore;
+    const i32 s = SearchPV(thread, depth / 2, alpha, beta);
+    if (thread.stopRequested) return NoScore;
     if (s <= alpha) {
-      SearchPV(engine, depth / 2, -Infinity, beta);
-      if (engine.stopRequested) return NoScore;
+      SearchPV(thread, depth / 2, -Infinity, beta);
+      if (thread.stopRequested) return NoScore;
     }
-    hashMove = engine.pvLine[ply][0];
+    hashMove = thread.pvLine[ply][0];
   }
 
-  const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
-  const NodeMoves node = SetUpNodePicker(engine, prune, ply, hashMove);
-  MovePicker& picker = engine.pickers[ply];
+  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
+  const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
+  MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
@@ -195,15 +195,15 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
     if (best == -Infinity) {
-      s = -SearchPV(engine, childDepth, -beta, -alpha);
+      s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, true);
-      s = -SearchZeroWindow(engine, childDepth - r, -alpha, true);
-      if (r > 0 && s > alpha && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, -alpha, true);
-      if (s > alpha && s < beta && !engine.stopRequested) s = -SearchPV(engine, childDepth, -beta, -alpha);
+      const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, true);
+      s = -SearchZeroWindow(thread, childDepth - r, -alpha, true);
+      if (r > 0 && s > alpha && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, -alpha, true);
+      if (s > alpha && s < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -alpha);
     }
     position.unmakeMove();
-    if (engine.stopRequested) return NoScore;
+    if (thread.stopRequested) return NoScore;
     if (s > best) {
       best = s;
       if (s >= beta) {
@@ -215,38 +215,38 @@ i32 SearchPV(Engine& engine, i32 depth, i32 alpha, i32 beta) {
         bound = BoundExact;
         bestMove = move;
         alpha = s;
-        ExtendPv(engine, ply, move);
+        ExtendPv(thread, ply, move);
       }
     }
     if (best >= BestReachableAt(ply)) break;
   }
   if (best == -Infinity) return MatedScoreAt(ply);
 
-  engine.hashTable.StoreHash(position, bound, best, depth, bestMove);
+  thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove);
   if (bestMove != NoMove) {
-    LearnFromBestMove(engine, prune, ply, bestMove, depth, bound == BoundLower ? &tried : nullptr);
+    LearnFromBestMove(thread, prune, ply, bestMove, depth, bound == BoundLower ? &tried : nullptr);
   }
   return best;
 }
 
-i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
-  Position& position = engine.position;
+i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) {
+  Position& position = thread.position;
   const i32 ply = static_cast<i32>(position.searchPly);
-  if (depth <= 0 || ply >= MainPlyLimit(engine)) return SearchQuiescence(engine, beta - 1, beta);
+  if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, beta - 1, beta);
 
-  ++engine.mainNodes;
+  ++thread.mainNodes;
   const i32 settled = NodePrologue(position, beta - 1, beta);
   if (settled != NoScore) return settled;
 
   ProbeResult probe;
-  const i32 stored = engine.hashTable.ProbeHash(position, beta - 1, beta, depth, allowNull, probe);
+  const i32 stored = thread.shared.hashTable.ProbeHash(position, beta - 1, beta, depth, allowNull, probe);
   if (stored != NoScore) return stored;
 
-  if (PollDue(engine) && PollInput(engine)) return NoScore;
+  if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const PruningParams& prune = PruningFor(engine.settings.pruningLevel);
+  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
   const bool inCheck = position.inCheck();
-  const i32 staticScore = NodeStaticScore(engine, prune, inCheck, depth);
+  const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
   if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
@@ -256,25 +256,25 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   const i32 material = position.sideScore[position.side()];
   if (allowNull && !inCheck && material > NullMoveMaterial && position.makeNullMove()) {
     const i32 extra = prune.nullDepthDivisor != 0 ? depth / prune.nullDepthDivisor : 0;
-    const i32 s = -SearchZeroWindow(engine, depth - 3 - extra, 1 - beta, false);
+    const i32 s = -SearchZeroWindow(thread, depth - 3 - extra, 1 - beta, false);
     position.unmakeNullMove();
-    if (engine.stopRequested) return NoScore;
+    if (thread.stopRequested) return NoScore;
     if (s >= beta) {
       if (material > NullMoveWithoutVerification) {
-        engine.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 3), NoMove);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 3), NoMove);
         return s;
       }
-      const i32 v = SearchZeroWindow(engine, depth - 2, beta, false);
-      if (engine.stopRequested) return NoScore;
+      const i32 v = SearchZeroWindow(thread, depth - 2, beta, false);
+      if (thread.stopRequested) return NoScore;
       if (v >= beta) {
-        engine.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 2), NoMove);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 2), NoMove);
         return s;
       }
     }
   }
 
-  const NodeMoves node = SetUpNodePicker(engine, prune, ply, probe.move);
-  MovePicker& picker = engine.pickers[ply];
+  const NodeMoves node = SetUpNodePicker(thread, prune, ply, probe.move);
+  MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 moveNumber = 0;
@@ -301,16 +301,16 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
     if (late && kind.quiet) ++lateQuietMoves;
     if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
-    const i32 r = Reduction(engine, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
-    i32 s = -SearchZeroWindow(engine, childDepth - r, 1 - beta, true);
-    if (r > 0 && s >= beta && !engine.stopRequested) s = -SearchZeroWindow(engine, childDepth, 1 - beta, true);
+    const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
+    i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
+    if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
     position.unmakeMove();
-    if (engine.stopRequested) return NoScore;
+    if (thread.stopRequested) return NoScore;
     if (s > best) {
       best = s;
       if (s >= beta) {
-        engine.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(engine, prune, ply, move, depth, &tried);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
+        LearnFromBestMove(thread, prune, ply, move, depth, &tried);
         return s;
       }
     }
@@ -318,7 +318,7 @@ i32 SearchZeroWindow(Engine& engine, i32 depth, i32 beta, bool allowNull) {
   }
   if (best == -Infinity) return MatedScoreAt(ply);
 
-  engine.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
+  thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
   return best;
 }
 

@@ -92,24 +92,12 @@ const PresetRecord* BuiltInPresetRecords() { return PresetRecords; }
 i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
 
 void HashTable::Release() {
-  if (owning) {
-    std::free(entries);
-    std::free(presetEntries);
-  }
-  owning = true;
+  std::free(entries);
+  std::free(presetEntries);
   entries = nullptr;
   presetEntries = nullptr;
   mask = 1023;
   presetMask = 1023;
-}
-
-void HashTable::ShareTablesOf(const HashTable& owner) {
-  Release();
-  owning = false;
-  mask = owner.mask;
-  presetMask = owner.presetMask;
-  entries = owner.entries;
-  presetEntries = owner.presetEntries;
 }
 
 bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
@@ -183,6 +171,14 @@ std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
 bool HashTable::SlotInUse(u32 index) const {
   const HashEntry e = LoadSlot(entries[index]);
   return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
+}
+
+i32 HashTable::FullPermille() const {
+  if (entries == nullptr) return 0;
+  const u32 sample = std::min<u32>(FullSample, mask + 1);
+  u32 used = 0;
+  for (u32 i = 0; i < sample; ++i) used += SlotInUse(i) ? 1 : 0;
+  return static_cast<i32>(used * 1000 / sample);
 }
 
 void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move) {

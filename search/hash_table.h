@@ -97,9 +97,6 @@ class HashTable {
 
   HashTable() = default;
   ~HashTable() { Release(); }
-  // Makes this table a view of owner's tables for the threads of one search: it reads and writes
-  // owner's entries and frees nothing; it must be made again after owner is resized.
-  void ShareTablesOf(const HashTable& owner);
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
@@ -132,9 +129,11 @@ class HashTable {
   std::optional<HashEntry> FindEntry(const Position& position) const;
   // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
   bool SlotInUse(u32 index) const;
+  // Permille of the main table's first FullSample slots in use.
+  static constexpr u32 FullSample = 1000;
+  i32 FullPermille() const;
 
  private:
-  bool owning = true;  // false for a view made by ShareTablesOf
   void Release();
   void FillPresets();
   bool VerifyMoveChain(Position& position, Move move) const;

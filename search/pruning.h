@@ -70,6 +70,12 @@ constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[Clamp
 // The level the engine starts with.
 constexpr i32 DefaultPruningLevel = PruningLarge;
 
+// The levels' names, as both protocols' options and the bench tool write them; a null ends the
+// list (the form a combo option's values take).
+constexpr const char16_t* PruningLevelNames[PruningLevelCount + 1] = {u"none", u"small", u"medium", u"large",
+                                                                      nullptr};
+constexpr const char16_t* PruningLevelName(i32 level) { return PruningLevelNames[ClampPruningLevel(level)]; }
+
 // ---- Late move reduction table ----
 
 constexpr i32 ReductionDepths = 64;

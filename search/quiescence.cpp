@@ -3,7 +3,7 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "search/engine.h"
+#include "search/thread_search.h"
 #include "search/node_prologue.h"
 
 namespace zem {
@@ -31,30 +31,30 @@ bool BareKingIsStuck(Position& position) {
 
 }  // namespace
 
-i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
-  Position& position = engine.position;
-  ++engine.quiescenceNodes;
+i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
+  Position& position = thread.position;
+  ++thread.quiescenceNodes;
   const i32 ply = static_cast<i32>(position.searchPly);
   // The line goes on through the captures and evasions, so that a mate found here is shown to
   // its end; a node settled at once ends it. The last ply has no row below it to copy.
   if (ply < MaxSearchPly) {
-    engine.pvLine[ply][0] = NoMove;
-    engine.pvLength[ply] = 0;
+    thread.pvLine[ply][0] = NoMove;
+    thread.pvLength[ply] = 0;
   }
   const bool keepsLine = ply + 1 < MaxSearchPly;
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
-  engine.uci.selDepth = std::max(engine.uci.selDepth, ply);
+  thread.selDepth = std::max(thread.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(position, alpha, beta);
 
-  MovePicker& picker = engine.pickers[ply];
-  InitPicker(picker, engine.moveLists[ply], engine.historyTable, NoMove, engine.killers[ply]);
+  MovePicker& picker = thread.pickers[ply];
+  InitPicker(picker, thread.moveLists[ply], thread.historyTable, NoMove, thread.killers[ply]);
   MoveEntry* list = picker.list;
   const bool inCheck = position.inCheck();
   i32 best = -Infinity;
   if (inCheck) {
     picker.count = generateEvasions(position, list, position.lastCheckInfo());
-    ScoreByHistory(list, 0, picker.count, engine.historyTable);
+    ScoreByHistory(list, 0, picker.count, thread.historyTable);
   } else {
     if (BareKingIsStuck(position)) return MatedScoreAt(ply);
     const i32 standPat = StaticScore(position, alpha, beta);
@@ -70,14 +70,14 @@ i32 SearchQuiescence(Engine& engine, i32 alpha, i32 beta) {
     const Move move = list[i].move;
     if (move == NoMove) break;
     if (!position.makeMove(move)) continue;
-    const i32 s = -SearchQuiescence(engine, -beta, -alpha);
+    const i32 s = -SearchQuiescence(thread, -beta, -alpha);
     position.unmakeMove();
     if (s <= best) continue;
     if (s >= beta) return s;
     best = s;
     if (s > alpha) {
       alpha = s;
-      if (keepsLine) ExtendPv(engine, ply, move);
+      if (keepsLine) ExtendPv(thread, ply, move);
     }
     if (s >= BestReachableAt(ply)) break;
   }

@@ -1,8 +1,7 @@
 #include <algorithm>
 
 #include "board/movegen.h"
-#include "search/engine.h"
-#include "search/uci_report.h"
+#include "search/thread_search.h"
 
 namespace zem {
 
@@ -16,26 +15,6 @@ constexpr i32 MaxPvMoves = 200;
 constexpr i32 StableDepth = 9;
 
 void RemoveRootEntry(MoveEntry* list, i32& count, i32 i) { list[i] = list[--count]; }
-
-bool IsMateScore(i32 score) {
-  return (score > MateZone && score < MateValue) || (score < -MateZone && score > -MateValue);
-}
-
-void PrintRootInfo(Engine& engine, i32 depth, i32 score, i32 alpha, i32 beta) {
-  if (engine.channel == nullptr) return;
-  if (engine.uci.active) {
-    // The lines after the first of a MultiPV iteration are shown once they are ranked.
-    if (engine.uci.currentLine == 1) PrintUciRootLine(engine, depth, 1, score, alpha, beta, engine.pvLine[0]);
-    return;
-  }
-  MxStringW line = MxStringW::FromAscii("info depth ");
-  line.AppendInt(depth);
-  line.AppendAscii(" score ");
-  line.AppendInt(score);
-  line.AppendAscii(" pv ");
-  line.Append(FormatPv(engine, engine.pvLine[0], depth, IsMateScore(score)));
-  engine.channel->WriteLine(line);
-}
 
 }  // namespace
 
@@ -55,15 +34,15 @@ i32 PlyLimitFor(i32 depth) {
   return std::min(limit, MaxDepth);
 }
 
-bool IsBanned(const Engine& engine, Move move) {
-  return std::find(engine.bannedMoves.begin(), engine.bannedMoves.end(), u32{move}) !=
-         engine.bannedMoves.end();
+bool IsBanned(const SharedSearch& shared, Move move) {
+  return std::find(shared.bannedMoves.begin(), shared.bannedMoves.end(), u32{move}) !=
+         shared.bannedMoves.end();
 }
 
-i32 BuildRootMoveList(Engine& engine, Move hashMove) {
-  Position& position = engine.position;
-  MovePicker& root = engine.pickers[0];
-  InitPicker(root, engine.moveLists[0], engine.historyTable, hashMove, engine.killers[0]);
+i32 BuildRootMoveList(ThreadSearch& thread, Move hashMove) {
+  Position& position = thread.position;
+  MovePicker& root = thread.pickers[0];
+  InitPicker(root, thread.moveLists[0], thread.historyTable, hashMove, thread.killers[0]);
   MoveEntry* list = root.list;
   i32 count = generateCaptures(position, list);
   count += generateQuietMoves(position, list + count);
@@ -75,7 +54,7 @@ i32 BuildRootMoveList(Engine& engine, Move hashMove) {
       continue;
     }
     position.unmakeMove();
-    if (IsBanned(engine, move)) {
+    if (IsBanned(thread.shared, move)) {
       RemoveRootEntry(list, count, i);
       continue;
     }
@@ -83,15 +62,14 @@ i32 BuildRootMoveList(Engine& engine, Move hashMove) {
     --counter;
     ++i;
   }
-  count = RestrictRootMoves(engine, count);
   root.count = count;
   return count;
 }
 
-i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
+i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
                i32& count) {
-  Position& position = engine.position;
-  MovePicker& root = engine.pickers[0];
+  Position& position = thread.position;
+  MovePicker& root = thread.pickers[0];
   count = 0;
   i32 best = -Infinity;
   SortMoves(root.list, 0, root.count);
@@ -102,23 +80,23 @@ i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32
     const i32 childDepth = position.inCheck() ? depth : depth - 1;
     i32 s;
     if (best == -Infinity || !pvsFlag) {
-      s = -SearchPV(engine, childDepth, -beta, -alpha);
+      s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      s = -SearchZeroWindow(engine, childDepth, -best, true);
-      if (s > best && !engine.stopRequested) s = -SearchPV(engine, childDepth, -Infinity, -best);
+      s = -SearchZeroWindow(thread, childDepth, -best, true);
+      if (s > best && !thread.stopRequested) s = -SearchPV(thread, childDepth, -Infinity, -best);
     }
     position.unmakeMove();
-    if (engine.stopRequested) return NoScore;
+    if (thread.stopRequested) return NoScore;
     if (s > ImmediateMateLoss) ++count;
     if (s <= best) continue;
 
-    if (depth >= StableDepth) engine.stableIterations = best == -Infinity ? engine.stableIterations + 1 : 0;
+    if (depth >= StableDepth) thread.stableIterations = best == -Infinity ? thread.stableIterations + 1 : 0;
     best = s;
-    engine.uci.bestScore = s;
-    engine.hashTable.StoreHash(position, BoundExact, s, depth, move);
-    ExtendPv(engine, 0, move);
+    thread.bestScore = s;
+    thread.shared.hashTable.StoreHash(position, BoundExact, s, depth, move);
+    ExtendPv(thread, 0, move);
     RescoreRootList(root, move);
-    PrintRootInfo(engine, depth, s, alpha, beta);
+    thread.role.RootMoveImproved(thread, depth, s, alpha, beta);
     if (s >= BestReachableAt(0)) return best;
     // Later moves must beat this one by the margin to replace it.
     best = s + randomMargin;
@@ -127,8 +105,7 @@ i32 SearchRoot(Engine& engine, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32
   return best;
 }
 
-MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate) {
-  Position& position = engine.position;
+MxStringW FormatPv(Position& position, const Move* line, i32 depth, bool mate) {
   MxStringW text;
   const i32 shown = std::min(mate ? MaxPvMoves : std::max(depth, 1), MaxPvMoves);
   i32 made = 0;
@@ -143,6 +120,17 @@ MxStringW FormatPv(Engine& engine, const Move* line, i32 depth, bool mate) {
   }
   for (; made > 0; --made) position.unmakeMove();
   return text;
+}
+
+Move PlayableReply(ThreadSearch& thread, Move best) {
+  if (thread.pvLength[0] < 2 || thread.pvLine[0][0] != best) return NoMove;
+  Position& position = thread.position;
+  if (!position.makeMove(best)) return NoMove;
+  const Move reply = thread.pvLine[0][1];
+  const bool playable = position.isValidMove(reply) && position.makeMove(reply);
+  if (playable) position.unmakeMove();
+  position.unmakeMove();
+  return playable ? reply : NoMove;
 }
 
 }  // namespace zem

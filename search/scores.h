@@ -21,6 +21,15 @@ constexpr i32 MatedScoreAt(i32 ply) { return ply - MateValue; }
 // The best score still reachable at a ply: mating on the next move.
 constexpr i32 BestReachableAt(i32 ply) { return MateValue - 1 - ply; }
 
+// The moves to the end of a mate score (beyond +-MateZone), negative when the side to move is
+// mated. Beyond MateValue lie the verdicts of a perpetual check or chase, which end the game
+// just as surely when the offender repeats once more; they count their plies the same way.
+constexpr i32 MateMovesOf(i32 score) {
+  const i32 size = score < 0 ? -score : score;
+  const i32 plies = size < MateValue ? MateValue - size : PerpetualValue - size;
+  return score > 0 ? (plies + 1) / 2 : -(plies / 2);
+}
+
 // The deepest iteration the driver runs, and the room of the per-ply search tables.
 constexpr i32 MaxDepth = 164;
 constexpr i32 MaxSearchPly = 200;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/main_search.h"
+
 namespace zem {
 
 namespace {
@@ -30,9 +32,8 @@ bool SkipsDepth(i32 helperIndex, i32 depth) {
 
 }  // namespace
 
-SearchWorker::SearchWorker(i32 helperIndex, const std::atomic<bool>& poolStop)
-    : index(helperIndex), stop(poolStop), engine(std::make_unique<Engine>()) {
-  engine->worker = this;
+SearchWorker::SearchWorker(i32 helperIndex, SharedSearch& shared)
+    : index(helperIndex), search(shared, *this) {
   thread = std::thread([this] { Serve(); });
 }
 
@@ -45,23 +46,14 @@ SearchWorker::~SearchWorker() {
   thread.join();
 }
 
-void SearchWorker::Start(const Engine& main, i32 margin) {
-  Engine& e = *engine;
-  e.settings = main.settings;
-  e.limits = main.limits;
-  // The main thread alone keeps the clock, the node and the depth limit: helpers go on until it
-  // stops them, their deeper results filling the table for it.
-  e.limits.mode = ModeDepth;
-  e.limits.depthLimit = MaxDepth;
-  e.limits.pollMask = std::min(main.limits.pollMask, HelperPollMask);
-  e.bannedMoves = main.bannedMoves;
-  e.position.copyFrom(main.position);
-  e.hashTable.ShareTablesOf(main.hashTable);
+void SearchWorker::Start(const MainSearch& main, i32 margin) {
+  ThreadSearch& t = search;
+  t.position.copyFrom(main.thread.position);
   // The root list as the main thread built it; its scores order the first iteration.
-  const MovePicker& root = main.pickers[0];
-  InitPicker(e.pickers[0], e.moveLists[0], e.historyTable, root.hashMove, e.killers[0]);
-  std::copy_n(root.list, root.count, e.pickers[0].list);
-  e.pickers[0].count = root.count;
+  const MovePicker& root = main.thread.pickers[0];
+  InitPicker(t.pickers[0], t.moveLists[0], t.historyTable, root.hashMove, t.killers[0]);
+  std::copy_n(root.list, root.count, t.pickers[0].list);
+  t.pickers[0].count = root.count;
   randomMargin = margin;
   nodes.store(0, std::memory_order_relaxed);
   {
@@ -77,13 +69,13 @@ void SearchWorker::Wait() {
 }
 
 void SearchWorker::ReportNodes() {
-  nodes.store(engine->mainNodes + engine->quiescenceNodes, std::memory_order_relaxed);
+  nodes.store(search.mainNodes + search.quiescenceNodes, std::memory_order_relaxed);
 }
 
-bool SearchWorker::Poll() {
+bool SearchWorker::Poll(ThreadSearch& own) {
   ReportNodes();
-  if (!stop.load(std::memory_order_relaxed)) return false;
-  engine->stopRequested = 1;
+  if (!own.shared.helpersStop.load(std::memory_order_relaxed)) return false;
+  own.stopRequested = 1;
   return true;
 }
 
@@ -101,18 +93,21 @@ void SearchWorker::Serve() {
 }
 
 // Iterative deepening like the main thread's, without output and over the depths this helper
-// does not skip; it ends when told to stop, at a mate, or at the deepest depth.
+// does not skip; it ends when told to stop, at a mate, or at the deepest depth. The main thread
+// alone keeps the clock, the node and the depth limit: helpers go on until it stops them, their
+// deeper results filling the table for it.
 void SearchWorker::Search() {
-  Engine& e = *engine;
-  ResetSearchState(e);
-  for (i32 depth = 1; depth <= e.limits.depthLimit; ++depth) {
+  ThreadSearch& t = search;
+  const std::atomic<bool>& stop = t.shared.helpersStop;
+  ResetThreadSearch(t, std::min(t.shared.limits.pollMask, HelperPollMask));
+  for (i32 depth = 1; depth <= MaxDepth; ++depth) {
     if (stop.load(std::memory_order_relaxed)) break;
     if (SkipsDepth(index, depth)) continue;
-    e.iterationDepth = depth;
-    e.plyLimit = PlyLimitFor(depth);
+    t.iterationDepth = depth;
+    t.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
-    const i32 score = SearchRoot(e, true, depth, -Infinity, Infinity, randomMargin, count);
-    if (e.stopRequested || score >= BestReachableAt(0) || count == 1) break;
+    const i32 score = SearchRoot(t, true, depth, -Infinity, Infinity, randomMargin, count);
+    if (t.stopRequested || score >= BestReachableAt(0) || count == 1) break;
   }
   ReportNodes();
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "search/main_search.h"
 #include "search/search_worker.h"
 
 namespace zem {
@@ -13,7 +14,7 @@ i32 HardwareThreads() {
   return count == 0 ? 1 : static_cast<i32>(std::min(count, 1024u));
 }
 
-ThreadPool::ThreadPool() = default;
+ThreadPool::ThreadPool(SharedSearch& sharedPart) : shared(sharedPart) {}
 
 ThreadPool::~ThreadPool() { SetHelperCount(0); }
 
@@ -23,18 +24,18 @@ void ThreadPool::SetHelperCount(i32 count) {
   // A thread or its engine that cannot be had (a process or memory limit) is no reason to stop
   // playing: the search goes on with the helpers there are.
   try {
-    while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, stop));
+    while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, shared));
   } catch (const std::exception&) {
   }
 }
 
-void ThreadPool::StartSearch(Engine& main, i32 randomMargin) {
-  SetHelperCount(main.settings.threads - 1);
-  stop.store(false, std::memory_order_relaxed);
+void ThreadPool::StartSearch(const MainSearch& main, i32 randomMargin) {
+  SetHelperCount(shared.settings.threads - 1);
+  shared.helpersStop.store(false, std::memory_order_relaxed);
   for (const auto& worker : workers) worker->Start(main, randomMargin);
 }
 
-void ThreadPool::RequestStop() { stop.store(true, std::memory_order_relaxed); }
+void ThreadPool::RequestStop() { shared.helpersStop.store(true, std::memory_order_relaxed); }
 
 void ThreadPool::WaitUntilStopped() {
   for (const auto& worker : workers) worker->Wait();

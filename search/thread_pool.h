@@ -1,12 +1,11 @@
 #pragma once
 
 // The helper threads of a multi-threaded search. Every helper searches the main thread's root
-// with its own engine (position, history, killers, pickers, principal variation) and the main
-// engine's transposition table, so that what one thread finds the others read; the main thread
-// keeps the clock, the input, the output and the best move. Threads are made when the thread
-// count changes and wait between searches.
+// with its own thread part (position, history, killers, pickers, principal variation) and the
+// shared part (settings, limits, transposition table), so that what one thread finds the others
+// read; the main thread keeps the clock, the input, the output and the best move. Threads are
+// made when the thread count changes and wait between searches.
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,7 +13,8 @@
 
 namespace zem {
 
-struct Engine;
+struct MainSearch;
+struct SharedSearch;
 class SearchWorker;
 
 // The threads the machine can run at once, at least 1: the most "setoption threads" accepts.
@@ -22,7 +22,7 @@ i32 HardwareThreads();
 
 class ThreadPool {
  public:
-  ThreadPool();
+  explicit ThreadPool(SharedSearch& shared);
   ~ThreadPool();  // ends and joins every helper thread
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -33,9 +33,9 @@ class ThreadPool {
   void SetHelperCount(i32 count);
   i32 HelperCount() const { return static_cast<i32>(workers.size()); }
 
-  // Gives every helper main's settings, limits, position, root move list and table, and starts
-  // them; main must have set up its root list. Makes main.settings.threads - 1 helpers first.
-  void StartSearch(Engine& main, i32 randomMargin);
+  // Gives every helper main's position and root move list, and starts them; main must have set
+  // up its root list. Makes settings.threads - 1 helpers first.
+  void StartSearch(const MainSearch& main, i32 randomMargin);
   // Tells the running helpers to stop; each does so at its next input poll.
   void RequestStop();
   // Returns once no helper searches any more.
@@ -45,8 +45,8 @@ class ThreadPool {
   u64 HelperNodes() const;
 
  private:
+  SharedSearch& shared;
   std::vector<std::unique_ptr<SearchWorker>> workers;
-  std::atomic<bool> stop{false};
 };
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 #include "selfplay/game_search.h"
 
-#include "search/engine.h"
+#include "search/engine_options.h"
+#include "search/main_search.h"
 
 namespace zem::selfplay {
 
@@ -11,23 +12,23 @@ constexpr u32 NodeLimitPollMask = 255;
 
 }  // namespace
 
-GameSearch::GameSearch(i32 hashLog2Bytes) : engine(std::make_unique<Engine>()) {
-  engine->hashTable.ResizeHashTable(hashLog2Bytes);
-  engine->settings.useBook = false;
-  engine->settings.threads = 1;
+GameSearch::GameSearch(i32 hashLog2Bytes) : engine(std::make_unique<MainSearch>()) {
+  engine->shared.hashTable.ResizeHashTable(hashLog2Bytes);
+  SetBookUse(*engine, false);
+  SetSearchThreads(*engine, 1);
 }
 
 GameSearch::~GameSearch() = default;
 
 void GameSearch::NewGame() {
-  engine->hashTable.ClearHashTable();
+  engine->shared.hashTable.ClearHashTable();
   // No random opening entries: they draw from the process-wide generator, which the game
   // threads would share; self-play makes its own openings.
-  engine->hashTable.seeded = 0;
+  engine->shared.hashTable.seeded = 0;
 }
 
 SearchAnswer GameSearch::Search(const Position& position, const SearchBudget& budget) {
-  SearchLimits& limits = engine->limits;
+  SearchLimits& limits = engine->shared.limits;
   limits = SearchLimits{};
   if (budget.nodes > 0) {
     limits.mode = ModeNodes;
@@ -38,13 +39,13 @@ SearchAnswer GameSearch::Search(const Position& position, const SearchBudget& bu
     limits.mode = ModeDepth;
     limits.depthLimit = budget.depth;
   }
-  engine->position.copyFrom(position);
+  engine->thread.position.copyFrom(position);
   // Only a search that ranks root moves sets the score; the trivial answers leave it.
-  engine->uci.bestScore = NoScore;
+  engine->thread.bestScore = NoScore;
   SearchAnswer answer;
   RunSearch(*engine, &answer.best);
-  answer.scored = engine->uci.bestScore != NoScore;
-  if (answer.scored) answer.score = engine->uci.bestScore;
+  answer.scored = engine->thread.bestScore != NoScore;
+  if (answer.scored) answer.score = engine->thread.bestScore;
   return answer;
 }
 

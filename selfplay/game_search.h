@@ -9,7 +9,7 @@
 #include "support/int_types.h"
 
 namespace zem {
-struct Engine;
+struct MainSearch;
 }
 
 namespace zem::selfplay {
@@ -41,7 +41,7 @@ class GameSearch {
   SearchAnswer Search(const Position& position, const SearchBudget& budget);
 
  private:
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainSearch> engine;
 };
 
 }  // namespace zem::selfplay

@@ -12,7 +12,8 @@
 #include "board/isaac.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "search/engine.h"
+#include "search/engine_options.h"
+#include "search/main_search.h"
 #include "search/position_commands.h"
 #include "support/stopwatch.h"
 #include "tools/subcommands.h"
@@ -84,12 +85,11 @@ bool ReadNumber(const char* text, long low, long high, int& value) {
   return true;
 }
 
-constexpr const char* PruningWords[PruningLevelCount] = {"none", "small", "medium", "large"};
-
 // The level named by word, or -1.
-int PruningLevelNamed(const std::string& word) {
+int PruningLevelNamed(const char* word) {
+  const MxStringW name = MxStringW::FromAscii(word);
   for (int level = 0; level < PruningLevelCount; ++level) {
-    if (word == PruningWords[level]) return level;
+    if (name == PruningLevelNames[level]) return level;
   }
   return -1;
 }
@@ -118,26 +118,25 @@ int RunBench(int argc, char** argv) {
 
   processRandomPair().seedZero();
   if (!buildTables()) return 1;
-  auto engine = std::make_unique<Engine>();
-  engine->hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
-  engine->settings.useBook = false;
-  engine->settings.pruningLevel = pruningLevel;
-  engine->limits.mode = ModeDepth;
-  engine->limits.depthLimit = depth;
-  engine->settings.threads = threads;
-  engine->helpers.SetHelperCount(threads - 1);
+  auto search = std::make_unique<MainSearch>();
+  search->shared.hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
+  SetBookUse(*search, false);
+  SetPruningLevel(*search, pruningLevel);
+  SetSearchThreads(*search, threads);
+  search->shared.limits.mode = ModeDepth;
+  search->shared.limits.depthLimit = depth;
 
   u64 totalNodes = 0;
   MxStopwatch clock;
   int index = 0;
   for (const BenchPosition& p : BenchPositions) {
-    SetPosition(engine->position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
+    SetPosition(search->thread.position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
     // Every position starts from an empty table and without the opening margin.
-    engine->hashTable.ClearHashTable();
-    engine->hashTable.seeded = 0;
+    search->shared.hashTable.ClearHashTable();
+    search->shared.hashTable.seeded = 0;
     Move best = NoMove;
-    RunSearch(*engine, &best);
-    const u64 nodes = SearchedNodes(*engine);
+    RunSearch(*search, &best);
+    const u64 nodes = SearchedNodes(*search);
     totalNodes += nodes;
     std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
                 static_cast<unsigned long long>(nodes));
@@ -145,7 +144,7 @@ int RunBench(int argc, char** argv) {
   const i64 ms = clock.ElapsedMs();
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
-  std::printf("pruning %s\n", PruningWords[pruningLevel]);
+  std::printf("pruning %s\n", MxStringW(PruningLevelName(pruningLevel)).ToUtf8().c_str());
   std::printf("threads %d\n", threads);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));

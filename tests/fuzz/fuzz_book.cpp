@@ -29,7 +29,7 @@
 #include "board/tables.h"
 #include "book/book_record.h"
 #include "book/opening_book.h"
-#include "search/engine.h"
+#include "search/main_search.h"
 #include "tests/book/book_fixtures.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -192,19 +192,19 @@ void CheckProbe(const std::string& path, const std::string& bytes, bool sorted, 
 
 // The driver with the book in use answers a depth-1 search of the first position.
 void CheckDriver(const std::string& path, const Target& target) {
-  static Engine* engine = [] {
-    auto* e = new Engine();
-    e->hashTable.ResizeHashTable(HashTable::MinLog2Bytes);
+  static MainSearch* engine = [] {
+    auto* e = new MainSearch();
+    e->shared.hashTable.ResizeHashTable(HashTable::MinLog2Bytes);
     return e;
   }();
-  engine->position.copyFrom(*target.position);
-  engine->bannedMoves.clear();
-  engine->settings.useBook = true;
-  engine->settings.bookPath = MxStringW::FromAscii(path.c_str());
-  engine->limits = SearchLimits{};
-  engine->limits.depthLimit = 1;
-  engine->hashTable.ClearHashTable();
-  engine->hashTable.seeded = 0;
+  engine->thread.position.copyFrom(*target.position);
+  engine->shared.bannedMoves.clear();
+  engine->shared.settings.useBook = true;
+  engine->shared.settings.bookPath = MxStringW::FromAscii(path.c_str());
+  engine->shared.limits = SearchLimits{};
+  engine->shared.limits.depthLimit = 1;
+  engine->shared.hashTable.ClearHashTable();
+  engine->shared.hashTable.seeded = 0;
   Move answer = NoMove;
   RunSearch(*engine, &answer);
   Require(std::find(target.moves.begin(), target.moves.end(), answer) != target.moves.end(),

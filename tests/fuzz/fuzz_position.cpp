@@ -20,7 +20,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "protocol/ucci_command.h"
-#include "search/engine.h"
+#include "search/main_search.h"
 #include "search/position_commands.h"
 #include "tests/board/board_test_support.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -34,12 +34,12 @@ void RequireResult(const ::testing::AssertionResult& result) {
 }
 
 // One engine for the whole run, with the smallest table: a fuzz input is one short search.
-Engine& FuzzEngine() {
-  static Engine* engine = [] {
+MainSearch& FuzzEngine() {
+  static MainSearch* engine = [] {
     buildTables();
     processRandomPair().seedZero();
-    auto* e = new Engine();
-    e->hashTable.ResizeHashTable(HashTable::MinLog2Bytes);
+    auto* e = new MainSearch();
+    e->shared.hashTable.ResizeHashTable(HashTable::MinLog2Bytes);
     return e;
   }();
   return *engine;
@@ -70,7 +70,7 @@ void CheckMoves(Position& position) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zem;
   using namespace zem::fuzz;
-  Engine& engine = FuzzEngine();
+  MainSearch& engine = FuzzEngine();
   const std::vector<MxStringW> lines = SplitLines(DecodeInput(data, size));
 
   UcciCommand command;
@@ -78,28 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   positionLine.Append(lines[0]);
   ParseCommandLine(positionLine, command);
   Require(command.code == CommandCode::Position, "a position line is not a position command");
-  SetPosition(engine.position, command.positionText, command.moveTexts);
-  engine.bannedMoves.clear();
+  SetPosition(engine.thread.position, command.positionText, command.moveTexts);
+  engine.shared.bannedMoves.clear();
   if (lines.size() > 1) {
     MxStringW banLine(u"banmoves ");
     banLine.Append(lines[1]);
     ParseCommandLine(banLine, command);
-    SetBannedMoves(engine.bannedMoves, command.bannedMoveTexts);
+    SetBannedMoves(engine.shared.bannedMoves, command.bannedMoveTexts);
   }
 
-  Position& position = engine.position;
+  Position& position = engine.thread.position;
   RequireResult(zem::testing::isConsistent(position));
   Require(position.historyCount <= MaxGameHistory, "more moves applied than a game holds");
   CheckMoves(position);
 
   // A reproducible search: an empty table without the opening seed, no book, no output.
-  engine.hashTable.ClearHashTable();
-  engine.hashTable.seeded = 0;
-  engine.settings.useBook = false;
-  engine.settings.ponder = false;
-  engine.limits = SearchLimits{};
-  engine.limits.mode = ModeDepth;
-  engine.limits.depthLimit = 2;
+  engine.shared.hashTable.ClearHashTable();
+  engine.shared.hashTable.seeded = 0;
+  engine.shared.settings.useBook = false;
+  engine.ponder = false;
+  engine.shared.limits = SearchLimits{};
+  engine.shared.limits.mode = ModeDepth;
+  engine.shared.limits.depthLimit = 2;
   // The driver prepares the evaluation area first; prepared here too, every byte of the
   // position must be the same after the search.
   ResetSearchState(engine);
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Move answer = NoMove;
   RunSearch(engine, &answer);
   RequireResult(zem::testing::restoredExactly(*before, position));
-  const soak::ExpectedAnswer expected = soak::ExpectedAnswerFor(position, engine.bannedMoves);
+  const soak::ExpectedAnswer expected = soak::ExpectedAnswerFor(position, engine.shared.bannedMoves);
   if (!expected.Allows(answer)) {
     Fail((fenOf(position) + ": the driver answers " + moveToText(answer) + ", which the rules do not allow").c_str());
   }

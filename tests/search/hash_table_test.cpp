@@ -22,12 +22,12 @@ class HashTableTest : public ::testing::Test {
     engine = testing::MakeEngine(16);
     table().ClearHashTable();
   }
-  HashTable& table() { return engine->hashTable; }
-  Position& position() { return engine->position; }
+  HashTable& table() { return engine->shared.hashTable; }
+  Position& position() { return engine->thread.position; }
   i32 Probe(i32 alpha, i32 beta, i32 depth, bool allowMoveless = false) {
     return table().ProbeHash(position(), alpha, beta, depth, allowMoveless, result);
   }
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainSearch> engine;
   ProbeResult result;
 };
 
@@ -197,10 +197,10 @@ TEST(HashTableSize, MegabytesGiveThePowerOfTwoBelowAndNeverLessThanSixteen) {
   auto engine = testing::MakeEngine(16);
   const std::pair<i32, std::size_t> cases[] = {{0, 16}, {1, 16}, {31, 16}, {32, 32}, {40, 32}, {100, 64}, {-5, 16}};
   for (const auto& [mb, expected] : cases) {
-    ASSERT_TRUE(engine->hashTable.SetHashSizeMegabytes(mb));
-    EXPECT_EQ(engine->hashTable.MainBytes(), expected << 20) << mb;
-    EXPECT_EQ(engine->hashTable.presetMask, 4095u);
-    EXPECT_EQ(engine->hashTable.seeded, 1);
+    ASSERT_TRUE(engine->shared.hashTable.SetHashSizeMegabytes(mb));
+    EXPECT_EQ(engine->shared.hashTable.MainBytes(), expected << 20) << mb;
+    EXPECT_EQ(engine->shared.hashTable.presetMask, 4095u);
+    EXPECT_EQ(engine->shared.hashTable.seeded, 1);
   }
 }
 
@@ -212,17 +212,17 @@ void* FailingAllocator(std::size_t, std::size_t) { return nullptr; }
 
 TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
   auto engine = testing::MakeEngine(16);
-  HashTable& table = engine->hashTable;
+  HashTable& table = engine->shared.hashTable;
   ASSERT_TRUE(table.SetHashSizeMegabytes(1048576, LimitedAllocator));
   EXPECT_EQ(table.MainBytes(), std::size_t{32} << 20);
-  table.StoreHash(engine->position, BoundExact, 5, 3, M("h2e2"));
-  EXPECT_TRUE(table.FindEntry(engine->position).has_value());
+  table.StoreHash(engine->thread.position, BoundExact, 5, 3, M("h2e2"));
+  EXPECT_TRUE(table.FindEntry(engine->thread.position).has_value());
 
   EXPECT_FALSE(table.ResizeHashTable(24, FailingAllocator));
   EXPECT_EQ(table.MainBytes(), 0u);
-  table.StoreHash(engine->position, BoundExact, 5, 3, M("h2e2"));
+  table.StoreHash(engine->thread.position, BoundExact, 5, 3, M("h2e2"));
   ProbeResult result;
-  EXPECT_EQ(table.ProbeHash(engine->position, 0, 1, 1, true, result), NoScore);
+  EXPECT_EQ(table.ProbeHash(engine->thread.position, 0, 1, 1, true, result), NoScore);
   ASSERT_TRUE(table.ResizeHashTable(24));
   EXPECT_EQ(table.MainBytes(), std::size_t{16} << 20);
 }
@@ -231,33 +231,33 @@ TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
 // one byte of an entry is left, and the positions of the earlier game are no longer found.
 TEST(HashTableClear, ALargeTableIsEmptyAfterASearchAndAClear) {
   auto engine = testing::MakeEngine(26);
-  Position& p = engine->position;
+  Position& p = engine->thread.position;
   testing::LoadPosition(*engine, StartFen);
   for (Move m : {M("h2e2"), M("h9g7")}) ASSERT_TRUE(p.makeMove(m));
   testing::SearchToDepth(*engine, 6);
-  ASSERT_TRUE(engine->hashTable.FindEntry(p).has_value());
-  engine->hashTable.ClearHashTable();
-  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
-  const auto* bytes = reinterpret_cast<const unsigned char*>(engine->hashTable.entries);
-  const std::size_t size = engine->hashTable.MainBytes();
+  ASSERT_TRUE(engine->shared.hashTable.FindEntry(p).has_value());
+  engine->shared.hashTable.ClearHashTable();
+  EXPECT_FALSE(engine->shared.hashTable.FindEntry(p).has_value());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(engine->shared.hashTable.entries);
+  const std::size_t size = engine->shared.hashTable.MainBytes();
   ASSERT_EQ(size, std::size_t{64} << 20);
   std::size_t nonZero = 0;
   for (std::size_t i = 0; i < size; ++i) nonZero += bytes[i] != 0;
   EXPECT_EQ(nonZero, 0u);
   ProbeResult result;
-  EXPECT_EQ(engine->hashTable.ProbeHash(p, -Infinity, Infinity, 1, true, result), NoScore);
+  EXPECT_EQ(engine->shared.hashTable.ProbeHash(p, -Infinity, Infinity, 1, true, result), NoScore);
 }
 
 TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
   auto engine = testing::MakeEngine(16);
-  Position& p = engine->position;
+  Position& p = engine->thread.position;
   p.loadFen(StartFen);
-  EXPECT_TRUE(engine->hashTable.FindEntry(p).has_value()) << "seeded";
-  engine->hashTable.ClearHashTable();
-  EXPECT_FALSE(engine->hashTable.FindEntry(p).has_value());
+  EXPECT_TRUE(engine->shared.hashTable.FindEntry(p).has_value()) << "seeded";
+  engine->shared.hashTable.ClearHashTable();
+  EXPECT_FALSE(engine->shared.hashTable.FindEntry(p).has_value());
   for (Move m : {M("c3c4"), M("b7c7"), M("b2e2")}) ASSERT_TRUE(p.makeMove(m));
   ProbeResult result;
-  engine->hashTable.ProbeHash(p, 0, 1, 1, false, result);
+  engine->shared.hashTable.ProbeHash(p, 0, 1, 1, false, result);
   EXPECT_TRUE(result.presetHit);
 }
 

@@ -22,40 +22,40 @@ class PickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = testing::MakeEngine(16);
-    engine->position.loadFen(StrayKnight);
+    engine->thread.position.loadFen(StrayKnight);
   }
 
   std::vector<Move> Drain(Move hashMove, Move killer1, Move killer2, Move counter = NoMove) {
     const Move killers[2] = {killer1, killer2};
-    InitPicker(picker, list, engine->historyTable, hashMove, killers, counter);
-    if (engine->position.inCheck()) legal = SetUpEvasions(picker, engine->position);
+    InitPicker(picker, list, engine->thread.historyTable, hashMove, killers, counter);
+    if (engine->thread.position.inCheck()) legal = SetUpEvasions(picker, engine->thread.position);
     std::vector<Move> served;
-    for (Move m; (m = NextMove(picker, engine->position)) != NoMove;) served.push_back(m);
+    for (Move m; (m = NextMove(picker, engine->thread.position)) != NoMove;) served.push_back(m);
     return served;
   }
 
   std::vector<Move> AllMoves() {
     MoveEntry all[MaxMoveEntries];
-    i32 n = generateCaptures(engine->position, all);
-    n += generateQuietMoves(engine->position, all + n);
+    i32 n = generateCaptures(engine->thread.position, all);
+    n += generateQuietMoves(engine->thread.position, all + n);
     std::vector<Move> moves;
     for (i32 i = 0; i < n; ++i) moves.push_back(all[i].move);
     return moves;
   }
 
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainSearch> engine;
   MovePicker picker{};
   MoveEntry list[MaxMoveEntries]{};
   i32 legal = 0;
 };
 
 TEST_F(PickerTest, ServesStoredMoveGoodCapturesKillersThenTheRestOnce) {
-  const Position& position = engine->position;
+  const Position& position = engine->thread.position;
   const Move hash = M("b0c2");
   const Move killer1 = M("a0a1");
   const Move killer2 = M("e3e4");
-  engine->historyTable[M("i3i4")] = 50;
-  engine->historyTable[M("c3c4")] = 90;
+  engine->thread.historyTable[M("i3i4")] = 50;
+  engine->thread.historyTable[M("c3c4")] = 90;
   const std::vector<Move> served = Drain(hash, killer1, killer2);
 
   std::vector<Move> all = AllMoves();
@@ -95,7 +95,7 @@ TEST_F(PickerTest, InvalidStoredMoveAndKillersAreSkippedAndNothingIsServedTwice)
 TEST_F(PickerTest, CounterMoveComesAfterTheKillersOnceAndOnlyWhenQuietAndValid) {
   const Move killer1 = M("a0a1");
   const Move killer2 = M("e3e4");
-  engine->historyTable[M("c3c4")] = 90;
+  engine->thread.historyTable[M("c3c4")] = 90;
   struct Case {
     Move counter;
     bool served;  // right after the killers
@@ -124,7 +124,7 @@ TEST_F(PickerTest, CounterMoveComesAfterTheKillersOnceAndOnlyWhenQuietAndValid) 
 
 TEST_F(PickerTest, StageTellsWhetherTheBestMoveTeachesHistory) {
   Drain(NoMove, NoMove, NoMove);
-  const Position& position = engine->position;
+  const Position& position = engine->thread.position;
   EXPECT_FALSE(ShouldUpdateHistory(PickerPhase::GoodCaptures, position, M("g3g4")));
   EXPECT_FALSE(ShouldUpdateHistory(PickerPhase::Hash, position, M("g3g4"))) << "a good capture";
   EXPECT_TRUE(ShouldUpdateHistory(PickerPhase::Hash, position, M("b2b9"))) << "an even trade";
@@ -136,19 +136,19 @@ TEST_F(PickerTest, StageTellsWhetherTheBestMoveTeachesHistory) {
 TEST(PickerEvasions, OnlyLegalRepliesAndNoStoredMoveThatIsNotOne) {
   auto engine = testing::MakeEngine(16);
   // The red king on d0 is checked by the rook on d5: the knight takes it or blocks, the rook blocks.
-  engine->position.loadFen("4k4/9/9/9/3r5/9/2N6/9/R8/3K5 w");
-  ASSERT_TRUE(engine->position.inCheck());
+  engine->thread.position.loadFen("4k4/9/9/9/3r5/9/2N6/9/R8/3K5 w");
+  ASSERT_TRUE(engine->thread.position.inCheck());
   MovePicker picker{};
   MoveEntry list[MaxMoveEntries]{};
   const Move killers[2] = {M("a1a2"), M("a1d1")};
-  InitPicker(picker, list, engine->historyTable, M("d0e0"), killers, M("c3d1"));
-  EXPECT_EQ(SetUpEvasions(picker, engine->position), 3);
+  InitPicker(picker, list, engine->thread.historyTable, M("d0e0"), killers, M("c3d1"));
+  EXPECT_EQ(SetUpEvasions(picker, engine->thread.position), 3);
   EXPECT_EQ(picker.counter, NoMove) << "no counter-move stage in check";
   EXPECT_EQ(picker.hashMove, NoMove) << "the king step is not legal";
   EXPECT_EQ(picker.killer1, NoMove);
   EXPECT_EQ(picker.killer2, M("a1d1"));
   std::vector<Move> served;
-  for (Move m; (m = NextMove(picker, engine->position)) != NoMove;) served.push_back(m);
+  for (Move m; (m = NextMove(picker, engine->thread.position)) != NoMove;) served.push_back(m);
   const std::vector<Move> expected = {M("c3d5"), M("a1d1"), M("c3d1")};
   EXPECT_EQ(served, expected) << "the capture, then the killer, then the rest";
 }
@@ -249,8 +249,8 @@ TEST(PenalizeHistory, TakesDepthSquaredFromTheMovesTriedBeforeTheBestNeverBelowZ
 
 TEST(IsGoodCapture, UndefendedOrWorthMoreThanTheMover) {
   auto engine = testing::MakeEngine(16);
-  engine->position.loadFen(StrayKnight);
-  const Position& position = engine->position;
+  engine->thread.position.loadFen(StrayKnight);
+  const Position& position = engine->thread.position;
   EXPECT_TRUE(IsGoodCapture(position, M("g3g4")));
   EXPECT_FALSE(IsGoodCapture(position, M("b2b9")));
   EXPECT_FALSE(IsGoodCapture(position, M("b0c2"))) << "not a capture";

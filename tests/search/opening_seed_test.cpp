@@ -17,12 +17,12 @@ struct Seeded {
 };
 
 // The entry of the start position and of the positions after the first cannon moves.
-std::vector<Seeded> SeededEntries(Engine& engine) {
+std::vector<Seeded> SeededEntries(MainSearch& engine) {
   std::vector<Seeded> found;
   for (std::string_view first : {"", "b2e2", "h2e2", "b2d2", "h2f2", "b2f2", "h2d2"}) {
-    engine.position.loadFen(StartFen);
-    if (!first.empty()) engine.position.makeMove(M(first));
-    const std::optional<HashEntry> e = engine.hashTable.FindEntry(engine.position);
+    engine.thread.position.loadFen(StartFen);
+    if (!first.empty()) engine.thread.position.makeMove(M(first));
+    const std::optional<HashEntry> e = engine.shared.hashTable.FindEntry(engine.thread.position);
     found.push_back(e ? Seeded{e->move, e->upperScore} : Seeded{NoMove, 0});
   }
   return found;
@@ -33,11 +33,11 @@ TEST(OpeningSeed, EveryStartSeedsTheSameEntries) {
   auto second = testing::MakeEngine(16);
   const std::vector<Seeded> entries = SeededEntries(*first);
   EXPECT_EQ(entries, SeededEntries(*second));
-  EXPECT_EQ(first->hashTable.seeded, 1);
+  EXPECT_EQ(first->shared.hashTable.seeded, 1);
   // Fixed by the zero-seeded generator and the order of the draws, whatever the compiler.
   EXPECT_EQ(entries[0], (Seeded{M("f0e1"), -1})) << moveToText(entries[0].move);
-  first->position.loadFen(StartFen);
-  const std::optional<HashEntry> start = first->hashTable.FindEntry(first->position);
+  first->thread.position.loadFen(StartFen);
+  const std::optional<HashEntry> start = first->shared.hashTable.FindEntry(first->thread.position);
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(start->upperScore, start->lowerScore);
   EXPECT_EQ(start->depthWord, (1u << 4) | (1u << 10)) << "an exact score at depth 1";
@@ -59,11 +59,11 @@ TEST(OpeningSeed, APickOfTheRightElephantLeavesTheLeftOneForTheStartPosition) {
     if (probe.next32() % 17 == 0) break;
   }
   ASSERT_LT(seed, 256);
-  engine->hashTable.ClearHashTable();
+  engine->shared.hashTable.ClearHashTable();
   processRandomPair().reseed(static_cast<u8>(seed));
-  engine->hashTable.SeedOpeningEntries();
-  engine->position.loadFen(StartFen);
-  const std::optional<HashEntry> e = engine->hashTable.FindEntry(engine->position);
+  engine->shared.hashTable.SeedOpeningEntries();
+  engine->thread.position.loadFen(StartFen);
+  const std::optional<HashEntry> e = engine->shared.hashTable.FindEntry(engine->thread.position);
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->move, M("c0e2"));
 }

@@ -46,20 +46,20 @@ TEST(PresetTable, LeavesOutTheSeededPositionsAndHoldsOnlyPlayableMoves) {
   auto engine = testing::MakeEngine(10);
   std::set<u64> seededKeys;
   for (std::string_view first : {"", "b2e2", "h2e2", "b2d2", "h2f2", "b2f2", "h2d2"}) {
-    engine->position.loadFen(StartFen);
-    if (!first.empty()) engine->position.makeMove(M(first));
-    seededKeys.insert(engine->position.key);
+    engine->thread.position.loadFen(StartFen);
+    if (!first.empty()) engine->thread.position.makeMove(M(first));
+    seededKeys.insert(engine->thread.position.key);
   }
   std::vector<OpeningLine> lines;
   std::string error;
   ASSERT_TRUE(ParseOpeningLines(OpeningText(), lines, error));
   std::set<u64> keys;
   for (const OpeningLine& line : lines) {
-    engine->position.loadFen(StartFen);
-    for (Move m : line.moves) ASSERT_TRUE(engine->position.makeMove(m)) << line.lineNumber;
-    EXPECT_EQ(seededKeys.count(engine->position.key), 0u) << line.lineNumber;
-    EXPECT_TRUE(keys.insert(engine->position.key).second) << "listed twice: line " << line.lineNumber;
-    EXPECT_TRUE(engine->position.isValidMove(line.recommended) && engine->position.makeMove(line.recommended))
+    engine->thread.position.loadFen(StartFen);
+    for (Move m : line.moves) ASSERT_TRUE(engine->thread.position.makeMove(m)) << line.lineNumber;
+    EXPECT_EQ(seededKeys.count(engine->thread.position.key), 0u) << line.lineNumber;
+    EXPECT_TRUE(keys.insert(engine->thread.position.key).second) << "listed twice: line " << line.lineNumber;
+    EXPECT_TRUE(engine->thread.position.isValidMove(line.recommended) && engine->thread.position.makeMove(line.recommended))
         << line.lineNumber;
   }
 }

@@ -18,7 +18,7 @@ using testing::SearchToDepth;
 class PruningLevelTest : public ::testing::TestWithParam<i32> {
  protected:
   void SetUp() override { engine = testing::MakeEngine(20, GetParam()); }
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainSearch> engine;
 };
 
 std::string LevelName(const ::testing::TestParamInfo<i32>& info) {
@@ -41,26 +41,26 @@ TEST_P(PruningLevelTest, MatesInOneTwoAndThreeKeepTheirExactScores) {
 
 TEST_P(PruningLevelTest, StalemateIsScoredAsALoss) {
   LoadPosition(*engine, "3k5/R8/9/9/9/9/9/9/9/4K4 b");
-  engine->plyLimit = PlyLimitFor(4);
-  EXPECT_EQ(SearchPV(*engine, 4, -Infinity, Infinity), -MateValue);
+  engine->thread.plyLimit = PlyLimitFor(4);
+  EXPECT_EQ(SearchPV(engine->thread, 4, -Infinity, Infinity), -MateValue);
   LoadPosition(*engine, "3k5/9/9/9/9/9/9/9/R8/4K4 w");
   EXPECT_EQ(SearchToDepth(*engine, 2).score, 27999);
-  engine->hashTable.ClearHashTable();
+  engine->shared.hashTable.ClearHashTable();
   EXPECT_EQ(SearchToDepth(*engine, 6).score, 27999);
 }
 
 TEST_P(PruningLevelTest, PerpetualCheckLosesForTheCheckingSide) {
   for (i32 depth : {3, 6}) {
     LoadPosition(*engine, "4k4/9/9/9/9/9/9/9/9/R2K5 w");
-    engine->hashTable.ClearHashTable();
-    for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"}) ASSERT_TRUE(engine->position.makeMove(M(m)));
+    engine->shared.hashTable.ClearHashTable();
+    for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"}) ASSERT_TRUE(engine->thread.position.makeMove(M(m)));
     testing::PrepareSearch(*engine);
-    engine->plyLimit = PlyLimitFor(depth);
-    EXPECT_EQ(SearchPV(*engine, depth, -Infinity, Infinity), PerpetualValue) << depth;
-    ASSERT_TRUE(engine->position.makeMove(M("e9e8")));
+    engine->thread.plyLimit = PlyLimitFor(depth);
+    EXPECT_EQ(SearchPV(engine->thread, depth, -Infinity, Infinity), PerpetualValue) << depth;
+    ASSERT_TRUE(engine->thread.position.makeMove(M("e9e8")));
     testing::PrepareSearch(*engine);
-    EXPECT_EQ(SearchPV(*engine, depth, -Infinity, Infinity), -PerpetualValue) << depth;
-    EXPECT_EQ(SearchZeroWindow(*engine, depth, 0, true), -PerpetualValue) << depth;
+    EXPECT_EQ(SearchPV(engine->thread, depth, -Infinity, Infinity), -PerpetualValue) << depth;
+    EXPECT_EQ(SearchZeroWindow(engine->thread, depth, 0, true), -PerpetualValue) << depth;
   }
 }
 
@@ -74,20 +74,20 @@ TEST_P(PruningLevelTest, ADepthTenSearchLeavesThePositionAsItWas) {
   const char* fen = "3ak1b2/3Ra4/4b4/9/2r2R3/2C1P4/4r1p2/3AB4/4A4/4K4 w";
   LoadPosition(*engine, fen);
   const auto before = std::make_unique<Position>();
-  before->copyFrom(engine->position);
+  before->copyFrom(engine->thread.position);
   const testing::SearchOutcome outcome = SearchToDepth(*engine, 10);
   EXPECT_EQ(outcome.depth, 10);
-  EXPECT_TRUE(testing::SamePosition(engine->position, *before));
-  EXPECT_TRUE(engine->position.isValidMove(outcome.best));
-  EXPECT_TRUE(engine->position.makeMove(outcome.best));
-  engine->position.unmakeMove();
+  EXPECT_TRUE(testing::SamePosition(engine->thread.position, *before));
+  EXPECT_TRUE(engine->thread.position.isValidMove(outcome.best));
+  EXPECT_TRUE(engine->thread.position.makeMove(outcome.best));
+  engine->thread.position.unmakeMove();
 }
 
 TEST_P(PruningLevelTest, AnEvasionIsNeverLeftOut) {
   // In check from a defended knight, the one legal move is the rook taking it, an exchange the
   // coarse piece values call losing and a check reply nothing may prune or leave unextended.
   LoadPosition(*engine, "4k4/9/9/9/9/9/3p5/R2n5/4N4/3AKA3 w");
-  EXPECT_GT(SearchQuiescence(*engine, -Infinity, Infinity), -MateZone);
+  EXPECT_GT(SearchQuiescence(engine->thread, -Infinity, Infinity), -MateZone);
   const testing::SearchOutcome outcome = SearchToDepth(*engine, 4);
   EXPECT_EQ(moveToText(outcome.best), "a2d2");
   EXPECT_GT(outcome.score, -MateZone);
@@ -108,27 +108,27 @@ TEST_P(PruningLevelTest, RandomPositionsGetALegalMoveAndLegalLines) {
   i32 searched = 0;
   for (i32 game = 0; game < 24; ++game) {
     LoadPosition(*engine, StartFen);
-    if (!PlayRandomMoves(engine->position, random, 10 + game * 3)) continue;
+    if (!PlayRandomMoves(engine->thread.position, random, 10 + game * 3)) continue;
     // The moves become the game's past (ply 0), and the evaluation is prepared for this root.
     testing::PrepareSearch(*engine);
-    engine->hashTable.ClearHashTable();
+    engine->shared.hashTable.ClearHashTable();
     const auto before = std::make_unique<Position>();
-    before->copyFrom(engine->position);
+    before->copyFrom(engine->thread.position);
     const testing::SearchOutcome outcome = SearchToDepth(*engine, 5);
-    const std::string where = fenOf(engine->position);
-    ASSERT_TRUE(testing::SamePosition(engine->position, *before)) << where;
+    const std::string where = fenOf(engine->thread.position);
+    ASSERT_TRUE(testing::SamePosition(engine->thread.position, *before)) << where;
     if (outcome.rootMoves == 0) continue;
     ++searched;
-    ASSERT_TRUE(engine->position.isValidMove(outcome.best)) << where;
+    ASSERT_TRUE(engine->thread.position.isValidMove(outcome.best)) << where;
     // The principal variation is a sequence of legal moves from the root.
     i32 played = 0;
-    for (; played < engine->pvLength[0]; ++played) {
-      const Move move = engine->pvLine[0][played];
-      ASSERT_TRUE(engine->position.isValidMove(move)) << where << " pv move " << played;
-      ASSERT_TRUE(engine->position.makeMove(move)) << where << " pv move " << played;
+    for (; played < engine->thread.pvLength[0]; ++played) {
+      const Move move = engine->thread.pvLine[0][played];
+      ASSERT_TRUE(engine->thread.position.isValidMove(move)) << where << " pv move " << played;
+      ASSERT_TRUE(engine->thread.position.makeMove(move)) << where << " pv move " << played;
     }
-    for (; played > 0; --played) engine->position.unmakeMove();
-    EXPECT_EQ(engine->pvLine[0][0], outcome.best) << where;
+    for (; played > 0; --played) engine->thread.position.unmakeMove();
+    EXPECT_EQ(engine->thread.pvLine[0][0], outcome.best) << where;
   }
   EXPECT_GT(searched, 20);
 }

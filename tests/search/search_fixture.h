@@ -14,27 +14,27 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
-#include "search/engine.h"
+#include "search/main_search.h"
 #include "tests/search/mate_positions.h"
 
 namespace zem::testing {
 
 // The classical full-width search unless a pruning level is given.
-inline std::unique_ptr<Engine> MakeEngine(i32 log2Bytes = 20, i32 pruningLevel = PruningNone) {
+inline std::unique_ptr<MainSearch> MakeEngine(i32 log2Bytes = 20, i32 pruningLevel = PruningNone) {
   buildTables();
   processRandomPair().seedZero();
-  auto engine = std::make_unique<Engine>();
-  engine->hashTable.ResizeHashTable(log2Bytes);
-  engine->settings.pruningLevel = pruningLevel;
+  auto engine = std::make_unique<MainSearch>();
+  engine->shared.hashTable.ResizeHashTable(log2Bytes);
+  engine->shared.settings.pruningLevel = pruningLevel;
   return engine;
 }
 
 // The per-search preparation of the driver: counters, tables and flags cleared, the
 // evaluation prepared for the root.
-inline void PrepareSearch(Engine& engine) { ResetSearchState(engine); }
+inline void PrepareSearch(MainSearch& engine) { ResetSearchState(engine); }
 
-inline void LoadPosition(Engine& engine, std::string_view fen) {
-  engine.position.loadFen(fen);
+inline void LoadPosition(MainSearch& engine, std::string_view fen) {
+  engine.thread.position.loadFen(fen);
   PrepareSearch(engine);
 }
 
@@ -47,27 +47,27 @@ struct SearchOutcome {
 
 // Iterative deepening to a fixed depth, ending early on a mate, a stop or a single move that
 // avoids immediate mate.
-inline SearchOutcome SearchToDepth(Engine& engine, i32 depthLimit) {
+inline SearchOutcome SearchToDepth(MainSearch& engine, i32 depthLimit) {
   PrepareSearch(engine);
-  Position& position = engine.position;
+  Position& position = engine.thread.position;
   ProbeResult probe;
-  engine.hashTable.ProbeHash(position, Infinity, -Infinity, 0, true, probe);
+  engine.shared.hashTable.ProbeHash(position, Infinity, -Infinity, 0, true, probe);
   const Move hashMove = probe.move != NoMove && position.isValidMove(probe.move) ? probe.move : NoMove;
   SearchOutcome outcome;
-  outcome.rootMoves = BuildRootMoveList(engine, hashMove);
+  outcome.rootMoves = BuildRootMoveList(engine.thread, hashMove);
   if (outcome.rootMoves == 0) return outcome;
-  engine.pvLine[0][0] = hashMove != NoMove ? hashMove : engine.pickers[0].list[0].move;
+  engine.thread.pvLine[0][0] = hashMove != NoMove ? hashMove : engine.thread.pickers[0].list[0].move;
   for (i32 d = 1; d <= depthLimit; ++d) {
-    engine.iterationDepth = d;
-    engine.plyLimit = PlyLimitFor(d);
+    engine.thread.iterationDepth = d;
+    engine.thread.plyLimit = PlyLimitFor(d);
     i32 count = 0;
-    const i32 score = SearchRoot(engine, true, d, -Infinity, Infinity, 0, count);
-    if (engine.stopRequested) break;
+    const i32 score = SearchRoot(engine.thread, true, d, -Infinity, Infinity, 0, count);
+    if (engine.thread.stopRequested) break;
     outcome.score = score;
     outcome.depth = d;
     if (score >= BestReachableAt(0) || count == 1) break;
   }
-  outcome.best = engine.pvLine[0][0];
+  outcome.best = engine.thread.pvLine[0][0];
   return outcome;
 }
 
@@ -97,10 +97,10 @@ inline bool SamePosition(const Position& a, const Position& b) {
 inline Move M(std::string_view text) { return textToMove(text); }
 
 // Each case searched from an empty table finds its mate with its exact score.
-inline void ExpectMates(Engine& engine, std::span<const MateCase> cases) {
+inline void ExpectMates(MainSearch& engine, std::span<const MateCase> cases) {
   for (const MateCase& c : cases) {
     LoadPosition(engine, c.fen);
-    engine.hashTable.ClearHashTable();
+    engine.shared.hashTable.ClearHashTable();
     const SearchOutcome outcome = SearchToDepth(engine, c.depth);
     EXPECT_EQ(outcome.score, c.score) << c.fen << " depth " << c.depth;
     if (*c.move != '\0') {

@@ -46,7 +46,7 @@ void MakeSynthetic(Position& position, u32 i) {
 
 TEST(SharedTable, ThreadsNeverReadAMixedEntry) {
   auto engine = MakeEngine(HashTable::MinLog2Bytes);
-  HashTable& table = engine->hashTable;
+  HashTable& table = engine->shared.hashTable;
   table.ClearHashTable();
   std::atomic<u64> found{0};
   std::atomic<u64> mixed{0};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "search/search_worker.h"
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
 #include "tests/search/search_fixture.h"
@@ -62,26 +62,26 @@ std::vector<const char*> RandomGame(std::mt19937& random, i32 plies, std::vector
 void LoadGame(DriverEngine& d, const std::vector<const char*>& moves) {
   std::vector<MxStringW> texts;
   for (const char* m : moves) texts.push_back(MxStringW::FromAscii(m));
-  SetPosition(d.engine->position, MxStringW::FromAscii(std::string(StartFen).c_str()), texts);
+  SetPosition(d.engine->thread.position, MxStringW::FromAscii(std::string(StartFen).c_str()), texts);
 }
 
 TEST(ThreadedSearch, AnswersALegalMoveInRandomPositions) {
   std::mt19937 random(20261222);
   DriverEngine d;
-  d.engine->settings.threads = 4;
+  d.engine->shared.settings.threads = 4;
   for (i32 game = 0; game < 12; ++game) {
     std::vector<std::string> store;
     const std::vector<const char*> moves = RandomGame(random, 8 + 6 * game, store);
     LoadGame(d, moves);
     auto before = std::make_unique<Position>();
-    before->copyFrom(d.engine->position);
+    before->copyFrom(d.engine->thread.position);
     // The search makes the position its root (ply 0) and prepares its evaluation.
     before->searchPly = 0;
     PrepareEvaluation(*before);
     d.GoDepth(5 + game % 3);
     const Lines lines = d.Lines();
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(lines))) << game << ": " << LastLine(lines);
-    EXPECT_TRUE(SamePosition(*before, d.engine->position)) << game;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(lines))) << game << ": " << LastLine(lines);
+    EXPECT_TRUE(SamePosition(*before, d.engine->thread.position)) << game;
     EXPECT_EQ(d.engine->helpers.HelperCount(), 3);
   }
 }
@@ -97,7 +97,7 @@ TEST(ThreadedSearch, MatesKeepTheirExactScores) {
   for (i32 threads : {2, 4, 8}) {
     for (const MateCase& c : cases) {
       DriverEngine d;
-      d.engine->settings.threads = threads;
+      d.engine->shared.settings.threads = threads;
       d.Load(c.fen);
       d.GoDepth(c.depth);
       const Lines lines = d.Lines();
@@ -105,7 +105,7 @@ TEST(ThreadedSearch, MatesKeepTheirExactScores) {
       if (*c.move != '\0') {
         EXPECT_EQ(LastLine(lines), std::string("bestmove ") + c.move) << c.fen;
       }
-      EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(lines))) << c.fen;
+      EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(lines))) << c.fen;
     }
   }
 }
@@ -115,22 +115,22 @@ TEST(ThreadedSearch, MatesKeepTheirExactScores) {
 TEST(ThreadedSearch, StopIsReadAtTheSameNodeAsWithOneThread) {
   for (i32 threads : {1, 4}) {
     DriverEngine d;
-    d.engine->settings.threads = threads;
+    d.engine->shared.settings.threads = threads;
     d.Load(StartFen);
     d.Send("stop");
     d.GoInfinite();
     // The first poll is due after one interval; nodes settled before they reach it (by the table
     // the helpers fill, say) do not put it off to the next interval.
-    const u64 interval = u64{d.engine->limits.pollMask} + 1;
-    EXPECT_GE(d.engine->mainNodes, interval) << threads;
-    EXPECT_LT(d.engine->mainNodes, 2 * interval) << threads;
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << threads;
+    const u64 interval = u64{d.engine->shared.limits.pollMask} + 1;
+    EXPECT_GE(d.engine->thread.mainNodes, interval) << threads;
+    EXPECT_LT(d.engine->thread.mainNodes, 2 * interval) << threads;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines()))) << threads;
   }
 }
 
 TEST(ThreadedSearch, StopDuringAnInfiniteSearchStopsEveryThread) {
   DriverEngine d;
-  d.engine->settings.threads = 4;
+  d.engine->shared.settings.threads = 4;
   d.Load(StartFen, {"h2e2", "h9g7"});
   std::thread controller([&d] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -138,21 +138,21 @@ TEST(ThreadedSearch, StopDuringAnInfiniteSearchStopsEveryThread) {
   });
   d.GoInfinite();
   controller.join();
-  EXPECT_TRUE(d.engine->stopRequested);
-  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
-  EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+  EXPECT_TRUE(d.engine->thread.stopRequested);
+  EXPECT_LT(d.engine->thread.iterationDepth, MaxDepth);
+  EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines())));
   // The helpers searched beside the main thread and have stopped for good.
   const u64 helperNodes = d.engine->helpers.HelperNodes();
   EXPECT_GT(helperNodes, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(d.engine->helpers.HelperNodes(), helperNodes);
-  EXPECT_EQ(SearchedNodes(*d.engine), d.engine->mainNodes + d.engine->quiescenceNodes + helperNodes);
+  EXPECT_EQ(SearchedNodes(*d.engine), d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes + helperNodes);
 }
 
 TEST(ThreadedSearch, QuitAndEndOfInputEndTheSearch) {
   for (bool hangUp : {false, true}) {
     DriverEngine d;
-    d.engine->settings.threads = 4;
+    d.engine->shared.settings.threads = 4;
     d.Load(StartFen);
     if (hangUp) {
       d.CloseInput();
@@ -160,8 +160,8 @@ TEST(ThreadedSearch, QuitAndEndOfInputEndTheSearch) {
       d.Send("quit");
     }
     d.GoInfinite();
-    EXPECT_TRUE(d.engine->settings.quitRequested) << hangUp;
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << hangUp;
+    EXPECT_TRUE(d.session->quitRequested) << hangUp;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines()))) << hangUp;
   }
 }
 
@@ -170,18 +170,18 @@ TEST(ThreadedSearch, PonderhitWorksAsWithOneThread) {
     // Long before the target (however slowly the first poll comes): the search goes on under
     // the clock and ends at the hard limit.
     DriverEngine d;
-    d.engine->settings.threads = 4;
+    d.engine->shared.settings.threads = 4;
     d.Load(StartFen);
     d.SetClock(1, 600000, 300, true);
     d.Send("ponderhit");
     d.Run();
-    EXPECT_FALSE(d.engine->settings.ponder);
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+    EXPECT_FALSE(d.engine->ponder);
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines())));
   }
   {
     // After the target: the ponderhit stops the search at once.
     DriverEngine d;
-    d.engine->settings.threads = 4;
+    d.engine->shared.settings.threads = 4;
     d.Load(StartFen);
     d.SetClock(1, 2, 20, true);
     std::thread controller([&d] {
@@ -191,30 +191,30 @@ TEST(ThreadedSearch, PonderhitWorksAsWithOneThread) {
     d.Run();
     controller.join();
     EXPECT_TRUE(d.engine->stopOnPonderhit);
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines())));
   }
 }
 
 TEST(ThreadedSearch, TheClockEndsAThreadedClockSearch) {
   DriverEngine d;
-  d.engine->settings.threads = 4;
+  d.engine->shared.settings.threads = 4;
   d.Load(StartFen);
   d.SetClock(1, 20, 200);
   d.Run();
-  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
-  EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines())));
+  EXPECT_LT(d.engine->thread.iterationDepth, MaxDepth);
+  EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines())));
 }
 
 // After searches with helpers, one thread is today's search again: same nodes, same move.
 TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
   const char* fen = "r1bakab1r/9/2n1c4/pcp6/4p2Cp/PCP1P4/4R3P/2N6/9/2BAKAB1R w - - 5 13";
   auto searchAlone = [fen](DriverEngine& d) {
-    d.engine->settings.threads = 1;
+    d.engine->shared.settings.threads = 1;
     d.Load(fen);
-    d.engine->hashTable.ClearHashTable();
-    d.engine->hashTable.seeded = 0;
+    d.engine->shared.hashTable.ClearHashTable();
+    d.engine->shared.hashTable.seeded = 0;
     d.GoDepth(6);
-    return std::make_pair(d.engine->mainNodes + d.engine->quiescenceNodes, d.best);
+    return std::make_pair(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, d.best);
   };
   DriverEngine fresh;
   const auto alone = searchAlone(fresh);
@@ -222,11 +222,11 @@ TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
 
   DriverEngine d;
   for (i32 threads : {4, 1, 3, 8, 2}) {
-    d.engine->settings.threads = threads;
+    d.engine->shared.settings.threads = threads;
     d.Load(fen);
     d.GoDepth(5);
     EXPECT_EQ(d.engine->helpers.HelperCount(), threads - 1);
-    EXPECT_TRUE(IsLegalAnswer(d.engine->position, LastLine(d.Lines()))) << threads;
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(d.Lines()))) << threads;
   }
   EXPECT_EQ(searchAlone(d), alone);
   EXPECT_EQ(d.engine->helpers.HelperCount(), 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-// An engine for the driver tests whose channel runs over two pipes: the test writes the lines a
+// An engine for the driver tests that speaks UCCI over two pipes: the test writes the lines a
 // controller would send during the search before starting it (or from a second thread), and
 // reads every line the search printed afterwards.
 
@@ -16,7 +16,9 @@
 
 #include "board/isaac.h"
 #include "board/tables.h"
-#include "search/engine.h"
+#include "protocol/engine_session.h"
+#include "protocol/ucci_reporter.h"
+#include "search/main_search.h"
 #include "search/position_commands.h"
 
 namespace zem::testing {
@@ -24,11 +26,8 @@ namespace zem::testing {
 class DriverEngine {
  public:
   DriverEngine() {
-    buildTables();
-    processRandomPair().seedZero();
-    engine = std::make_unique<Engine>();
-    engine->hashTable.ResizeHashTable(20);
-    engine->settings.useBook = false;
+    engine->shared.hashTable.ResizeHashTable(20);
+    engine->shared.settings.useBook = false;
     int in[2];
     int out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
@@ -38,7 +37,7 @@ class DriverEngine {
     channel.Open(in[0], out[1]);
     toEngine = in[1];
     fromEngine = out[0];
-    engine->channel = &channel;
+    engine->events = &reporter;
   }
   ~DriverEngine() {
     if (toEngine >= 0) ::close(toEngine);
@@ -48,13 +47,13 @@ class DriverEngine {
   void Load(std::string_view fen, std::initializer_list<const char*> moves = {}) {
     std::vector<MxStringW> texts;
     for (const char* m : moves) texts.push_back(MxStringW::FromAscii(m));
-    SetPosition(engine->position, MxStringW::FromAscii(std::string(fen).c_str()), texts);
+    SetPosition(engine->thread.position, MxStringW::FromAscii(std::string(fen).c_str()), texts);
   }
 
   void Ban(std::initializer_list<const char*> moves) {
     std::vector<MxStringW> texts;
     for (const char* m : moves) texts.push_back(MxStringW::FromAscii(m));
-    SetBannedMoves(engine->bannedMoves, texts);
+    SetBannedMoves(engine->shared.bannedMoves, texts);
   }
 
   // A line the controller sends; the search reads it at its next input poll.
@@ -70,8 +69,8 @@ class DriverEngine {
   }
 
   void GoDepth(i32 depth) {
-    engine->limits.mode = ModeDepth;
-    engine->limits.depthLimit = depth;
+    engine->shared.limits.mode = ModeDepth;
+    engine->shared.limits.depthLimit = depth;
     Run();
   }
 
@@ -79,12 +78,12 @@ class DriverEngine {
 
   // A clock search with the given budgets in milliseconds; Run starts it.
   void SetClock(u64 checkAfter, u64 target, u64 hardLimit, bool ponder = false) {
-    engine->settings.ponder = ponder;
-    engine->limits.mode = ModeClock;
-    engine->limits.depthLimit = MaxDepth;
-    engine->limits.timeCheckAfter = checkAfter;
-    engine->limits.timeTarget = target;
-    engine->limits.timeHardLimit = hardLimit;
+    engine->ponder = ponder;
+    engine->shared.limits.mode = ModeClock;
+    engine->shared.limits.depthLimit = MaxDepth;
+    engine->shared.limits.timeCheckAfter = checkAfter;
+    engine->shared.limits.timeTarget = target;
+    engine->shared.limits.timeHardLimit = hardLimit;
   }
 
   void Run() {
@@ -106,11 +105,19 @@ class DriverEngine {
     return lines;
   }
 
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<EngineSession> session = NewSession();
+  MainSearch* engine = &session->search;
   TextChannel channel;
+  UcciReporter reporter{channel, *session};
   Move best = NoMove;
 
  private:
+  static std::unique_ptr<EngineSession> NewSession() {
+    buildTables();
+    processRandomPair().seedZero();
+    return std::make_unique<EngineSession>();
+  }
+
   int toEngine = -1;
   int fromEngine = -1;
   std::string pending;

@@ -3,16 +3,21 @@
 
 #include <string>
 
-#include "search_fixture.h"
+#include "protocol/engine_session.h"
+#include "protocol/ucci_reporter.h"
+#include "tests/search/search_fixture.h"
 
 namespace zem {
 namespace {
 
-// The engine's channel reads what the test writes and writes what the test reads.
+// The engine's UCCI channel reads what the test writes and writes what the test reads.
 class PollTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = testing::MakeEngine(10);
+    testing::MakeEngine(10);  // the tables
+    session = std::make_unique<EngineSession>();
+    engine = &session->search;
+    engine->shared.hashTable.ResizeHashTable(10);
     int toEngine[2];
     int fromEngine[2];
     ASSERT_EQ(pipe(toEngine), 0);
@@ -20,7 +25,8 @@ class PollTest : public ::testing::Test {
     ASSERT_TRUE(channel.Open(toEngine[0], fromEngine[1]));
     input = toEngine[1];
     output = fromEngine[0];
-    engine->channel = &channel;
+    reporter = std::make_unique<UcciReporter>(channel, *session);
+    engine->events = reporter.get();
   }
   void TearDown() override {
     if (input >= 0) close(input);
@@ -35,13 +41,15 @@ class PollTest : public ::testing::Test {
   bool PollUntilLine() {
     // A line written into the pipe is there at once; a few polls allow for the read chunking.
     for (i32 i = 0; i < 3; ++i) {
-      if (PollInput(*engine)) return true;
+      if (PollInput(engine->thread)) return true;
     }
     return false;
   }
 
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<EngineSession> session;
+  MainSearch* engine = nullptr;
   TextChannel channel;
+  std::unique_ptr<UcciReporter> reporter;
   int input = -1;
   int output = -1;
 };
@@ -50,65 +58,65 @@ TEST_F(PollTest, AnswersIsReadyAndGoesOn) {
   Send("isready\n");
   EXPECT_FALSE(PollUntilLine());
   EXPECT_EQ(Received(), "readyok\n");
-  EXPECT_FALSE(engine->stopRequested);
+  EXPECT_FALSE(engine->thread.stopRequested);
 }
 
 TEST_F(PollTest, StopAndQuitEndTheSearch) {
   Send("position startpos\nstop\n");
   EXPECT_TRUE(PollUntilLine());
-  EXPECT_TRUE(engine->stopRequested);
-  EXPECT_FALSE(engine->settings.quitRequested);
-  engine->stopRequested = 0;
+  EXPECT_TRUE(engine->thread.stopRequested);
+  EXPECT_FALSE(session->quitRequested);
+  engine->thread.stopRequested = 0;
   Send("quit\n");
   EXPECT_TRUE(PollUntilLine());
-  EXPECT_TRUE(engine->settings.quitRequested);
+  EXPECT_TRUE(session->quitRequested);
 }
 
 TEST_F(PollTest, PonderhitTurnsPonderingIntoATimedSearchOrStopsIt) {
-  engine->settings.ponder = true;
+  engine->ponder = true;
   Send("ponderhit draw\n");
   EXPECT_FALSE(PollUntilLine());
-  EXPECT_FALSE(engine->settings.ponder);
-  EXPECT_TRUE(engine->settings.drawOffered);
-  engine->settings.ponder = true;
+  EXPECT_FALSE(engine->ponder);
+  EXPECT_TRUE(session->drawOffered);
+  engine->ponder = true;
   engine->stopOnPonderhit = 1;
   Send("ponderhit\n");
   EXPECT_TRUE(PollUntilLine());
-  EXPECT_TRUE(engine->stopRequested);
+  EXPECT_TRUE(engine->thread.stopRequested);
 }
 
 TEST_F(PollTest, TheEndOfInputActsLikeQuit) {
   close(input);
   input = -1;
   EXPECT_TRUE(PollUntilLine());
-  EXPECT_TRUE(engine->settings.quitRequested);
-  engine->stopRequested = 0;
-  EXPECT_TRUE(PollInput(*engine)) << "and keeps doing so";
+  EXPECT_TRUE(session->quitRequested);
+  engine->thread.stopRequested = 0;
+  EXPECT_TRUE(PollInput(engine->thread)) << "and keeps doing so";
 }
 
 TEST_F(PollTest, BatchModeReadsNothingButLimitsStillApply) {
-  engine->settings.batch = true;
+  session->batch = true;
   Send("stop\n");
   EXPECT_FALSE(PollUntilLine());
-  engine->limits.mode = ModeNodes;
-  engine->limits.nodeLimit = 100;
-  engine->mainNodes = 60;
-  engine->quiescenceNodes = 40;
-  EXPECT_FALSE(PollInput(*engine));
-  engine->quiescenceNodes = 41;
-  EXPECT_TRUE(PollInput(*engine));
-  EXPECT_TRUE(engine->stopRequested);
+  engine->shared.limits.mode = ModeNodes;
+  engine->shared.limits.nodeLimit = 100;
+  engine->thread.mainNodes = 60;
+  engine->thread.quiescenceNodes = 40;
+  EXPECT_FALSE(PollInput(engine->thread));
+  engine->thread.quiescenceNodes = 41;
+  EXPECT_TRUE(PollInput(engine->thread));
+  EXPECT_TRUE(engine->thread.stopRequested);
 }
 
 TEST_F(PollTest, TheHardClockLimitHoldsExceptWhilePondering) {
-  engine->limits.mode = ModeClock;
-  engine->limits.timeHardLimit = 0;
-  engine->timer.Restart();
+  engine->shared.limits.mode = ModeClock;
+  engine->shared.limits.timeHardLimit = 0;
+  engine->shared.timer.Restart();
   usleep(3000);
-  engine->settings.ponder = true;
-  EXPECT_FALSE(PollInput(*engine));
-  engine->settings.ponder = false;
-  EXPECT_TRUE(PollInput(*engine));
+  engine->ponder = true;
+  EXPECT_FALSE(PollInput(engine->thread));
+  engine->ponder = false;
+  EXPECT_TRUE(PollInput(engine->thread));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/uci_report.h"
+#include "protocol/uci_reporter.h"
 
 namespace zem {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 
 namespace zem::testing {
 namespace {
@@ -46,7 +46,7 @@ TEST(DriverTrivialCases, AnswerWithoutSearching) {
     d.GoDepth(8);
     EXPECT_EQ(d.Lines(), c.expected) << c.name;
     EXPECT_EQ(d.best, c.best) << c.name;
-    EXPECT_EQ(d.engine->mainNodes, 0u) << c.name;
+    EXPECT_EQ(d.engine->thread.mainNodes, 0u) << c.name;
   }
 }
 
@@ -54,11 +54,11 @@ TEST(DriverTrivialCases, EveryStartMoveBannedResigns) {
   DriverEngine d;
   d.Load(StartFen);
   MoveEntry list[MaxMoveEntries];
-  i32 n = generateCaptures(d.engine->position, list);
-  n += generateQuietMoves(d.engine->position, list + n);
+  i32 n = generateCaptures(d.engine->thread.position, list);
+  n += generateQuietMoves(d.engine->thread.position, list + n);
   std::vector<MxStringW> texts;
   for (i32 i = 0; i < n; ++i) texts.push_back(MxStringW::FromAscii(moveToText(list[i].move).c_str()));
-  SetBannedMoves(d.engine->bannedMoves, texts);
+  SetBannedMoves(d.engine->shared.bannedMoves, texts);
   d.GoDepth(3);
   EXPECT_EQ(d.Lines(), Lines{"bestmove ^<^< resign"});
 }
@@ -79,21 +79,21 @@ TEST(DriverTrivialCases, AGameOfThreeHundredEntriesIsSearched) {
   std::vector<MxStringW> moves;
   const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
   for (u32 i = 0; i + 1 < MaxGameHistory; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
-  SetPosition(d.engine->position, MxStringW::FromAscii(std::string(StartFen).c_str()), moves);
-  ASSERT_EQ(d.engine->position.historyCount, MaxGameHistory);
-  ASSERT_EQ(d.engine->position.side(), Side(0));
+  SetPosition(d.engine->thread.position, MxStringW::FromAscii(std::string(StartFen).c_str()), moves);
+  ASSERT_EQ(d.engine->thread.position.historyCount, MaxGameHistory);
+  ASSERT_EQ(d.engine->thread.position.side(), Side(0));
   d.GoDepth(3);
   const Lines lines = d.Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "bestmove " + moveToText(d.best));
-  EXPECT_TRUE(d.engine->position.isValidMove(d.best));
-  EXPECT_TRUE(d.engine->position.makeMove(d.best));
+  EXPECT_TRUE(d.engine->thread.position.isValidMove(d.best));
+  EXPECT_TRUE(d.engine->thread.position.makeMove(d.best));
 }
 
 // Only a record that leaves no room for a search line is refused.
 TEST(DriverTrivialCases, AHistoryWithoutRoomForASearchHasNoBestMove) {
   DriverEngine d;
-  Position& position = d.engine->position;
+  Position& position = d.engine->thread.position;
   const char* cycle[] = {"b0c2", "b9c7", "c2b0", "c7b9"};
   for (u32 i = 0; position.historyCount + MaxSearchPly <= u32{MaxHistory}; ++i) {
     ASSERT_TRUE(position.makeMove(textToMove(std::string_view(cycle[i % 4]))));
@@ -107,12 +107,12 @@ TEST(DriverTrivialCases, PrintLinesFormat) {
   DriverEngine d;
   const Move m = textToMove(std::string_view("h2e2"));
   const Move p = textToMove(std::string_view("h9g7"));
-  PrintInfo(*d.engine, 3, -45, m);
-  PrintInfo(*d.engine, 0, 12, NoMove);
-  PrintBestMove(*d.engine, m, p, 0);
-  PrintBestMove(*d.engine, m, NoMove, 1);
-  PrintBestMove(*d.engine, m, p, 2);
-  PrintNoBestMove(*d.engine);
+  d.reporter.Answered(*d.engine, 3, -45, m);
+  d.reporter.Answered(*d.engine, 0, 12, NoMove);
+  d.channel.WriteLine(UcciBestMoveLine(m, p, AnswerFlag::None));
+  d.channel.WriteLine(UcciBestMoveLine(m, NoMove, AnswerFlag::Draw));
+  d.channel.WriteLine(UcciBestMoveLine(m, p, AnswerFlag::Resign));
+  d.reporter.NoBestMove(*d.engine);
   EXPECT_EQ(d.Lines(), (Lines{"info depth 3 score -45 pv h2e2", "info depth 0 score 12",
                               "bestmove h2e2 ponder h9g7", "bestmove h2e2 draw",
                               "bestmove h2e2 ponder h9g7 resign", "nobestmove"}));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 
 namespace zem::testing {
 namespace {
@@ -80,7 +80,7 @@ TEST(DriverIterations, MateAtOnceEndsTheDeepening) {
   const Lines lines = d.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(LastRootLineWords(lines)[4], std::to_string(BestReachableAt(0)));
-  EXPECT_EQ(d.engine->iterationDepth, 1);
+  EXPECT_EQ(d.engine->thread.iterationDepth, 1);
 }
 
 TEST(DriverIterations, TheClockEndsAClockSearch) {
@@ -88,22 +88,22 @@ TEST(DriverIterations, TheClockEndsAClockSearch) {
   d.Load(StartFen);
   d.SetClock(1, 20, 200);
   d.Run();
-  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
+  EXPECT_LT(d.engine->thread.iterationDepth, MaxDepth);
   EXPECT_NE(d.best, NoMove);
   EXPECT_TRUE(StartsWith(d.Lines().back(), "bestmove "));
 }
 
 TEST(DriverIterations, TheFirstSearchOfANewGameUsesUpTheSeed) {
   DriverEngine d;
-  d.engine->hashTable.SeedOpeningEntries();
-  ASSERT_TRUE(d.engine->hashTable.seeded);
+  d.engine->shared.hashTable.SeedOpeningEntries();
+  ASSERT_TRUE(d.engine->shared.hashTable.seeded);
   // No stored move for this position: the seed stays for later.
   d.Load("5k3/3r1r3/9/9/9/9/9/9/4K4/9 w - - 0 1");
   d.GoDepth(1);
-  EXPECT_TRUE(d.engine->hashTable.seeded);
+  EXPECT_TRUE(d.engine->shared.hashTable.seeded);
   d.Load(StartFen);
   d.GoDepth(2);
-  EXPECT_FALSE(d.engine->hashTable.seeded);
+  EXPECT_FALSE(d.engine->shared.hashTable.seeded);
 }
 
 // With the stored move banned, a search stopped before any root move became best answers
@@ -116,9 +116,9 @@ TEST(DriverIterations, AStoppedSearchNeverAnswersABannedStoredMove) {
     DriverEngine d;
     d.Load(fen);
     const Move stored = textToMove(std::string_view("d0d1"));
-    d.engine->hashTable.StoreHash(d.engine->position, BoundExact, 0, 5, stored);
+    d.engine->shared.hashTable.StoreHash(d.engine->thread.position, BoundExact, 0, 5, stored);
     if (banStored) d.Ban({"d0d1"});
-    d.engine->limits.pollMask = 0;
+    d.engine->shared.limits.pollMask = 0;
     d.Send("stop");
     d.GoInfinite();
     const Lines lines = d.Lines();

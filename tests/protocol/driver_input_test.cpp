@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 
 namespace zem::testing {
 namespace {
@@ -28,10 +28,10 @@ TEST(DriverInput, StopEndsAnInfiniteSearchWithItsBestMove) {
   d.Send("stop");
   d.GoInfinite();
   const std::vector<std::string> lines = d.Lines();
-  EXPECT_TRUE(IsLegalHere(d.engine->position, LastLine(lines))) << LastLine(lines);
-  EXPECT_TRUE(d.engine->stopRequested);
-  EXPECT_FALSE(d.engine->settings.quitRequested);
-  EXPECT_LT(d.engine->iterationDepth, MaxDepth);
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(lines))) << LastLine(lines);
+  EXPECT_TRUE(d.engine->thread.stopRequested);
+  EXPECT_FALSE(d.session->quitRequested);
+  EXPECT_LT(d.engine->thread.iterationDepth, MaxDepth);
 }
 
 TEST(DriverInput, QuitEndsTheSearchAndAsksTheLoopToLeave) {
@@ -40,8 +40,8 @@ TEST(DriverInput, QuitEndsTheSearchAndAsksTheLoopToLeave) {
   d.Send("quit");
   d.GoInfinite();
   const std::vector<std::string> lines = d.Lines();
-  EXPECT_TRUE(IsLegalHere(d.engine->position, LastLine(lines))) << LastLine(lines);
-  EXPECT_TRUE(d.engine->settings.quitRequested);
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(lines))) << LastLine(lines);
+  EXPECT_TRUE(d.session->quitRequested);
 }
 
 TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
@@ -57,8 +57,8 @@ TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 1);
   EXPECT_TRUE(StartsWith(lines.back(), "bestmove "));
   // The position and option sent during the search are lost.
-  EXPECT_EQ(d.engine->position.historyCount, 1u);
-  EXPECT_FALSE(d.engine->settings.useBook);
+  EXPECT_EQ(d.engine->thread.position.historyCount, 1u);
+  EXPECT_FALSE(d.engine->shared.settings.useBook);
 }
 
 // The first poll comes at the first main node that reaches it once the count is a multiple of
@@ -68,22 +68,22 @@ TEST(DriverInput, PollIntervalFollowsTheMask) {
   for (u32 mask : {63u, 255u, 1023u, 4095u}) {
     DriverEngine d;
     d.Load(StartFen);
-    d.engine->limits.pollMask = mask;
+    d.engine->shared.limits.pollMask = mask;
     d.Send("stop");
     d.GoInfinite();
-    EXPECT_GE(d.engine->mainNodes, mask + 1u) << mask;
-    EXPECT_LT(d.engine->mainNodes, 2u * (mask + 1)) << mask;
+    EXPECT_GE(d.engine->thread.mainNodes, mask + 1u) << mask;
+    EXPECT_LT(d.engine->thread.mainNodes, 2u * (mask + 1)) << mask;
   }
 }
 
 TEST(DriverInput, BatchReadsNoInputDuringTheSearch) {
   DriverEngine d;
   d.Load(StartFen);
-  d.engine->settings.batch = true;
+  d.session->batch = true;
   d.Send("stop");
   d.GoDepth(4);
-  EXPECT_FALSE(d.engine->stopRequested);
-  EXPECT_EQ(d.engine->iterationDepth, 4);
+  EXPECT_FALSE(d.engine->thread.stopRequested);
+  EXPECT_EQ(d.engine->thread.iterationDepth, 4);
 }
 
 TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
@@ -93,11 +93,11 @@ TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
   d.SetClock(1, 1000, 300, true);
   d.Send("ponderhit draw");
   d.Run();
-  EXPECT_FALSE(d.engine->settings.ponder);
+  EXPECT_FALSE(d.engine->ponder);
   EXPECT_FALSE(d.engine->stopOnPonderhit);
-  EXPECT_TRUE(d.engine->settings.drawOffered);
+  EXPECT_TRUE(d.session->drawOffered);
   const std::string last = LastLine(d.Lines());
-  EXPECT_TRUE(IsLegalHere(d.engine->position, last)) << last;
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, last)) << last;
 }
 
 // While pondering the clock only arms the stop; the ponderhit that comes after the target has
@@ -113,8 +113,8 @@ TEST(DriverInput, PonderhitAfterTheTargetStopsAtOnce) {
   d.Run();
   controller.join();
   EXPECT_TRUE(d.engine->stopOnPonderhit);
-  EXPECT_TRUE(d.engine->stopRequested);
-  EXPECT_TRUE(IsLegalHere(d.engine->position, LastLine(d.Lines())));
+  EXPECT_TRUE(d.engine->thread.stopRequested);
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
 }
 
 TEST(DriverInput, EndOfInputActsLikeQuit) {
@@ -122,8 +122,8 @@ TEST(DriverInput, EndOfInputActsLikeQuit) {
   d.Load(StartFen);
   d.CloseInput();
   d.GoInfinite();
-  EXPECT_TRUE(d.engine->settings.quitRequested);
-  EXPECT_TRUE(IsLegalHere(d.engine->position, LastLine(d.Lines())));
+  EXPECT_TRUE(d.session->quitRequested);
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "protocol/settings.h"
+#include "protocol/program_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,22 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "protocol/text_channel.h"
 #include "tests/book/temp_dir.h"
 
 namespace zem {
 namespace {
 
-TEST(SettingsTest, Defaults) {
-  const EngineSettings s;
-  EXPECT_TRUE(s.useMillisec);
-  EXPECT_TRUE(s.useBook);
-  EXPECT_FALSE(s.quitRequested || s.ponder || s.drawOffered || s.batch || s.debug || s.pruning ||
-               s.idleSleep);
-  EXPECT_EQ(s.pruningLevel, PruningLarge);
-}
-
-TEST(SettingsTest, DefaultBookPathRule) {
+TEST(ProgramFilesTest, DefaultBookPathRule) {
   struct Case {
     const char* executable;
     const char* directory;
@@ -45,7 +34,7 @@ TEST(SettingsTest, DefaultBookPathRule) {
   }
 }
 
-TEST(SettingsTest, BookPathCandidatesInTheirOrder) {
+TEST(ProgramFilesTest, BookPathCandidatesInTheirOrder) {
   struct Case {
     const char* executable;
     const char* directory;
@@ -67,7 +56,7 @@ TEST(SettingsTest, BookPathCandidatesInTheirOrder) {
   }
 }
 
-TEST(SettingsTest, TheFirstReadableBookIsTheDefault) {
+TEST(ProgramFilesTest, TheFirstReadableBookIsTheDefault) {
   const testing::TempDir root;
   for (const char* directory : {"work", "bin", "share", "share/zem"}) {
     std::filesystem::create_directory(root.file(directory));
@@ -93,7 +82,7 @@ TEST(SettingsTest, TheFirstReadableBookIsTheDefault) {
   }
 }
 
-TEST(SettingsTest, TheDefaultBookPathUsesThisProcess) {
+TEST(ProgramFilesTest, TheDefaultBookPathUsesThisProcess) {
   const MxStringW exe = ExecutablePath();
   ASSERT_FALSE(exe.IsEmpty());
   const MxStringW name = exe.Mid(exe.ReverseFind(u'/') + 1);
@@ -102,57 +91,6 @@ TEST(SettingsTest, TheDefaultBookPathUsesThisProcess) {
   expected.Append(name);  // test programs carry no extension
   expected.Append(u".DAT");
   EXPECT_EQ(DefaultBookPath(), expected);
-}
-
-// What AnnounceOptions writes for each of the settings in turn.
-std::string AnnouncedText(const std::vector<EngineSettings>& each) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return "";
-  {
-    TextChannel channel;
-    if (!channel.Open(::open("/dev/null", O_RDONLY | O_CLOEXEC), out[1])) return "";
-    for (const EngineSettings& settings : each) AnnounceOptions(channel, settings);
-  }
-  std::string text;
-  char bytes[1024];
-  ssize_t n;
-  while ((n = ::read(out[0], bytes, sizeof bytes)) > 0) text.append(bytes, std::size_t(n));
-  ::close(out[0]);
-  return text;
-}
-
-// The level in force leads the combo's values: an adapter that drops "default" takes the first.
-TEST(SettingsTest, ThePruningComboListsItsDefaultFirst) {
-  const std::pair<i32, const char*> cases[] = {
-      {PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
-      {PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
-      {PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
-  };
-  for (const auto& [level, expected] : cases) {
-    EngineSettings settings;
-    settings.pruningLevel = level;
-    const std::string text = AnnouncedText({settings});
-    EXPECT_EQ(text.substr(text.rfind("option pruning")), expected) << level;
-  }
-}
-
-TEST(SettingsTest, AnnouncedOptionLines) {
-  EngineSettings settings;
-  settings.bookPath = u"/w/zem.DAT";
-  EngineSettings changed = settings;
-  changed.useMillisec = false;
-  changed.useBook = false;
-  const std::string text = AnnouncedText({settings, changed});
-  const std::string tail =
-      "option bookfiles type string default /w/zem.DAT\n"
-      "option hashsize type spin min 0 max 1048576 default 0\n"
-      "option newgame type button\n"
-      "option pruning type combo var large var none var small var medium default large\n";
-  EXPECT_EQ(text,
-            "option usemillisec type check default true\n"
-            "option usebook type check default true\n" + tail +
-            "option usemillisec type check default false\n"
-            "option usebook type check default false\n" + tail);
 }
 
 }  // namespace

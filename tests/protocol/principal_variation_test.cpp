@@ -9,7 +9,7 @@
 
 #include "board/movegen.h"
 #include "search/position_commands.h"
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
 
@@ -61,7 +61,7 @@ void ExpectSoundSearch(const std::string& fen, const std::vector<std::string>& m
   DriverEngine d;
   std::vector<MxStringW> texts;
   for (const std::string& m : moves) texts.push_back(MxStringW::FromAscii(m.c_str()));
-  SetPosition(d.engine->position, MxStringW::FromAscii(fen.c_str()), texts);
+  SetPosition(d.engine->thread.position, MxStringW::FromAscii(fen.c_str()), texts);
   d.GoDepth(depth);
   for (const std::string& line : d.Lines()) {
     if (StartsWith(line, "info depth ") && line.find(" pv ") != std::string::npos) {

@@ -6,7 +6,7 @@
 
 #include "book/book_record.h"
 #include "tests/book/temp_dir.h"
-#include "tests/search/driver_test_engine.h"
+#include "tests/protocol/driver_test_engine.h"
 
 namespace zem::testing {
 namespace {
@@ -17,11 +17,11 @@ class DriverBook : public ::testing::Test {
  protected:
   // A book offering the move in the position the engine holds now.
   void WriteBook(DriverEngine& d, const char* move, u16 weight) {
-    std::vector<BookRecord> records = {{d.engine->position.key, textToMove(std::string_view(move)), weight}};
+    std::vector<BookRecord> records = {{d.engine->thread.position.key, textToMove(std::string_view(move)), weight}};
     std::string error;
     ASSERT_TRUE(writeBookFile(bookPath, records, &error)) << error;
-    d.engine->settings.useBook = true;
-    d.engine->settings.bookPath = MxStringW::FromAscii(bookPath.c_str());
+    d.engine->shared.settings.useBook = true;
+    d.engine->shared.settings.bookPath = MxStringW::FromAscii(bookPath.c_str());
   }
 
   TempDir directory;
@@ -34,7 +34,7 @@ TEST_F(DriverBook, APlayableBookMoveIsAnsweredWithoutSearching) {
   WriteBook(d, "h2e2", 7);
   d.GoDepth(5);
   EXPECT_EQ(d.Lines(), (Lines{"info depth 0 score 7 pv h2e2", "bestmove h2e2"}));
-  EXPECT_EQ(d.engine->mainNodes, 0u);
+  EXPECT_EQ(d.engine->thread.mainNodes, 0u);
   EXPECT_EQ(d.best, textToMove(std::string_view("h2e2")));
 }
 
@@ -42,11 +42,11 @@ TEST_F(DriverBook, TheBookIsNotAskedWhenItIsSwitchedOff) {
   DriverEngine d;
   d.Load(StartFen);
   WriteBook(d, "h2e2", 7);
-  d.engine->settings.useBook = false;
+  d.engine->shared.settings.useBook = false;
   d.GoDepth(2);
   const Lines lines = d.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "info depth 0 score 7 pv h2e2"), 0);
-  EXPECT_GT(d.engine->mainNodes + d.engine->quiescenceNodes, 0u);
+  EXPECT_GT(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, 0u);
 }
 
 // The controller bans moves under its repetition rules; a book must not play one of them.
@@ -70,7 +70,7 @@ TEST_F(DriverBook, ABookMoveIntoAFourthRepetitionIsSearchedInstead) {
     DriverEngine d;
     std::vector<MxStringW> moves;
     for (int i = 0; i < 4 * cycles + 3; ++i) moves.push_back(MxStringW::FromAscii(cycle[i % 4]));
-    SetPosition(d.engine->position, MxStringW::FromAscii(std::string(StartFen).c_str()), moves);
+    SetPosition(d.engine->thread.position, MxStringW::FromAscii(std::string(StartFen).c_str()), moves);
     WriteBook(d, "c7b9", 3);
     d.GoDepth(1);
     const Lines lines = d.Lines();
@@ -82,10 +82,10 @@ TEST_F(DriverBook, ABookMoveIntoAFourthRepetitionIsSearchedInstead) {
 TEST_F(DriverBook, AMissingBookIsSearched) {
   DriverEngine d;
   d.Load(StartFen);
-  d.engine->settings.useBook = true;
-  d.engine->settings.bookPath = MxStringW::FromAscii(directory.file("none.dat").c_str());
+  d.engine->shared.settings.useBook = true;
+  d.engine->shared.settings.bookPath = MxStringW::FromAscii(directory.file("none.dat").c_str());
   d.GoDepth(2);
-  EXPECT_GT(d.engine->mainNodes + d.engine->quiescenceNodes, 0u);
+  EXPECT_GT(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, 0u);
   EXPECT_TRUE(StartsWith(d.Lines().back(), "bestmove "));
 }
 

@@ -1,0 +1,142 @@
+#include "protocol/ucci_commands.h"
+
+#include <algorithm>
+
+#include "protocol/time_allocation.h"
+#include "search/engine_options.h"
+#include "search/position_commands.h"
+
+namespace zem {
+
+namespace {
+
+// The poll interval of each idle level: every 4096, 1024, 256 or 64 nodes.
+constexpr u32 PollMaskForIdleLevel[] = {4095, 1023, 255, 63};
+
+void SetIdleLevel(MainSearch& search, i32 level) {
+  search.shared.limits.pollMask = PollMaskForIdleLevel[std::clamp(level, 0, 3)];
+}
+
+void SetFlags(EngineSession& session, bool ponder, bool draw) {
+  session.search.ponder = ponder;
+  session.drawOffered = draw;
+}
+
+void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
+  limits.mode = ModeDepth;
+  limits.nodeLimit = 1;
+  limits.depthLimit = std::clamp(depth, 1, MaxDepth);
+}
+
+void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder,
+                        bool draw) {
+  const TimeBudget budget = AllocateTime(request, session.useMillisec, session.ponderTimeBonus);
+  SetFlags(session, ponder, draw);
+  SearchLimits& limits = session.search.shared.limits;
+  limits.mode = ModeClock;
+  limits.depthLimit = MaxDepth;
+  limits.timeCheckAfter = static_cast<u64>(budget.checkAfter);
+  limits.timeTarget = static_cast<u64>(budget.target);
+  limits.timeHardLimit = static_cast<u64>(budget.hardLimit);
+}
+
+ClockRequest MovesToGoRequest(const GoMovesToGoArgs& go) {
+  ClockRequest r;
+  r.movesToGoForm = true;
+  r.time = go.time;
+  r.opponentTime = go.opponentTime;
+  r.movesToGo = go.movesToGo;
+  r.opponentMovesToGo = go.opponentMovesToGo;
+  r.opponentGiven = go.opponentGiven;
+  return r;
+}
+
+ClockRequest IncrementRequest(const GoIncrementArgs& go) {
+  ClockRequest r;
+  r.time = go.time;
+  r.opponentTime = go.opponentTime;
+  r.increment = go.increment;
+  r.opponentIncrement = go.opponentIncrement;
+  r.opponentGiven = go.opponentGiven;
+  return r;
+}
+
+}  // namespace
+
+void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names) {
+  if (!names.empty()) SetBookFile(search, names.front());
+}
+
+bool PrepareGo(EngineSession& session, const UcciCommand& command) {
+  SearchLimits& limits = session.search.shared.limits;
+  switch (command.code) {
+    case CommandCode::GoInfinite:
+      SetFlags(session, command.goInfinite.ponder, command.goInfinite.draw);
+      PrepareDepthSearch(limits, MaxDepth);
+      return true;
+    case CommandCode::GoDepth:
+      SetFlags(session, command.goDepth.ponder, command.goDepth.draw);
+      PrepareDepthSearch(limits, command.goDepth.depth);
+      return true;
+    case CommandCode::GoMovesToGo:
+      PrepareClockSearch(session, MovesToGoRequest(command.goMovesToGo),
+                         command.goMovesToGo.ponder, command.goMovesToGo.draw);
+      return true;
+    case CommandCode::GoIncrement:
+      PrepareClockSearch(session, IncrementRequest(command.goIncrement),
+                         command.goIncrement.ponder, command.goIncrement.draw);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
+  MainSearch& search = session.search;
+  if (PrepareGo(session, command)) {
+    RunSearch(search);
+    return;
+  }
+  switch (command.code) {
+    case CommandCode::SetUseMillisec:
+      session.useMillisec = command.useMillisecValue;
+      break;
+    case CommandCode::SetBatch:
+      session.batch = command.batchValue;
+      break;
+    case CommandCode::SetPonder:
+      session.ponderTimeBonus = command.ponderValue;
+      break;
+    case CommandCode::SetUseBook:
+      SetBookUse(search, command.useBookValue);
+      break;
+    case CommandCode::SetBookFiles:
+      SetBookFiles(search, command.bookFiles);
+      break;
+    case CommandCode::SetHashSize:
+      SetHashSizeMegabytes(search, command.hashSizeValue);
+      break;
+    case CommandCode::SetThreads:
+      SetSearchThreads(search, command.threadsValue);
+      break;
+    case CommandCode::SetIdle:
+      SetIdleLevel(search, command.idleLevel);
+      break;
+    case CommandCode::SetPruning:
+      SetPruningLevel(search, command.pruningLevel);
+      break;
+    case CommandCode::SetNewGame:
+      StartNewGame(search);
+      break;
+    case CommandCode::Position:
+      SetPosition(search.thread.position, command.positionText, command.moveTexts);
+      break;
+    case CommandCode::BanMoves:
+      SetBannedMoves(search.shared.bannedMoves, command.bannedMoveTexts);
+      break;
+    default:
+      break;  // accepted options without effect ("debug" among them), replies of the other side, unusable lines
+  }
+}
+
+}  // namespace zem

@@ -1,0 +1,23 @@
+#pragma once
+
+// The engine side of the UCCI loop: every command the loop does not answer itself (options,
+// new game, position, banned moves, go).
+
+#include <vector>
+
+#include "protocol/engine_session.h"
+#include "protocol/ucci_command.h"
+
+namespace zem {
+
+// Fills the search limits and the ponder and draw flags for a go command; false for any other
+// code. RunSearch is then the search that command asks for.
+bool PrepareGo(EngineSession& session, const UcciCommand& command);
+
+// Performs one command; codes that ask for nothing here are ignored without a reply.
+void HandleEngineCommand(EngineSession& session, const UcciCommand& command);
+
+// "setoption bookfiles": the first name of the list; an empty list changes nothing.
+void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names);
+
+}  // namespace zem

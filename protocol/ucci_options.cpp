@@ -1,0 +1,73 @@
+// The option lines of the "ucci" reply.
+#include "protocol/ucci_options.h"
+
+#include <initializer_list>
+
+#include "protocol/text_channel.h"
+#include "protocol/ucci_command.h"
+
+namespace zem {
+
+namespace {
+
+// Option lines are words joined by single spaces.
+MxStringW Words(std::initializer_list<Keyword> words) {
+  MxStringW line;
+  for (Keyword word : words) {
+    if (!line.IsEmpty()) line.Append(u' ');
+    line.Append(KeywordText(word));
+  }
+  return line;
+}
+
+void AppendWord(MxStringW& line, const MxStringW& word) {
+  line.Append(u' ');
+  line.Append(word);
+}
+
+const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
+
+}  // namespace
+
+void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, bool useMillisec) {
+  using K = Keyword;
+  MxStringW line = Words({K::Option, K::UseMillisec, K::Type, K::Check, K::Default});
+  AppendWord(line, BooleanWord(useMillisec));
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::UseBook, K::Type, K::Check, K::Default});
+  AppendWord(line, BooleanWord(settings.useBook));
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::BookFiles, K::Type, K::String, K::Default});
+  AppendWord(line, settings.bookPath);
+  channel.WriteLine(line);
+
+  line = Words({K::Option, K::HashSize, K::Type, K::Spin, K::Min});
+  AppendWord(line, MxStringW::FromInt(0));
+  AppendWord(line, KeywordText(K::Max));
+  AppendWord(line, MxStringW::FromInt(1048576));
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, MxStringW::FromInt(0));
+  channel.WriteLine(line);
+
+  channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
+
+  line = Words({K::Option, K::Pruning, K::Type});
+  line.AppendAscii(" combo");
+  // The default value first: adapters that drop the "default" word (UCI2WB) take the first
+  // value for it, and the GUI then sets that at every start.
+  const i32 pruningDefault = ClampPruningLevel(settings.pruningLevel);
+  AppendWord(line, KeywordText(K::Var));
+  AppendWord(line, PruningLevelName(pruningDefault));
+  for (i32 level = PruningNone; level < PruningLevelCount; ++level) {
+    if (level == pruningDefault) continue;
+    AppendWord(line, KeywordText(K::Var));
+    AppendWord(line, PruningLevelName(level));
+  }
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, PruningLevelName(settings.pruningLevel));
+  channel.WriteLine(line);
+}
+
+}  // namespace zem

@@ -1,0 +1,93 @@
+#include "protocol/ucci_reporter.h"
+
+#include <string>
+
+#include "board/position.h"
+
+namespace zem {
+
+namespace {
+
+void AppendMove(MxStringW& line, Move move) { line.AppendAscii(moveToText(move).c_str()); }
+
+bool IsMateScore(i32 score) {
+  return (score > MateZone && score < MateValue) || (score < -MateZone && score > -MateValue);
+}
+
+}  // namespace
+
+void UcciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
+  MxStringW line = MxStringW::FromAscii("info depth ");
+  line.AppendInt(depth);
+  line.AppendAscii(" score ");
+  line.AppendInt(score);
+  if (move != NoMove) {
+    line.AppendAscii(" pv ");
+    AppendMove(line, move);
+  }
+  channel.WriteLine(line);
+}
+
+void UcciReporter::RootLineImproved(MainSearch& search, const RootLineReport& report) {
+  MxStringW line = MxStringW::FromAscii("info depth ");
+  line.AppendInt(report.depth);
+  line.AppendAscii(" score ");
+  line.AppendInt(report.score);
+  line.AppendAscii(" pv ");
+  line.Append(FormatPv(search.thread.position, report.moves, report.depth, IsMateScore(report.score)));
+  channel.WriteLine(line);
+}
+
+void UcciReporter::BookMoveOffered(const BookMove& move) {
+  channel.WriteLine(MxStringW::FromAscii(bookInfoLine(move).c_str()));
+}
+
+MxStringW UcciBestMoveLine(Move move, Move ponder, AnswerFlag flag) {
+  MxStringW line = MxStringW::FromAscii("bestmove ");
+  AppendMove(line, move);
+  if (ponder != NoMove) {
+    line.AppendAscii(" ponder ");
+    AppendMove(line, ponder);
+  }
+  if (flag == AnswerFlag::Draw) line.AppendAscii(" draw");
+  if (flag == AnswerFlag::Resign) line.AppendAscii(" resign");
+  return line;
+}
+
+// The search names no move to ponder on and never offers a draw.
+void UcciReporter::BestMove(MainSearch&, Move move, bool resign) {
+  channel.WriteLine(UcciBestMoveLine(move, NoMove, resign ? AnswerFlag::Resign : AnswerFlag::None));
+}
+
+void UcciReporter::NoBestMove(MainSearch&) { channel.WriteLine(MxStringW::FromAscii("nobestmove")); }
+
+ControllerWord UcciReporter::Listen() {
+  // Batch mode reads no command during a search; yet with the controller gone nothing could ever
+  // end an infinite or pondering search, so that alone stops it.
+  if (session.batch) return channel.ControllerGone() ? ControllerWord::Stop : ControllerWord::Nothing;
+  // The controller has gone: nothing will ever stop this search otherwise.
+  if (channel.AtEnd()) {
+    session.quitRequested = true;
+    return ControllerWord::Quit;
+  }
+  MxStringW line;
+  if (!channel.ReadLine(line)) return ControllerWord::Nothing;
+  ParseCommandLine(line, command);
+  switch (command.code) {
+    case CommandCode::IsReady:
+      channel.WriteLine(MxStringW(u"readyok"));
+      return ControllerWord::Other;
+    case CommandCode::Stop:
+      return ControllerWord::Stop;
+    case CommandCode::Quit:
+      session.quitRequested = true;
+      return ControllerWord::Quit;
+    case CommandCode::PonderHit:
+      if (command.ponderhitDraw) session.drawOffered = true;
+      return ControllerWord::PonderHit;
+    default:
+      return ControllerWord::Other;
+  }
+}
+
+}  // namespace zem

@@ -1,0 +1,31 @@
+#pragma once
+
+// What each option does to the engine, in one place: UCCI's and UCI's options and zemtool bench
+// call these, so that an option acts the same whichever way it is set. Only between searches.
+
+#include "search/main_search.h"
+#include "support/int_types.h"
+#include "support/wide_string.h"
+
+namespace zem {
+
+// The thread count, kept within 1 and the machine's hardware threads; the helper threads start
+// now rather than in the next search's time.
+void SetSearchThreads(MainSearch& search, i32 threads);
+// The table size: the largest power of two of MiB not above mb, at least 16 MiB, or less when
+// the memory cannot be had. False only when not even the smallest size could be had.
+bool SetHashSizeMegabytes(MainSearch& search, i32 mb);
+// The pruning level, clamped to PruningNone .. PruningLarge.
+void SetPruningLevel(MainSearch& search, i32 level);
+// Whether the book is asked before a search, and which file it is: the name made absolute
+// against the working directory when possible.
+void SetBookUse(MainSearch& search, bool use);
+void SetBookFile(MainSearch& search, const MxStringW& name);
+// Root lines ranked per iteration (1 to MaxMultiPv).
+void SetMultiPv(MainSearch& search, i32 lines);
+// The evaluation the search uses is chosen here too, once there is more than one.
+
+// A new game: generators reseeded from the tick count, table cleared, a new opening seeded.
+void StartNewGame(MainSearch& search);
+
+}  // namespace zem

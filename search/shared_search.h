@@ -1,0 +1,28 @@
+#pragma once
+
+// What every thread of a search reads: the options, the limits of the "go", the banned moves,
+// the transposition table, the clock and the flag that tells the helper threads to stop. The
+// main search owns it; between searches only the protocol changes it.
+
+#include <atomic>
+#include <vector>
+
+#include "search/engine_settings.h"
+#include "search/hash_table.h"
+#include "search/search_limits.h"
+#include "support/int_types.h"
+#include "support/stopwatch.h"
+
+namespace zem {
+
+struct SharedSearch {
+  EngineSettings settings;
+  SearchLimits limits;
+  std::vector<u32> bannedMoves;
+  HashTable hashTable;
+  MxStopwatch timer;  // started by the main search; the limits count from it
+  // Set when the main search has answered: each helper stops at its next input poll.
+  std::atomic<bool> helpersStop{false};
+};
+
+}  // namespace zem

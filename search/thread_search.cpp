@@ -1,0 +1,32 @@
+// The per-search state of one thread, and the poll every thread makes at its own intervals.
+#include "search/thread_search.h"
+
+#include <algorithm>
+
+#include "eval/evaluate.h"
+
+namespace zem {
+
+void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
+  thread.position.searchPly = 0;
+  std::fill(std::begin(thread.historyTable), std::end(thread.historyTable), 0);
+  for (auto& pair : thread.killers) pair[0] = pair[1] = NoMove;
+  std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
+  PrepareEvaluation(thread.position);
+  thread.mainNodes = 0;
+  thread.quiescenceNodes = 0;
+  thread.pollMask = pollMask;
+  thread.nextPollAt = u64{pollMask} + 1;
+  thread.stopRequested = 0;
+  thread.stableIterations = 0;
+  thread.plyLimit = 0;
+  thread.iterationDepth = 0;
+  thread.selDepth = 0;
+}
+
+bool PollInput(ThreadSearch& thread) {
+  thread.nextPollAt = (thread.mainNodes | thread.pollMask) + 1;
+  return thread.role.Poll(thread);
+}
+
+}  // namespace zem

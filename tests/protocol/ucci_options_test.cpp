@@ -1,0 +1,87 @@
+#include "protocol/ucci_options.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/tables.h"
+#include "protocol/engine_session.h"
+#include "protocol/text_channel.h"
+
+namespace zem {
+namespace {
+
+TEST(UcciOptionsTest, Defaults) {
+  const EngineSettings s;
+  EXPECT_TRUE(s.useBook);
+  EXPECT_EQ(s.pruningLevel, PruningLarge);
+  buildTables();
+  const auto session = std::make_unique<EngineSession>();
+  EXPECT_TRUE(session->useMillisec);
+  EXPECT_FALSE(session->quitRequested || session->search.ponder || session->drawOffered || session->batch);
+}
+
+// The values the "ucci" reply shows.
+struct Announced {
+  EngineSettings settings;
+  bool useMillisec = true;
+};
+
+// What AnnounceUcciOptions writes for each of the values in turn.
+std::string AnnouncedText(const std::vector<Announced>& each) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return "";
+  {
+    TextChannel channel;
+    if (!channel.Open(::open("/dev/null", O_RDONLY | O_CLOEXEC), out[1])) return "";
+    for (const Announced& a : each) AnnounceUcciOptions(channel, a.settings, a.useMillisec);
+  }
+  std::string text;
+  char bytes[1024];
+  ssize_t n;
+  while ((n = ::read(out[0], bytes, sizeof bytes)) > 0) text.append(bytes, std::size_t(n));
+  ::close(out[0]);
+  return text;
+}
+
+// The level in force leads the combo's values: an adapter that drops "default" takes the first.
+TEST(UcciOptionsTest, ThePruningComboListsItsDefaultFirst) {
+  const std::pair<i32, const char*> cases[] = {
+      {PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
+      {PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
+      {PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
+  };
+  for (const auto& [level, expected] : cases) {
+    Announced announced;
+    announced.settings.pruningLevel = level;
+    const std::string text = AnnouncedText({announced});
+    EXPECT_EQ(text.substr(text.rfind("option pruning")), expected) << level;
+  }
+}
+
+TEST(UcciOptionsTest, AnnouncedOptionLines) {
+  Announced announced;
+  announced.settings.bookPath = u"/w/zem.DAT";
+  Announced changed = announced;
+  changed.useMillisec = false;
+  changed.settings.useBook = false;
+  const std::string text = AnnouncedText({announced, changed});
+  const std::string tail =
+      "option bookfiles type string default /w/zem.DAT\n"
+      "option hashsize type spin min 0 max 1048576 default 0\n"
+      "option newgame type button\n"
+      "option pruning type combo var large var none var small var medium default large\n";
+  EXPECT_EQ(text,
+            "option usemillisec type check default true\n"
+            "option usebook type check default true\n" + tail +
+            "option usemillisec type check default false\n"
+            "option usebook type check default false\n" + tail);
+}
+
+}  // namespace
+}  // namespace zem
