@@ -7,8 +7,6 @@
 //   medium  the classical evaluation (Evaluate), with its palace, pin and mobility terms
 //   large   the network, or medium when the engine has none
 
-#include <string_view>
-
 #include "board/position.h"
 #include "support/int_types.h"
 
@@ -21,10 +19,18 @@ enum KnowledgeLevel : i32 {
   KnowledgeLarge = 3,
 };
 
+constexpr i32 KnowledgeLevelCount = 4;
 // Medium until a network has beaten the classical evaluation in games.
-constexpr KnowledgeLevel DefaultKnowledgeLevel = KnowledgeMedium;
+constexpr i32 DefaultKnowledgeLevel = KnowledgeMedium;
 
-constexpr std::string_view KnowledgeLevelNames[] = {"none", "small", "medium", "large"};
+constexpr i32 ClampKnowledgeLevel(i32 level) {
+  return level < KnowledgeNone ? KnowledgeNone : level > KnowledgeLarge ? KnowledgeLarge : level;
+}
+// The levels' names, as both protocols' options and the tools write them; a null ends the list
+// (the form a combo option's values take).
+constexpr const char16_t* KnowledgeLevelNames[KnowledgeLevelCount + 1] = {u"none", u"small", u"medium", u"large",
+                                                                          nullptr};
+constexpr const char16_t* KnowledgeLevelName(i32 level) { return KnowledgeLevelNames[ClampKnowledgeLevel(level)]; }
 
 // Fixed piece values of the material-only level, in the units of the piece tables (a rook is
 // worth about 200); by piece type: pawn, knight, cannon, rook, advisor, bishop, king.

@@ -67,6 +67,18 @@ void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names) {
   if (!names.empty()) SetBookFile(search, names.front());
 }
 
+std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command) {
+  if (command.code == CommandCode::SetKnowledge) {
+    SetKnowledgeLevel(search, command.knowledgeLevel);
+  } else if (command.code == CommandCode::SetEvalFile) {
+    std::string refusal;
+    if (!SetNetworkFile(search, command.evalFiles.empty() ? MxStringW() : command.evalFiles.front(), refusal)) {
+      return refusal;
+    }
+  }
+  return KnowledgeNotice(search.shared);
+}
+
 bool PrepareGo(EngineSession& session, const UcciCommand& command) {
   SearchLimits& limits = session.search.shared.limits;
   switch (command.code) {
@@ -124,6 +136,10 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetPruning:
       SetPruningLevel(search, command.pruningLevel);
+      break;
+    case CommandCode::SetKnowledge:
+    case CommandCode::SetEvalFile:
+      ApplyKnowledgeOption(search, command);
       break;
     case CommandCode::SetNewGame:
       StartNewGame(search);
