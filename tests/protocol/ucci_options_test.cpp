@@ -81,6 +81,13 @@ TEST(UcciOptionsTest, TheKnowledgeComboListsItsDefaultFirst) {
   }
 }
 
+TEST(UcciOptionsTest, TheNetworkFileInForceIsShown) {
+  Announced announced;
+  announced.settings.networkFile = u"/n/my net.nnue";
+  const std::string text = AnnouncedText({announced});
+  EXPECT_EQ(text.substr(text.rfind("option evalfile")), "option evalfile type string default /n/my net.nnue\n");
+}
+
 TEST(UcciOptionsTest, AnnouncedOptionLines) {
   Announced announced;
   announced.settings.bookPath = u"/w/zem.DAT";
