@@ -7,15 +7,15 @@ namespace zem {
 namespace {
 
 // The pieces of one group of a side, for loops over fixed piece numbers.
-inline int groupPiece(Side side, int base, int k) { return sidePieceBase(side) + base + k; }
+inline Piece groupPiece(Side side, i32 base, i32 k) { return static_cast<Piece>(sidePieceBase(side) + base + k); }
 
 // Some piece of `side` could capture on q; pieces on `ignored` do not count (-1 ignores none).
-bool defendedBy(const Position& pos, Side side, int q, int ignored) {
-  return anyMoverOnto(pos, side, q, true, true, [ignored](int from) { return from != ignored; });
+bool defendedBy(const Position& pos, Side side, Square q, i32 ignored) {
+  return anyMoverOnto(pos, side, q, true, true, [ignored](Square from) { return from != ignored; });
 }
 
 // The slide entry, of the rank or the file of `square`, for a line chosen by alongRank.
-inline const SlideSquares& slideOf(const Position& pos, int square, bool alongRank) {
+inline const SlideSquares& slideOf(const Position& pos, Square square, bool alongRank) {
   return alongRank ? rankSlideOf(square, pos.rankBits[rankOf(square)])
                    : fileSlideOf(square, pos.fileBits[fileOf(square)]);
 }
@@ -23,15 +23,15 @@ inline const SlideSquares& slideOf(const Position& pos, int square, bool alongRa
 }  // namespace
 
 bool Position::isValidMove(Move move) const {
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
   // Moves from outside (a book file) may name any square; only playing squares reach a make.
   if (!inBoard[from] || !inBoard[to]) return false;
   const Side s = side();
-  const int bit = ownPieceBit(s);
-  const int p = board[from];
+  const i32 bit = ownPieceBit(s);
+  const Piece p = board[from];
   if (!(p & bit) || (board[to] & bit)) return false;
-  const int i = p & 15;
+  const i32 i = p & 15;
   if (i >= KnightBase && i < CannonBase) return knightAttacks(*this, from, to);
   if (i >= CannonBase && i < AdvisorBase) {
     const SlideMasks* masks;
@@ -59,24 +59,24 @@ bool Position::isValidMove(Move move) const {
 }
 
 bool Position::isInCheck(Side s) const {
-  const int k = pieceSquare[kingPiece(s)];
+  const Square k = pieceSquare[kingPiece(s)];
   if (k == 0) return false;
   const Side o = opponentOf(s);
   if (kingsFace(*this, k, pieceSquare[kingPiece(o)])) return true;
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, RookBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, RookBase, j)];
     if (n != 0 && rookLineAttacks(*this, n, k)) return true;
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, CannonBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, CannonBase, j)];
     if (n != 0 && cannonLineAttacks(*this, n, k)) return true;
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, KnightBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, KnightBase, j)];
     if (n != 0 && knightAttacks(*this, n, k)) return true;
   }
   // A pawn beside a king in its palace has always crossed the river.
-  const int bit = ownPieceBit(o);
+  const i32 bit = ownPieceBit(o);
   return holdsPawnOf(*this, k - 1, bit) || holdsPawnOf(*this, k + 1, bit) ||
          holdsPawnOf(*this, k + forwardStep(s), bit);
 }
@@ -84,100 +84,100 @@ bool Position::isInCheck(Side s) const {
 void Position::collectCheckers(Side s, CheckInfo& info) const {
   info.checkerCount = 0;
   info.knightLeg[0] = info.knightLeg[1] = -1;
-  const int k = pieceSquare[kingPiece(s)];
+  const Square k = pieceSquare[kingPiece(s)];
   if (k == 0) return;
   const Side o = opponentOf(s);
   // At most eight checkers can exist: a pawn checks only from a square next to the king, and
   // each of those squares is the first piece of a line, so with three pawn checkers the rooks
   // have one line left. The guard only keeps a broken position from writing past the slots.
-  auto record = [&](int square) {
+  auto record = [&](Square square) {
     if (info.checkerCount < MaxCheckers) info.checkers[info.checkerCount++] = square;
   };
-  const int bit = ownPieceBit(o);
-  for (int square : {k - 1, k + 1, k + forwardStep(s)}) {
+  const i32 bit = ownPieceBit(o);
+  for (Square square : {k - 1, k + 1, k + forwardStep(s)}) {
     if (holdsPawnOf(*this, square, bit)) record(square);
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, KnightBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, KnightBase, j)];
     if (n != 0 && knightAttacks(*this, n, k)) {
       info.knightLeg[j] = n + knightLegOffset(k - n);
       record(n);
     }
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, RookBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, RookBase, j)];
     if (n != 0 && rookLineAttacks(*this, n, k)) record(n);
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, CannonBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, CannonBase, j)];
     if (n != 0 && cannonLineAttacks(*this, n, k)) record(n);
   }
 }
 
 Move Position::findKingCapture(Side s) const {
-  const int k = pieceSquare[kingPiece(s)];
+  const Square k = pieceSquare[kingPiece(s)];
   if (k == 0) return NoMove;
   const Side o = opponentOf(s);
-  const int otherKing = pieceSquare[kingPiece(o)];
+  const Square otherKing = pieceSquare[kingPiece(o)];
   if (kingsFace(*this, k, otherKing)) return squaresToMove(otherKing, k);
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, RookBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, RookBase, j)];
     if (n != 0 && rookLineAttacks(*this, n, k)) return squaresToMove(n, k);
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, CannonBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, CannonBase, j)];
     if (n != 0 && cannonLineAttacks(*this, n, k)) return squaresToMove(n, k);
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(o, KnightBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(o, KnightBase, j)];
     if (n != 0 && knightAttacks(*this, n, k)) return squaresToMove(n, k);
   }
-  const int bit = ownPieceBit(o);
-  for (int square : {k - 1, k + 1, k + forwardStep(s)}) {
+  const i32 bit = ownPieceBit(o);
+  for (Square square : {k - 1, k + 1, k + forwardStep(s)}) {
     if (holdsPawnOf(*this, square, bit)) return squaresToMove(square, k);
   }
   return NoMove;
 }
 
-bool Position::isDefendedBy(Side s, int square) const { return defendedBy(*this, s, square, -1); }
+bool Position::isDefendedBy(Side s, Square square) const { return defendedBy(*this, s, square, -1); }
 
-bool Position::isDefendedByIgnoring(Side s, int square, int ignoredSquare) const {
+bool Position::isDefendedByIgnoring(Side s, Square square, Square ignoredSquare) const {
   return defendedBy(*this, s, square, ignoredSquare);
 }
 
-bool Position::isAttackedBy(Side s, int q) const {
+bool Position::isAttackedBy(Side s, Square q) const {
   if (pieceSquare[kingPiece(opponentOf(s))] == 0) return false;
-  const int bit = ownPieceBit(s);
+  const i32 bit = ownPieceBit(s);
   if (holdsPawnOf(*this, q - 1, bit) || holdsPawnOf(*this, q + 1, bit) ||
       holdsPawnOf(*this, q - forwardStep(s), bit)) {
     return true;
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(s, KnightBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(s, KnightBase, j)];
     if (n != 0 && knightAttacks(*this, n, q)) return true;
   }
   // The king reaches along an open file as when the kings face.
   if (kingsFace(*this, q, pieceSquare[kingPiece(s)])) return true;
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(s, RookBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(s, RookBase, j)];
     if (n != 0 && n != q && rookLineAttacks(*this, n, q)) return true;
   }
-  for (int j = 0; j < 2; ++j) {
-    const int n = pieceSquare[groupPiece(s, CannonBase, j)];
+  for (i32 j = 0; j < 2; ++j) {
+    const Square n = pieceSquare[groupPiece(s, CannonBase, j)];
     if (n != 0 && n != q && cannonLineAttacks(*this, n, q)) return true;
   }
   return false;
 }
 
 PieceType Position::findChasedPiece(Move move) const {
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
   const Side victimSide = side();
-  const int victimBit = ownPieceBit(victimSide);
+  const i32 victimBit = ownPieceBit(victimSide);
   const PieceType moved = pieceTypeOf[board[to]];
   // The verdict on one square, NoPieceType when it holds no qualifying victim.
-  auto judge = [&](int square, bool knightChases, bool cannonChases) -> PieceType {
-    const int v = board[square];
+  auto judge = [&](Square square, bool knightChases, bool cannonChases) -> PieceType {
+    const Piece v = board[square];
     if (!(v & victimBit)) return NoPieceType;
     const PieceType t = pieceTypeOf[v];
     if (t == RookType) return moved == RookType ? NoPieceType : RookType;
@@ -189,7 +189,7 @@ PieceType Position::findChasedPiece(Move move) const {
     return NoPieceType;
   };
   if (moved == KnightType) {
-    for (int j = 0; knightMoves[to][j] != 0; ++j) {
+    for (i32 j = 0; knightMoves[to][j] != 0; ++j) {
       if (board[knightLegs[to][j]] != 0) continue;
       const PieceType r = judge(knightMoves[to][j], false, true);
       if (r != NoPieceType) return r;
@@ -204,7 +204,7 @@ PieceType Position::findChasedPiece(Move move) const {
     const u8 first = cannon ? line.secondPlus : line.firstPlus;
     const u8 second = cannon ? line.secondMinus : line.firstMinus;
     for (u8 coordinate : {first, second}) {
-      const int square = alongRank ? onRank(to, coordinate) : onFile(to, coordinate);
+      const Square square = alongRank ? onRank(to, coordinate) : onFile(to, coordinate);
       if (square == to) continue;
       const PieceType r = judge(square, true, !cannon);
       if (r != NoPieceType) return r;

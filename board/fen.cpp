@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "board/position.h"
 #include "board/tables.h"
@@ -20,18 +22,18 @@ constexpr PieceLetter pieceLetters[] = {
 };
 
 // By type: the first piece number within a side, the most pieces placed, the placement bit.
-constexpr int firstIndexOfType[7] = {PawnBase, KnightBase, CannonBase, RookBase, AdvisorBase, BishopBase, KingIndex};
-constexpr int maxCountOfType[7] = {5, 2, 2, 2, 2, 2, 1};
+constexpr i32 firstIndexOfType[7] = {PawnBase, KnightBase, CannonBase, RookBase, AdvisorBase, BishopBase, KingIndex};
+constexpr i32 maxCountOfType[7] = {5, 2, 2, 2, 2, 2, 1};
 constexpr u8 placementBitOfType[7] = {8, 1, 1, 1, 2, 4, 16};
 
 // Where each type may stand, drawn for black (red reads it through the half-turn): 1 knight,
 // cannon and rook anywhere; 2 advisor points; 4 bishop points; 8 pawn squares; 16 palace.
 constexpr std::array<u8, 256> placementMask = [] {
   std::array<u8, 256> t{};
-  for (int s = 0; s < 256; ++s) {
+  for (i32 s = 0; s < 256; ++s) {
     if (!inBoard[s]) continue;
-    const int r = rankOf(s);
-    const int f = fileOf(s);
+    const i32 r = rankOf(s);
+    const i32 f = fileOf(s);
     u8 bits = 1;
     if (r <= 5 && f >= 6 && f <= 8) bits |= 16;
     if ((r == 3 || r == 5) && (f == 6 || f == 8)) bits |= 2;
@@ -45,14 +47,19 @@ constexpr std::array<u8, 256> placementMask = [] {
   return t;
 }();
 
-bool mayStand(PieceKind kind, int square) {
-  const int type = kind % 7;
-  const int seen = kind >= 7 ? flipSquare(square) : square;
+bool mayStand(PieceKind kind, Square square) {
+  const i32 type = kind % 7;
+  const Square seen = kind >= 7 ? flipSquare(square) : square;
   return (placementMask[seen] & placementBitOfType[type]) != 0;
 }
 
-template <typename Char>
-void readFen(Position& pos, std::basic_string_view<Char> text) {
+// Why a character of the placement field placed no piece.
+enum class FenDrop { NotAPiece, PastTheRank, Unreachable, Surplus };
+
+// Reports each character of the placement field that placed no piece, with the square it
+// would have stood on.
+template <typename Char, typename Dropped>
+void readFen(Position& pos, std::basic_string_view<Char> text, const Dropped& dropped) {
   pos.sideToMove = Red;
   std::memset(pos.board, 0, sizeof pos.board);
   std::memset(pos.pieceSquare, 0, sizeof pos.pieceSquare);
@@ -64,10 +71,10 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
   pos.sideScore[0] = pos.sideScore[1] = 0;
   pos.reservedEval[0] = pos.reservedEval[1] = 0;
 
-  int placed[PieceKindCount] = {};
+  i32 placed[PieceKindCount] = {};
   bool filled[256] = {};
-  int rowBase = 48;
-  int file = 3;
+  i32 rowBase = 48;
+  i32 file = 3;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
     const Char c = text[i];
@@ -79,11 +86,14 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
       continue;
     }
     if (c >= Char('1') && c <= Char('9')) {
-      file += static_cast<int>(c - Char('0'));
+      file += static_cast<i32>(c - Char('0'));
       if (file > 11) file = 11;
       continue;
     }
-    if (file > 11) continue;
+    if (file > 11) {
+      dropped(FenDrop::PastTheRank, c, rowBase + 11);
+      continue;
+    }
     const PieceLetter* found = nullptr;
     for (const PieceLetter& l : pieceLetters) {
       if (c == Char(l.letter)) {
@@ -91,17 +101,25 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
         break;
       }
     }
-    if (found == nullptr) continue;
+    if (found == nullptr) {
+      dropped(FenDrop::NotAPiece, c, rowBase + file);
+      continue;
+    }
     const PieceKind kind = found->kind;
-    const int type = kind % 7;
+    const i32 type = kind % 7;
     if (placed[kind] < maxCountOfType[type]) {
-      const int piece = sidePieceBase(kind >= 7 ? Red : Black) + firstIndexOfType[type] + placed[kind];
-      const int square = rowBase + file;
+      const Piece piece = sidePieceBase(kind >= 7 ? Red : Black) + firstIndexOfType[type] + placed[kind];
+      const Square square = rowBase + file;
       if (mayStand(kind, square) && !filled[square]) {
         pos.placePiece(square, piece, false);
         filled[square] = true;
         ++placed[kind];
+      } else {
+        // A square filled twice: the clamped file of a rank that ran past nine squares.
+        dropped(filled[square] ? FenDrop::PastTheRank : FenDrop::Unreachable, c, square);
       }
+    } else {
+      dropped(FenDrop::Surplus, c, rowBase + file);
     }
     ++file;
   }
@@ -115,17 +133,67 @@ void readFen(Position& pos, std::basic_string_view<Char> text) {
   pos.startHistory();
 }
 
+template <typename Char>
+void readFen(Position& pos, std::basic_string_view<Char> text) {
+  readFen(pos, text, [](FenDrop, Char, i32) {});
+}
+
+// "e5": the square as move text names it.
+std::string squareText(i32 square) {
+  return {static_cast<char>('a' + fileOf(square) - FirstFile), static_cast<char>('0' + LastRank - rankOf(square))};
+}
+
+std::string dropText(FenDrop why, char32_t c, i32 square) {
+  const std::string letter = c >= 0x21 && c < 0x7f ? std::string(1, static_cast<char>(c)) : "?";
+  const std::string rank(1, static_cast<char>('0' + LastRank - rankOf(square)));
+  switch (why) {
+    case FenDrop::NotAPiece: return "'" + letter + "' is no piece letter";
+    case FenDrop::PastTheRank: return "rank " + rank + " has more than nine squares";
+    case FenDrop::Unreachable: return "'" + letter + "' on " + squareText(square) + " stands where it can never be";
+    case FenDrop::Surplus: return "'" + letter + "' on " + squareText(square) + " is one more than a side has";
+  }
+  return "";
+}
+
+// Kings on one file with nothing between them: the side to move could take a king.
+bool kingsFace(const Position& pos) {
+  const i32 red = pos.pieceSquare[kingPiece(Red)];
+  const i32 black = pos.pieceSquare[kingPiece(Black)];
+  if (red == 0 || black == 0 || fileOf(red) != fileOf(black)) return false;
+  for (i32 s = std::min(red, black) + 16; s < std::max(red, black); s += 16) {
+    if (pos.board[s] != 0) return false;
+  }
+  return true;
+}
+
+template <typename Char>
+std::string faultOf(std::basic_string_view<Char> text) {
+  auto scratch = std::make_unique<Position>();
+  std::string fault;
+  readFen(*scratch, text, [&fault](FenDrop why, Char c, i32 square) {
+    if (fault.empty()) fault = dropText(why, static_cast<char32_t>(c), square);
+  });
+  if (fault.empty() && kingsFace(*scratch)) {
+    fault = std::string("the kings face each other on file ") +
+            static_cast<char>('a' + fileOf(scratch->pieceSquare[kingPiece(Red)]) - FirstFile);
+  }
+  return fault;
+}
+
 }  // namespace
 
 void Position::loadFen(std::string_view text) { readFen(*this, text); }
 
+std::string fenFault(std::string_view text) { return faultOf(text); }
+std::string fenFault(std::u16string_view text) { return faultOf(text); }
+
 std::string fenOf(const Position& pos) {
   constexpr char letters[PieceKindCount + 1] = "pncrabkPNCRABK";
   std::string text;
-  for (int rank = FirstRank; rank <= LastRank; ++rank) {
-    int empty = 0;
-    for (int file = FirstFile; file <= LastFile; ++file) {
-      const int p = pos.board[squareAt(rank, file)];
+  for (i32 rank = FirstRank; rank <= LastRank; ++rank) {
+    i32 empty = 0;
+    for (i32 file = FirstFile; file <= LastFile; ++file) {
+      const Piece p = pos.board[squareAt(rank, file)];
       if (p == 0) {
         ++empty;
         continue;

@@ -6,7 +6,7 @@ namespace zem {
 
 namespace {
 
-constexpr int BlockSize = 256;
+constexpr i32 BlockSize = 256;
 
 // The scrambling mixes of the initialisation, one per word size.
 inline void mix32(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h) {
@@ -37,11 +37,11 @@ inline void mix64(u64& a, u64& b, u64& c, u64& d, u64& e, u64& f, u64& g, u64& h
 template <typename State, typename MixStep>
 void generate(State& s, MixStep mixStep) {
   using Word = decltype(State::a);
-  constexpr int byteShift = sizeof(Word) == 4 ? 2 : 3;  // memory words are picked by byte offset
+  constexpr i32 byteShift = sizeof(Word) == 4 ? 2 : 3;  // memory words are picked by byte offset
   Word a = s.a;
   Word b = s.b + (++s.c);
   Word* mm = s.memory;
-  for (int i = 0; i < BlockSize; ++i) {
+  for (i32 i = 0; i < BlockSize; ++i) {
     const Word x = mm[i];
     a = mixStep(a, i & 3) + mm[(i + BlockSize / 2) & (BlockSize - 1)];
     const Word y = mm[(x >> byteShift) & (BlockSize - 1)] + a + b;
@@ -54,7 +54,7 @@ void generate(State& s, MixStep mixStep) {
 }
 
 void generate32(IsaacState& s) {
-  generate(s, [](u32 a, int k) {
+  generate(s, [](u32 a, i32 k) {
     switch (k) {
       case 0: return a ^ (a << 13);
       case 1: return a ^ (a >> 6);
@@ -65,7 +65,7 @@ void generate32(IsaacState& s) {
 }
 
 void generate64(Isaac64State& s) {
-  generate(s, [](u64 a, int k) {
+  generate(s, [](u64 a, i32 k) {
     switch (k) {
       case 0: return ~(a ^ (a << 21));
       case 1: return a ^ (a >> 5);
@@ -84,13 +84,13 @@ void initialise(State& s, decltype(State::a) golden, Mix mix, Generate generate)
   s.a = s.b = s.c = 0;
   Word w[8];
   for (Word& v : w) v = golden;
-  for (int i = 0; i < 4; ++i) mix(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-  for (int pass = 0; pass < 2; ++pass) {
+  for (i32 i = 0; i < 4; ++i) mix(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+  for (i32 pass = 0; pass < 2; ++pass) {
     const Word* source = pass == 0 ? s.results : s.memory;
-    for (int i = 0; i < BlockSize; i += 8) {
-      for (int j = 0; j < 8; ++j) w[j] += source[i + j];
+    for (i32 i = 0; i < BlockSize; i += 8) {
+      for (i32 j = 0; j < 8; ++j) w[j] += source[i + j];
       mix(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-      for (int j = 0; j < 8; ++j) s.memory[i + j] = w[j];
+      for (i32 j = 0; j < 8; ++j) s.memory[i + j] = w[j];
     }
   }
   generate(s);

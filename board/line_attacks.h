@@ -8,38 +8,38 @@
 
 namespace zem {
 
-inline bool sameFile(int a, int b) { return ((a ^ b) & 15) == 0; }
-inline bool sameRank(int a, int b) { return ((a ^ b) & 0xF0) == 0; }
+inline bool sameFile(Square a, Square b) { return ((a ^ b) & 15) == 0; }
+inline bool sameRank(Square a, Square b) { return ((a ^ b) & 0xF0) == 0; }
 
 // The knight on n attacks k: a knight step whose leg square is empty.
-inline bool knightAttacks(const Position& pos, int n, int k) {
-  const int leg = n + knightLegOffset(k - n);
-  return leg != n && pos.board[leg] == 0;
+inline bool knightAttacks(const Position& pos, Square n, Square k) {
+  const i32 legOffset = knightLegOffset(k - n);
+  return legOffset != 0 && pos.board[n + legOffset] == 0;
 }
 
 // The first occupied square from k in some direction along their common line is n.
-inline bool rookLineAttacks(const Position& pos, int n, int k) {
+inline bool rookLineAttacks(const Position& pos, Square n, Square k) {
   if (sameFile(n, k)) return (fileMaskOf(k, pos.fileBits[fileOf(k)]).rookCaptureMask & squareFileBit[n]) != 0;
   if (sameRank(n, k)) return (rankMaskOf(k, pos.rankBits[rankOf(k)]).rookCaptureMask & squareRankBit[n]) != 0;
   return false;
 }
 
 // Exactly one piece stands between n and k on their common line.
-inline bool cannonLineAttacks(const Position& pos, int n, int k) {
+inline bool cannonLineAttacks(const Position& pos, Square n, Square k) {
   if (sameFile(n, k)) return (fileMaskOf(k, pos.fileBits[fileOf(k)]).cannonCaptureMask & squareFileBit[n]) != 0;
   if (sameRank(n, k)) return (rankMaskOf(k, pos.rankBits[rankOf(k)]).cannonCaptureMask & squareRankBit[n]) != 0;
   return false;
 }
 
 // The two kings stand on one file with nothing between them.
-inline bool kingsFace(const Position& pos, int k, int otherKing) {
+inline bool kingsFace(const Position& pos, Square k, Square otherKing) {
   return otherKing != 0 && sameFile(k, otherKing) &&
          (fileMaskOf(k, pos.fileBits[fileOf(k)]).rookCaptureMask & squareFileBit[otherKing]) != 0;
 }
 
 // The square holds a pawn of the side whose own-piece bit is bit.
-inline bool holdsPawnOf(const Position& pos, int square, int bit) {
-  const int p = pos.board[square];
+inline bool holdsPawnOf(const Position& pos, Square square, i32 bit) {
+  const Piece p = pos.board[square];
   return (p & bit) != 0 && (p & 15) < KnightBase;
 }
 
@@ -47,38 +47,38 @@ inline bool holdsPawnOf(const Position& pos, int square, int bit) {
 // call returns true (then so does this). A capture (capturing) lets a cannon jump a screen, a
 // quiet move only slide; the king's step counts only with withKing.
 template <typename Visit>
-bool anyMoverOnto(const Position& pos, Side s, int q, bool capturing, bool withKing, Visit visit) {
-  const int bit = ownPieceBit(s);
-  const int base = sidePieceBase(s);
+bool anyMoverOnto(const Position& pos, Side s, Square q, bool capturing, bool withKing, Visit visit) {
+  const i32 bit = ownPieceBit(s);
+  const i32 base = sidePieceBase(s);
   if (isAcrossRiver(q, s)) {
     if (holdsPawnOf(pos, q - 1, bit) && visit(q - 1)) return true;
     if (holdsPawnOf(pos, q + 1, bit) && visit(q + 1)) return true;
   } else {
     if (inPalace[q]) {
-      const int king = pos.pieceSquare[base + KingIndex];
+      const Square king = pos.pieceSquare[base + KingIndex];
       if (withKing && king != 0 && moveSpan(q - king) == 1 && visit(king)) return true;
-      for (int k = 0; k < 2; ++k) {
-        const int n = pos.pieceSquare[base + AdvisorBase + k];
+      for (i32 k = 0; k < 2; ++k) {
+        const Square n = pos.pieceSquare[base + AdvisorBase + k];
         if (n != 0 && moveSpan(q - n) == 2 && visit(n)) return true;
       }
     }
-    for (int k = 0; k < 2; ++k) {
-      const int n = pos.pieceSquare[base + BishopBase + k];
+    for (i32 k = 0; k < 2; ++k) {
+      const Square n = pos.pieceSquare[base + BishopBase + k];
       if (n != 0 && moveSpan(q - n) == 3 && pos.board[(n + q) / 2] == 0 && visit(n)) return true;
     }
   }
-  const int behind = q - forwardStep(s);
+  const Square behind = q - forwardStep(s);
   if (holdsPawnOf(pos, behind, bit) && visit(behind)) return true;
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[base + KnightBase + k];
+  for (i32 k = 0; k < 2; ++k) {
+    const Square n = pos.pieceSquare[base + KnightBase + k];
     if (n != 0 && knightAttacks(pos, n, q) && visit(n)) return true;
   }
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[base + RookBase + k];
+  for (i32 k = 0; k < 2; ++k) {
+    const Square n = pos.pieceSquare[base + RookBase + k];
     if (n != 0 && n != q && rookLineAttacks(pos, n, q) && visit(n)) return true;
   }
-  for (int k = 0; k < 2; ++k) {
-    const int n = pos.pieceSquare[base + CannonBase + k];
+  for (i32 k = 0; k < 2; ++k) {
+    const Square n = pos.pieceSquare[base + CannonBase + k];
     if (n == 0 || n == q) continue;
     if ((capturing ? cannonLineAttacks(pos, n, q) : rookLineAttacks(pos, n, q)) && visit(n)) return true;
   }

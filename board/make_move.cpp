@@ -6,14 +6,14 @@ namespace zem {
 
 namespace {
 
-inline u32 materialBit(int piece, int square) { return 1u << pieceBitIndex[piece][square]; }
+inline u32 materialBit(Piece piece, Square square) { return 1u << pieceBitIndex[piece][square]; }
 
-inline void toggleOccupancy(Position& pos, int square) {
+inline void toggleOccupancy(Position& pos, Square square) {
   pos.rankBits[rankOf(square)] ^= squareRankBit[square];
   pos.fileBits[fileOf(square)] ^= squareFileBit[square];
 }
 
-inline void toggleKeys(Position& pos, int kind, int square) {
+inline void toggleKeys(Position& pos, PieceKind kind, Square square) {
   pos.key ^= pieceKey(kind, square);
   pos.lock[0] ^= pieceLock(kind, square, 0);
   pos.lock[1] ^= pieceLock(kind, square, 1);
@@ -27,10 +27,10 @@ inline void toggleSideKeys(Position& pos) {
 
 // What the attack tests read of a move of piece p from `from` to `to` capturing c (0 for
 // none): the board, the piece squares and the line masks; keys, material and scores aside.
-inline void moveOnBoard(Position& pos, int from, int to, int p, int c) {
+inline void moveOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
   pos.board[from] = 0;
-  pos.board[to] = static_cast<u8>(p);
-  pos.pieceSquare[p] = static_cast<u8>(to);
+  pos.board[to] = p;
+  pos.pieceSquare[p] = to;
   if (c != 0) {
     pos.pieceSquare[c] = 0;
   } else {
@@ -39,12 +39,12 @@ inline void moveOnBoard(Position& pos, int from, int to, int p, int c) {
   toggleOccupancy(pos, from);
 }
 
-inline void takeBackOnBoard(Position& pos, int from, int to, int p, int c) {
-  pos.board[from] = static_cast<u8>(p);
-  pos.board[to] = static_cast<u8>(c);
-  pos.pieceSquare[p] = static_cast<u8>(from);
+inline void takeBackOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
+  pos.board[from] = p;
+  pos.board[to] = c;
+  pos.pieceSquare[p] = from;
   if (c != 0) {
-    pos.pieceSquare[c] = static_cast<u8>(to);
+    pos.pieceSquare[c] = to;
   } else {
     toggleOccupancy(pos, to);
   }
@@ -83,8 +83,8 @@ inline void releaseRepetitionSlot(Position& pos, u32 index) {
 // impossible. When the king is not attacked now, a move changes line occupancy only on the
 // from and to squares and knight legs only on the king's diagonal neighbours, so a move
 // touching neither the king's rank and file nor those neighbours cannot expose it.
-inline bool mayExposeKing(const Position& pos, Side s, int piece, int from, int to) {
-  const int k = pos.pieceSquare[kingPiece(s)];
+inline bool mayExposeKing(const Position& pos, Side s, Piece piece, Square from, Square to) {
+  const Square k = pos.pieceSquare[kingPiece(s)];
   if (k == 0) return false;
   if (piece == kingPiece(s) || pos.lastEntry().status == StatusCheck) return true;
   if (kingsFace(pos, k, pos.pieceSquare[kingPiece(opponentOf(s))])) return true;
@@ -99,20 +99,20 @@ bool makeMoveImpl(Position& pos, Move move) {
   HistoryEntry& e = pos.history[pos.historyCount];
   saveState(pos, e);
 
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  const int p = pos.board[from];
-  const int c = pos.board[to];
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
+  const Piece p = pos.board[from];
+  const Piece c = pos.board[to];
   // An empty from square would index the side tables with -1; refuse it like a full history.
   if (p == 0) return false;
   const Side s = pieceSideOf[p];
-  const int kind = pieceKindOf[p];
+  const PieceKind kind = pieceKindOf[p];
   const u32 moverBits = materialBit(p, from) ^ materialBit(p, to);
   const bool testMover = checkMover && mayExposeKing(pos, s, p, from, to);
 
   pos.materialBits[s] ^= moverBits;
   if (c != 0) {
-    const int ck = pieceKindOf[c];
+    const PieceKind ck = pieceKindOf[c];
     const Side cs = pieceSideOf[c];
     pos.materialBits[cs] ^= materialBit(c, to);
     pos.sideScore[cs] -= pos.pieceSquareTable[ck][to];
@@ -135,7 +135,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   toggleSideKeys(pos);
   noteRepetitionSlot(pos, e.savedKey, pos.historyCount);
   e.move = move;
-  e.moved = static_cast<u8>(p);
+  e.moved = p;
   CheckInfo& info = pos.checkInfo[pos.historyCount];
   pos.collectCheckers(pos.side(), info);
   if (info.checkerCount > 0) {
@@ -145,7 +145,7 @@ bool makeMoveImpl(Position& pos, Move move) {
   } else {
     e.status = StatusNone;
   }
-  e.captured = static_cast<u8>(c);
+  e.captured = c;
   ++pos.historyCount;
   ++pos.searchPly;
   return true;
@@ -153,17 +153,17 @@ bool makeMoveImpl(Position& pos, Move move) {
 
 }  // namespace
 
-void Position::placePiece(int square, int piece, bool remove) {
+void Position::placePiece(Square square, Piece piece, bool remove) {
   if (remove) {
     board[square] = 0;
     pieceSquare[piece] = 0;
   } else {
-    board[square] = static_cast<u8>(piece);
-    pieceSquare[piece] = static_cast<u8>(square);
+    board[square] = piece;
+    pieceSquare[piece] = square;
   }
   toggleOccupancy(*this, square);
   const Side s = pieceSideOf[piece];
-  const int kind = pieceKindOf[piece];
+  const PieceKind kind = pieceKindOf[piece];
   materialBits[s] ^= materialBit(piece, square);
   sideScore[s] += remove ? -pieceSquareTable[kind][square] : pieceSquareTable[kind][square];
   toggleKeys(*this, kind, square);
@@ -172,10 +172,10 @@ void Position::placePiece(int square, int piece, bool remove) {
 bool Position::makeMove(Move move) { return makeMoveImpl<true>(*this, move); }
 
 bool Position::keepsKingSafe(Move move) {
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  const int p = board[from];
-  const int c = board[to];
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
+  const Piece p = board[from];
+  const Piece c = board[to];
   const Side s = pieceSideOf[p];
   if (!mayExposeKing(*this, s, p, from, to)) return true;
   moveOnBoard(*this, from, to, p, c);
@@ -186,9 +186,9 @@ bool Position::keepsKingSafe(Move move) {
 
 QuietProbe Position::probeQuietMove(Move move) {
   if (historyCount >= MaxHistory) return QuietProbe::Refused;
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  const int p = board[from];
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
+  const Piece p = board[from];
   if (p == 0) return QuietProbe::Refused;
   const Side s = pieceSideOf[p];
   const bool testMover = mayExposeKing(*this, s, p, from, to);
@@ -206,10 +206,10 @@ void Position::unmakeMove() {
   --historyCount;
   --searchPly;
   const HistoryEntry& e = history[historyCount];
-  const int from = fromSquare(e.move);
-  const int to = toSquare(e.move);
-  const int c = e.captured;
-  const int p = board[to];
+  const Square from = fromSquare(e.move);
+  const Square to = toSquare(e.move);
+  const Piece c = e.captured;
+  const Piece p = board[to];
   takeBackOnBoard(*this, from, to, p, c);
   materialBits[pieceSideOf[p]] ^= materialBit(p, to) ^ materialBit(p, from);
   if (c != 0) materialBits[pieceSideOf[c]] ^= materialBit(c, to);
@@ -254,11 +254,11 @@ void Position::mirrorPosition() {
   for (u32 i = 1; i < n; ++i) unmakeMove();
 
   u8 oldSquare[48] = {};
-  for (int p = 16; p < 48; ++p) {
+  for (i32 p = 16; p < 48; ++p) {
     oldSquare[p] = pieceSquare[p];
     if (oldSquare[p] != 0) placePiece(oldSquare[p], p, true);
   }
-  for (int p = 16; p < 48; ++p) {
+  for (i32 p = 16; p < 48; ++p) {
     if (oldSquare[p] != 0) placePiece(mirrorSquare[oldSquare[p]], p, false);
   }
   startHistory();
@@ -266,12 +266,12 @@ void Position::mirrorPosition() {
   for (u32 i = 1; i < n; ++i) makeMove(mirrorMove(moves[i]));
 }
 
-int Position::repetitionStatus(int count) const {
+i32 Position::repetitionStatus(i32 count) const {
   if (repetitionPly[key & (RepetitionSlots - 1)] == 0) return 0;
-  int ownMinimum = StatusCheck;
-  int opponentMinimum = StatusCheck;
+  i32 ownMinimum = StatusCheck;
+  i32 opponentMinimum = StatusCheck;
   bool ownMove = false;  // the last entry was made by the side not to move
-  for (int i = static_cast<int>(historyCount) - 1; i >= 0; --i, ownMove = !ownMove) {
+  for (i32 i = static_cast<i32>(historyCount) - 1; i >= 0; --i, ownMove = !ownMove) {
     const HistoryEntry& e = history[i];
     // A capture or a null move cuts the line: nothing before it can repeat.
     if (e.move == NoMove || e.captured != 0) return 0;

@@ -13,16 +13,16 @@ namespace {
 struct MoveWriter {
   const Position& pos;
   MoveEntry* list;
-  int count = 0;
+  i32 count = 0;
 
-  void quiet(int from, int to) { list[count++] = {squaresToMove(from, to), 0}; }
-  void capture(int from, int to) {
+  void quiet(Square from, Square to) { list[count++] = {squaresToMove(from, to), 0}; }
+  void capture(Square from, Square to) {
     const Move m = squaresToMove(from, to);
     list[count++] = {m, CaptureOrderScore(pos, m)};
   }
   // A target that may hold anything: own pieces are skipped, captures scored.
-  void any(int from, int to, int ownBit) {
-    const int t = pos.board[to];
+  void any(Square from, Square to, i32 ownBit) {
+    const Piece t = pos.board[to];
     if (t == 0) {
       quiet(from, to);
     } else if (!(t & ownBit)) {
@@ -33,44 +33,44 @@ struct MoveWriter {
 
 // Generation order of the pieces within a side: king, advisors, bishops, knights, rooks,
 // cannons, pawns.
-constexpr int kingIndex = KingIndex;
-constexpr int advisorIndexes[2] = {AdvisorBase, AdvisorBase + 1};
-constexpr int bishopIndexes[2] = {BishopBase, BishopBase + 1};
-constexpr int knightIndexes[2] = {KnightBase, KnightBase + 1};
-constexpr int rookIndexes[2] = {RookBase, RookBase + 1};
-constexpr int cannonIndexes[2] = {CannonBase, CannonBase + 1};
-constexpr int pawnIndexes[5] = {PawnBase, PawnBase + 1, PawnBase + 2, PawnBase + 3, PawnBase + 4};
+constexpr i32 kingIndex = KingIndex;
+constexpr i32 advisorIndexes[2] = {AdvisorBase, AdvisorBase + 1};
+constexpr i32 bishopIndexes[2] = {BishopBase, BishopBase + 1};
+constexpr i32 knightIndexes[2] = {KnightBase, KnightBase + 1};
+constexpr i32 rookIndexes[2] = {RookBase, RookBase + 1};
+constexpr i32 cannonIndexes[2] = {CannonBase, CannonBase + 1};
+constexpr i32 pawnIndexes[5] = {PawnBase, PawnBase + 1, PawnBase + 2, PawnBase + 3, PawnBase + 4};
 
-inline int squareOf(const Position& pos, Side side, int index) {
+inline Square squareOf(const Position& pos, Side side, i32 index) {
   return pos.pieceSquare[sidePieceBase(side) + index];
 }
 
 // Captures of a rook (first occupied square) or cannon (second) along both lines.
-void sliderCaptures(MoveWriter& w, int from, bool cannon, int opponentBit) {
+void sliderCaptures(MoveWriter& w, Square from, bool cannon, i32 opponentBit) {
   const Position& pos = w.pos;
   const SlideSquares& r = rankSlideOf(from, pos.rankBits[rankOf(from)]);
   const SlideSquares& f = fileSlideOf(from, pos.fileBits[fileOf(from)]);
-  const int targets[4] = {onRank(from, cannon ? r.secondPlus : r.firstPlus),
+  const Square targets[4] = {onRank(from, cannon ? r.secondPlus : r.firstPlus),
                           onRank(from, cannon ? r.secondMinus : r.firstMinus),
                           onFile(from, cannon ? f.secondPlus : f.firstPlus),
                           onFile(from, cannon ? f.secondMinus : f.firstMinus)};
-  for (int to : targets) {
+  for (Square to : targets) {
     if (to != from && (pos.board[to] & opponentBit)) w.capture(from, to);
   }
 }
 
 // Quiet slides along the rank, farthest square first on each side, if alongRank; along the
 // file otherwise.
-void sliderQuietLine(MoveWriter& w, int from, bool alongRank) {
+void sliderQuietLine(MoveWriter& w, Square from, bool alongRank) {
   const Position& pos = w.pos;
   if (alongRank) {
     const SlideSquares& r = rankSlideOf(from, pos.rankBits[rankOf(from)]);
-    for (int to = onRank(from, r.farEmptyPlus); to > from; --to) w.quiet(from, to);
-    for (int to = onRank(from, r.farEmptyMinus); to < from; ++to) w.quiet(from, to);
+    for (Square to = onRank(from, r.farEmptyPlus); to > from; --to) w.quiet(from, to);
+    for (Square to = onRank(from, r.farEmptyMinus); to < from; ++to) w.quiet(from, to);
   } else {
     const SlideSquares& f = fileSlideOf(from, pos.fileBits[fileOf(from)]);
-    for (int to = onFile(from, f.farEmptyPlus); to > from; to -= 16) w.quiet(from, to);
-    for (int to = onFile(from, f.farEmptyMinus); to < from; to += 16) w.quiet(from, to);
+    for (Square to = onFile(from, f.farEmptyPlus); to > from; to -= 16) w.quiet(from, to);
+    for (Square to = onFile(from, f.farEmptyMinus); to < from; to += 16) w.quiet(from, to);
   }
 }
 
@@ -78,7 +78,7 @@ void sliderQuietLine(MoveWriter& w, int from, bool alongRank) {
 // target when the piece has one (bishop eye, knight leg).
 template <typename Emit>
 void stepTargets(const u8* targets, const u8* blockers, const Position& pos, Emit emit) {
-  for (int j = 0; targets[j] != 0; ++j) {
+  for (i32 j = 0; targets[j] != 0; ++j) {
     if (blockers != nullptr && pos.board[blockers[j]] != 0) continue;
     emit(targets[j]);
   }
@@ -86,13 +86,13 @@ void stepTargets(const u8* targets, const u8* blockers, const Position& pos, Emi
 
 // Every capture, or every quiet move, of the side to move in generation order.
 template <bool captures>
-int generateByPiece(const Position& pos, MoveEntry* list) {
+i32 generateByPiece(const Position& pos, MoveEntry* list) {
   MoveWriter w{pos, list};
   const Side s = pos.side();
-  const int opponentBit = opponentPieceBit(s);
-  auto emitter = [&](int from) {
-    return [&w, &pos, from, opponentBit](int to) {
-      const int t = pos.board[to];
+  const i32 opponentBit = opponentPieceBit(s);
+  auto emitter = [&](Square from) {
+    return [&w, &pos, from, opponentBit](Square to) {
+      const Piece t = pos.board[to];
       if (captures) {
         if (t & opponentBit) w.capture(from, to);
       } else if (t == 0) {
@@ -100,20 +100,20 @@ int generateByPiece(const Position& pos, MoveEntry* list) {
       }
     };
   };
-  if (const int k = squareOf(pos, s, kingIndex)) stepTargets(kingMoves[k], nullptr, pos, emitter(k));
-  for (int i : advisorIndexes) {
-    if (const int n = squareOf(pos, s, i)) stepTargets(advisorMoves[n], nullptr, pos, emitter(n));
+  if (const Square k = squareOf(pos, s, kingIndex)) stepTargets(kingMoves[k], nullptr, pos, emitter(k));
+  for (i32 i : advisorIndexes) {
+    if (const Square n = squareOf(pos, s, i)) stepTargets(advisorMoves[n], nullptr, pos, emitter(n));
   }
-  for (int i : bishopIndexes) {
-    if (const int n = squareOf(pos, s, i)) stepTargets(bishopMoves[n], bishopEyes[n], pos, emitter(n));
+  for (i32 i : bishopIndexes) {
+    if (const Square n = squareOf(pos, s, i)) stepTargets(bishopMoves[n], bishopEyes[n], pos, emitter(n));
   }
-  for (int i : knightIndexes) {
-    if (const int n = squareOf(pos, s, i)) stepTargets(knightMoves[n], knightLegs[n], pos, emitter(n));
+  for (i32 i : knightIndexes) {
+    if (const Square n = squareOf(pos, s, i)) stepTargets(knightMoves[n], knightLegs[n], pos, emitter(n));
   }
-  for (int group = 0; group < 2; ++group) {
+  for (i32 group = 0; group < 2; ++group) {
     const bool cannon = group == 1;
-    for (int i : cannon ? cannonIndexes : rookIndexes) {
-      const int n = squareOf(pos, s, i);
+    for (i32 i : cannon ? cannonIndexes : rookIndexes) {
+      const Square n = squareOf(pos, s, i);
       if (n == 0) continue;
       if (captures) {
         sliderCaptures(w, n, cannon, opponentBit);
@@ -123,8 +123,8 @@ int generateByPiece(const Position& pos, MoveEntry* list) {
       }
     }
   }
-  for (int i : pawnIndexes) {
-    if (const int n = squareOf(pos, s, i)) stepTargets(pawnMoves[s][n], nullptr, pos, emitter(n));
+  for (i32 i : pawnIndexes) {
+    if (const Square n = squareOf(pos, s, i)) stepTargets(pawnMoves[s][n], nullptr, pos, emitter(n));
   }
   return w.count;
 }
@@ -132,8 +132,8 @@ int generateByPiece(const Position& pos, MoveEntry* list) {
 // ---- Evasions ----
 
 // The non-king moves of side s onto q: captures (q holds an opponent piece) or blocks (q empty).
-void movesOnto(MoveWriter& w, Side s, int q, bool capturing) {
-  anyMoverOnto(w.pos, s, q, capturing, false, [&](int from) {
+void movesOnto(MoveWriter& w, Side s, Square q, bool capturing) {
+  anyMoverOnto(w.pos, s, q, capturing, false, [&](Square from) {
     if (capturing) {
       w.capture(from, q);
     } else {
@@ -144,76 +144,76 @@ void movesOnto(MoveWriter& w, Side s, int q, bool capturing) {
 }
 
 // Non-king moves of side s onto the empty squares low..high of one file or one rank.
-void interpositions(MoveWriter& w, Side s, int low, int high, bool alongRank) {
+void interpositions(MoveWriter& w, Side s, Square low, Square high, bool alongRank) {
   if (low > high) return;
   const Position& pos = w.pos;
-  auto inSegment = [&](int t) {
+  auto inSegment = [&](Square t) {
     return alongRank ? sameRank(t, low) && t >= low && t <= high
                      : sameFile(t, low) && t >= low && t <= high;
   };
   // Rooks and cannons slide across the line onto it: along their rank onto a file segment,
   // along their file onto a rank segment.
-  for (int group = 0; group < 2; ++group) {
-    for (int i : group == 0 ? rookIndexes : cannonIndexes) {
-      const int n = squareOf(pos, s, i);
+  for (i32 group = 0; group < 2; ++group) {
+    for (i32 i : group == 0 ? rookIndexes : cannonIndexes) {
+      const Square n = squareOf(pos, s, i);
       if (n == 0) continue;
       if (alongRank) {
         if (fileOf(n) < fileOf(low) || fileOf(n) > fileOf(high)) continue;
-        const int t = (low & 0xF0) + fileOf(n);
+        const Square t = (low & 0xF0) + fileOf(n);
         if (fileMaskOf(t, pos.fileBits[fileOf(t)]).rookCaptureMask & squareFileBit[n]) w.quiet(n, t);
       } else {
         if (rankOf(n) < rankOf(low) || rankOf(n) > rankOf(high)) continue;
-        const int t = (n & 0xF0) + fileOf(low);
+        const Square t = (n & 0xF0) + fileOf(low);
         if (rankMaskOf(t, pos.rankBits[rankOf(t)]).rookCaptureMask & squareRankBit[n]) w.quiet(n, t);
       }
     }
   }
-  for (int i : pawnIndexes) {
-    const int n = squareOf(pos, s, i);
+  for (i32 i : pawnIndexes) {
+    const Square n = squareOf(pos, s, i);
     if (n == 0) continue;
     if (alongRank) {
-      const int t = n + forwardStep(s);
+      const Square t = n + forwardStep(s);
       if (inSegment(t)) w.quiet(n, t);
     } else if (isAcrossRiver(n, s)) {
       if (inSegment(n + 1)) w.quiet(n, n + 1);
       if (inSegment(n - 1)) w.quiet(n, n - 1);
     }
   }
-  auto listTargets = [&](int n, const u8* targets, const u8* blockers) {
-    stepTargets(targets, blockers, pos, [&](int t) {
+  auto listTargets = [&](Square n, const u8* targets, const u8* blockers) {
+    stepTargets(targets, blockers, pos, [&](Square t) {
       if (inSegment(t)) w.quiet(n, t);
     });
   };
-  for (int i : advisorIndexes) {
-    if (const int n = squareOf(pos, s, i)) listTargets(n, advisorMoves[n], nullptr);
+  for (i32 i : advisorIndexes) {
+    if (const Square n = squareOf(pos, s, i)) listTargets(n, advisorMoves[n], nullptr);
   }
-  for (int i : bishopIndexes) {
-    if (const int n = squareOf(pos, s, i)) listTargets(n, bishopMoves[n], bishopEyes[n]);
+  for (i32 i : bishopIndexes) {
+    if (const Square n = squareOf(pos, s, i)) listTargets(n, bishopMoves[n], bishopEyes[n]);
   }
-  for (int i : knightIndexes) {
-    if (const int n = squareOf(pos, s, i)) listTargets(n, knightMoves[n], knightLegs[n]);
+  for (i32 i : knightIndexes) {
+    if (const Square n = squareOf(pos, s, i)) listTargets(n, knightMoves[n], knightLegs[n]);
   }
 }
 
 // Interpositions on the squares strictly between a and b (none when they are adjacent).
-void between(MoveWriter& w, Side s, int a, int b, bool alongRank) {
-  const int step = alongRank ? 1 : 16;
+void between(MoveWriter& w, Side s, Square a, Square b, bool alongRank) {
+  const i32 step = alongRank ? 1 : 16;
   interpositions(w, s, std::min(a, b) + step, std::max(a, b) - step, alongRank);
 }
 
 // The moves of the own piece on q that leave the checking line (a rank if alongRank).
-void screenMovesAway(MoveWriter& w, int q, bool alongRank) {
+void screenMovesAway(MoveWriter& w, Square q, bool alongRank) {
   const Position& pos = w.pos;
-  const int p = pos.board[q];
+  const Piece p = pos.board[q];
   const Side s = pieceSideOf[p];
-  const int ownBit = ownPieceBit(s);
-  const int opponentBit = opponentPieceBit(s);
+  const i32 ownBit = ownPieceBit(s);
+  const i32 opponentBit = opponentPieceBit(s);
   const PieceType type = pieceTypeOf[p];
-  auto anyTarget = [&](int t) { w.any(q, t, ownBit); };
+  auto anyTarget = [&](Square t) { w.any(q, t, ownBit); };
   switch (type) {
     case PawnType:
-      for (int j = 0; pawnMoves[s][q][j] != 0; ++j) {
-        const int t = pawnMoves[s][q][j];
+      for (i32 j = 0; pawnMoves[s][q][j] != 0; ++j) {
+        const Square t = pawnMoves[s][q][j];
         const bool forward = t == q + forwardStep(s);
         if (forward == alongRank) anyTarget(t);
       }
@@ -232,13 +232,13 @@ void screenMovesAway(MoveWriter& w, int q, bool alongRank) {
       if (alongRank) {
         const SlideSquares& f = fileSlideOf(q, pos.fileBits[fileOf(q)]);
         for (u8 c : {f.firstPlus, f.firstMinus}) {
-          const int t = onFile(q, c);
+          const Square t = onFile(q, c);
           if (t != q && (pos.board[t] & opponentBit)) w.capture(q, t);
         }
       } else {
         const SlideSquares& r = rankSlideOf(q, pos.rankBits[rankOf(q)]);
         for (u8 c : {r.firstPlus, r.firstMinus}) {
-          const int t = onRank(q, c);
+          const Square t = onRank(q, c);
           if (t != q && (pos.board[t] & opponentBit)) w.capture(q, t);
         }
       }
@@ -249,9 +249,9 @@ void screenMovesAway(MoveWriter& w, int q, bool alongRank) {
       // A cannon screen may also jump along the checking line, over the checker or the king.
       const SlideSquares& f = fileSlideOf(q, pos.fileBits[fileOf(q)]);
       const SlideSquares& r = rankSlideOf(q, pos.rankBits[rankOf(q)]);
-      const int targets[4] = {onFile(q, f.secondPlus), onFile(q, f.secondMinus), onRank(q, r.secondPlus),
+      const Square targets[4] = {onFile(q, f.secondPlus), onFile(q, f.secondMinus), onRank(q, r.secondPlus),
                               onRank(q, r.secondMinus)};
-      for (int t : targets) {
+      for (Square t : targets) {
         if (t != q && (pos.board[t] & opponentBit)) w.capture(q, t);
       }
       sliderQuietLine(w, q, !alongRank);
@@ -266,12 +266,12 @@ void screenMovesAway(MoveWriter& w, int q, bool alongRank) {
 // the checker for a rook, only empty ones for a cannon).
 enum class LineFilter { None, RookLine, CannonLine };
 
-void kingEvasions(MoveWriter& w, Side s, int k, LineFilter filter, int checker, bool lineIsFile) {
+void kingEvasions(MoveWriter& w, Side s, Square k, LineFilter filter, Square checker, bool lineIsFile) {
   const Position& pos = w.pos;
-  const int ownBit = ownPieceBit(s);
-  for (int j = 0; kingMoves[k][j] != 0; ++j) {
-    const int t = kingMoves[k][j];
-    const int v = pos.board[t];
+  const i32 ownBit = ownPieceBit(s);
+  for (i32 j = 0; kingMoves[k][j] != 0; ++j) {
+    const Square t = kingMoves[k][j];
+    const Piece v = pos.board[t];
     if (v & ownBit) continue;
     if (filter != LineFilter::None) {
       const bool onLine = lineIsFile ? sameFile(t, checker) : sameRank(t, checker);
@@ -289,12 +289,12 @@ void kingEvasions(MoveWriter& w, Side s, int k, LineFilter filter, int checker, 
 }  // namespace
 
 u16 CaptureOrderScore(const Position& pos, Move move) {
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  const int victim = pos.board[to];
+  const Square from = fromSquare(move);
+  const Square to = toSquare(move);
+  const Piece victim = pos.board[to];
   if (victim == 0) return 0;
-  const int v = PieceValue[victim];
-  const int a = PieceValue[pos.board[from]];
+  const i32 v = PieceValue[victim];
+  const i32 a = PieceValue[pos.board[from]];
   const Side victimSide = pieceSideOf[victim];
   if (!pos.isDefendedBy(victimSide, to)) return static_cast<u16>(20200 + v);
   if (v > a) return static_cast<u16>(20200 + (v - a));
@@ -302,16 +302,16 @@ u16 CaptureOrderScore(const Position& pos, Move move) {
   return static_cast<u16>(20120 + (a - v));
 }
 
-int generateCaptures(const Position& pos, MoveEntry* list) { return generateByPiece<true>(pos, list); }
+i32 generateCaptures(const Position& pos, MoveEntry* list) { return generateByPiece<true>(pos, list); }
 
-int generateQuietMoves(const Position& pos, MoveEntry* list) { return generateByPiece<false>(pos, list); }
+i32 generateQuietMoves(const Position& pos, MoveEntry* list) { return generateByPiece<false>(pos, list); }
 
-int generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info) {
+i32 generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info) {
   if (info.checkerCount <= 0) return 0;
   MoveWriter w{pos, list};
   const Side s = pos.side();
-  const int k = squareOf(pos, s, kingIndex);
-  const int c = info.checkers[0];
+  const Square k = squareOf(pos, s, kingIndex);
+  const Square c = info.checkers[0];
   if (k == 0) return 0;
   switch (pieceTypeOf[pos.board[c]]) {
     case PawnType:
@@ -330,7 +330,7 @@ int generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info
       break;
     case RookType: {
       movesOnto(w, s, c, true);
-      const int d = lineStep(k - c);
+      const i32 d = lineStep(k - c);
       const bool alongRank = d == 1 || d == -1;
       between(w, s, c, k, alongRank);
       kingEvasions(w, s, k, LineFilter::RookLine, c, !alongRank);
@@ -338,9 +338,9 @@ int generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info
     }
     case CannonType: {
       movesOnto(w, s, c, true);
-      const int d = lineStep(k - c);
+      const i32 d = lineStep(k - c);
       const bool alongRank = d == 1 || d == -1;
-      int screen;
+      Square screen;
       if (alongRank) {
         const SlideSquares& r = rankSlideOf(c, pos.rankBits[rankOf(c)]);
         screen = onRank(c, c > k ? r.firstMinus : r.firstPlus);
@@ -351,7 +351,7 @@ int generateEvasions(const Position& pos, MoveEntry* list, const CheckInfo& info
       between(w, s, c, screen, alongRank);
       // Taking a screen of the checking side is no answer: the capturing piece becomes the
       // screen. Interposing behind a screening cannon lets that cannon give check.
-      const int sp = pos.board[screen];
+      const Piece sp = pos.board[screen];
       if (sp & ownPieceBit(s)) {
         screenMovesAway(w, screen, alongRank);
         between(w, s, screen, k, alongRank);

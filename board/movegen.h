@@ -23,16 +23,16 @@ static_assert(sizeof(MoveEntry) == 4, "a move entry is one 32-bit word");
 // on its file, at most one move per square), pawn 3: 4 + 8 + 8 + 16 + 34 + 34 + 15 = 119.
 // Captures and quiet moves are disjoint, and the evasion generator writes each move at most
 // once and only pseudo-legal moves, so every list stays within 119 entries.
-constexpr int MaxGeneratedMoves = 119;
+constexpr i32 MaxGeneratedMoves = 119;
 // Room to give a list: the bound rounded up to the list size the search uses.
-constexpr int MaxMoveEntries = 128;
+constexpr i32 MaxMoveEntries = 128;
 static_assert(MaxGeneratedMoves <= MaxMoveEntries);
 
 // Each appends to list and returns the number of entries written.
-int generateCaptures(const Position& position, MoveEntry* list);
-int generateQuietMoves(const Position& position, MoveEntry* list);
+i32 generateCaptures(const Position& position, MoveEntry* list);
+i32 generateQuietMoves(const Position& position, MoveEntry* list);
 // The candidate answers to the check described by info (checkerCount at least 1).
-int generateEvasions(const Position& position, MoveEntry* list, const CheckInfo& info);
+i32 generateEvasions(const Position& position, MoveEntry* list, const CheckInfo& info);
 
 // Order score of a move computed before it is made: 0 for an empty destination, else
 // 20000..20205 by the victim's value, the mover's value and whether the victim is defended.

@@ -11,10 +11,10 @@
 namespace zem {
 
 // Captures then quiet moves that makeMove accepts, in generation order; returns the count.
-int generateLegalMoves(Position& pos, Move* out);
+i32 generateLegalMoves(Position& pos, Move* out);
 
 // Leaf nodes of the legal move tree to the given depth (1 for depth 0).
-u64 perft(Position& pos, int depth);
+u64 perft(Position& pos, i32 depth);
 
 struct EvasionCheckedPerft {
   u64 nodes = 0;
@@ -24,6 +24,6 @@ struct EvasionCheckedPerft {
 
 // perft that also proves, at every node in check, that the legal moves among the evasions are
 // exactly the legal moves.
-EvasionCheckedPerft perftCheckingEvasions(Position& pos, int depth);
+EvasionCheckedPerft perftCheckingEvasions(Position& pos, i32 depth);
 
 }  // namespace zem

@@ -13,9 +13,9 @@
 
 namespace zem {
 
-constexpr int MaxHistory = 500;
-constexpr int MaxCheckers = 8;
-constexpr int RepetitionSlots = 1024;
+constexpr i32 MaxHistory = 500;
+constexpr i32 MaxCheckers = 8;
+constexpr i32 RepetitionSlots = 1024;
 
 enum MoveStatus : u8 {
   StatusNone = 0,
@@ -81,7 +81,7 @@ struct Position {
   void startHistory();
 
   // ---- Changing the position (make_move.cpp) ----
-  void placePiece(int square, int piece, bool remove);
+  void placePiece(Square square, Piece piece, bool remove);
   // False, with the position unchanged, when the history is full or the mover's king would be
   // left attacked (kings facing on an open file included).
   bool makeMove(Move move);
@@ -101,7 +101,7 @@ struct Position {
   void mirrorPosition();
   // 0 no repetition, 1 repetition without offender, 3 the side to move is the offender,
   // 5 the opponent is; count earlier occurrences are needed.
-  int repetitionStatus(int count) const;
+  i32 repetitionStatus(i32 count) const;
 
   // ---- Tests (attacks.cpp) ----
   // A pseudo-legal piece move of the side to move (the mover's king may be left attacked).
@@ -110,9 +110,9 @@ struct Position {
   void collectCheckers(Side side, CheckInfo& info) const;
   // Attacker square + king square * 256 of a capture of that side's king, or 0.
   Move findKingCapture(Side side) const;
-  bool isDefendedBy(Side side, int square) const;
-  bool isDefendedByIgnoring(Side side, int square, int ignoredSquare) const;
-  bool isAttackedBy(Side side, int square) const;
+  bool isDefendedBy(Side side, Square square) const;
+  bool isDefendedByIgnoring(Side side, Square square, Square ignoredSquare) const;
+  bool isAttackedBy(Side side, Square square) const;
   // PieceType of the piece chased by the move just made, or NoPieceType.
   PieceType findChasedPiece(Move move) const;
 
@@ -129,6 +129,12 @@ constexpr std::string_view StartFen = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P
 
 // FEN text of the board and side to move ("... w - - 0 1"), in the letters R N B A K C P.
 std::string fenOf(const Position& pos);
+// Why loadFen would not give a position of a game from the text: a character of the placement
+// that places no piece (no piece letter, past the end of a rank, a square the piece can never
+// reach, one more of a kind than a side has), or kings that face each other on an open file.
+// Empty when it would.
+std::string fenFault(std::string_view text);
+std::string fenFault(std::u16string_view text);
 
 // Four characters, file letter and rank digit for each square ("h2e2"); any square is written
 // by the same arithmetic, so move 0 is "^<^<".

@@ -20,9 +20,9 @@ using DiffTable = std::array<i8, 512>;
 
 constexpr DiffTable buildMoveSpan() {
   DiffTable t{};
-  for (int d : {-16, -1, 1, 16}) t[256 + d] = 1;
-  for (int d : {-17, -15, 15, 17}) t[256 + d] = 2;
-  for (int d : {-34, -30, 30, 34}) t[256 + d] = 3;
+  for (i32 d : {-16, -1, 1, 16}) t[256 + d] = 1;
+  for (i32 d : {-17, -15, 15, 17}) t[256 + d] = 2;
+  for (i32 d : {-34, -30, 30, 34}) t[256 + d] = 3;
   return t;
 }
 
@@ -41,11 +41,11 @@ constexpr DiffTable buildKnightLegOffset() {
 
 constexpr DiffTable buildLineStep() {
   DiffTable t{};
-  for (int k = 1; k <= 9; ++k) {
+  for (i32 k = 1; k <= 9; ++k) {
     t[256 - 16 * k] = -16;
     t[256 + 16 * k] = 16;
   }
-  for (int k = 1; k <= 8; ++k) {
+  for (i32 k = 1; k <= 8; ++k) {
     t[256 - k] = -1;
     t[256 + k] = 1;
   }
@@ -59,24 +59,24 @@ constexpr DiffTable lineStepTable = buildLineStep();
 }  // namespace detail
 
 // 1 king step, 2 advisor step, 3 bishop step, 0 otherwise; diff = to - from.
-constexpr int moveSpan(int diff) { return detail::moveSpanTable[256 + diff]; }
+constexpr i32 moveSpan(i32 diff) { return detail::moveSpanTable[256 + diff]; }
 // Offset of the leg square from the knight for a knight step diff = target - knight, 0 if none.
-constexpr int knightLegOffset(int diff) { return detail::knightLegOffsetTable[256 + diff]; }
+constexpr i32 knightLegOffset(i32 diff) { return detail::knightLegOffsetTable[256 + diff]; }
 // Unit step along a shared rank (+-1) or file (+-16) for diff = to - from, 0 if not on a line.
-constexpr int lineStep(int diff) { return detail::lineStepTable[256 + diff]; }
+constexpr i32 lineStep(i32 diff) { return detail::lineStepTable[256 + diff]; }
 
-constexpr int knightSteps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int kingSteps[4] = {-16, -1, 1, 16};
-constexpr int advisorSteps[4] = {-17, -15, 15, 17};
-constexpr int bishopSteps[4] = {-34, -30, 30, 34};
+constexpr i32 knightSteps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr i32 kingSteps[4] = {-16, -1, 1, 16};
+constexpr i32 advisorSteps[4] = {-17, -15, 15, 17};
+constexpr i32 bishopSteps[4] = {-34, -30, 30, 34};
 
 // By side and square: 0 in the side's own half and off the board; across the river 7 on the
 // first three ranks, 8 on the rank before the opponent's back rank, 9 on that back rank.
 constexpr std::array<std::array<i32, 256>, 2> pawnZone = [] {
   std::array<std::array<i32, 256>, 2> t{};
-  for (int s = 0; s < 256; ++s) {
+  for (i32 s = 0; s < 256; ++s) {
     if (!inBoard[s]) continue;
-    const int r = rankOf(s);
+    const i32 r = rankOf(s);
     t[0][s] = r >= 8 && r <= 10 ? 7 : r == 11 ? 8 : r == 12 ? 9 : 0;
     t[1][s] = r >= 5 && r <= 7 ? 7 : r == 4 ? 8 : r == 3 ? 9 : 0;
   }
@@ -88,7 +88,7 @@ constexpr std::array<std::array<i32, 256>, 2> pawnZone = [] {
 constexpr std::array<u8, 48> PieceValue = [] {
   constexpr u8 byType[7] = {2, 3, 3, 4, 2, 2, 5};
   std::array<u8, 48> t{};
-  for (int p = 16; p < 48; ++p) t[p] = byType[pieceTypeOf[p]];
+  for (i32 p = 16; p < 48; ++p) t[p] = byType[pieceTypeOf[p]];
   return t;
 }();
 
@@ -116,7 +116,7 @@ struct SlideMasks {
   u16 thirdMask;
 };
 
-constexpr int ZobristValueCount = 14336;
+constexpr i32 ZobristValueCount = 14336;
 
 // Written once by buildTables(), read-only afterwards.
 inline u8 bitCount[65536];
@@ -142,28 +142,28 @@ bool buildTables();
 // Views onto zobristValues: index 0 side key, 1 + kind * 256 + square piece keys, 3585/3586 the
 // side lock, 3587 + 2 * (kind * 256 + square) and the next value the piece locks.
 inline u64 sideKey() { return zobristValues[0]; }
-inline u64 pieceKey(int kind, int square) { return zobristValues[1 + kind * 256 + square]; }
-inline u64 sideLock(int word) { return zobristValues[3585 + word]; }
-inline u64 pieceLock(int kind, int square, int word) {
+inline u64 pieceKey(PieceKind kind, Square square) { return zobristValues[1 + kind * 256 + square]; }
+inline u64 sideLock(i32 word) { return zobristValues[3585 + word]; }
+inline u64 pieceLock(PieceKind kind, Square square, i32 word) {
   return zobristValues[3587 + 2 * (kind * 256 + square) + word];
 }
 
 // Slide entries of a square for its rank and its file, given the current occupancy masks.
-inline const SlideSquares& rankSlideOf(int square, u16 rankOccupancy) {
+inline const SlideSquares& rankSlideOf(Square square, u16 rankOccupancy) {
   return rankSlide[fileOf(square) - 3][rankOccupancy];
 }
-inline const SlideSquares& fileSlideOf(int square, u16 fileOccupancy) {
+inline const SlideSquares& fileSlideOf(Square square, u16 fileOccupancy) {
   return fileSlide[rankOf(square) - 3][fileOccupancy];
 }
 // The square a slide byte names: a file on the square's rank, or rank * 16 on its file. The
 // square's own coordinate names the square itself.
-constexpr int onRank(int square, u8 file) { return (square & 0xF0) + file; }
-constexpr int onFile(int square, u8 rankBase) { return rankBase + fileOf(square); }
+constexpr Square onRank(Square square, u8 file) { return static_cast<Square>((square & 0xF0) + file); }
+constexpr Square onFile(Square square, u8 rankBase) { return static_cast<Square>(rankBase + fileOf(square)); }
 
-inline const SlideMasks& rankMaskOf(int square, u16 rankOccupancy) {
+inline const SlideMasks& rankMaskOf(Square square, u16 rankOccupancy) {
   return rankSlideMask[fileOf(square) - 3][rankOccupancy];
 }
-inline const SlideMasks& fileMaskOf(int square, u16 fileOccupancy) {
+inline const SlideMasks& fileMaskOf(Square square, u16 fileOccupancy) {
   return fileSlideMask[rankOf(square) - 3][fileOccupancy];
 }
 

@@ -34,60 +34,60 @@ constexpr PieceType BishopType = 5;
 constexpr PieceType KingType = 6;
 constexpr PieceType NoPieceType = 14;
 constexpr PieceKind NoPieceKind = 14;
-constexpr int PieceKindCount = 14;
+constexpr i32 PieceKindCount = 14;
 
 // Offsets of each piece group within a side (piece & 15).
-constexpr int PawnBase = 0;     // 0..4
-constexpr int KnightBase = 5;   // 5..6
-constexpr int CannonBase = 7;   // 7..8
-constexpr int RookBase = 9;     // 9..10
-constexpr int AdvisorBase = 11; // 11..12
-constexpr int BishopBase = 13;  // 13..14
-constexpr int KingIndex = 15;
+constexpr i32 PawnBase = 0;     // 0..4
+constexpr i32 KnightBase = 5;   // 5..6
+constexpr i32 CannonBase = 7;   // 7..8
+constexpr i32 RookBase = 9;     // 9..10
+constexpr i32 AdvisorBase = 11; // 11..12
+constexpr i32 BishopBase = 13;  // 13..14
+constexpr i32 KingIndex = 15;
 
 constexpr Move NoMove = 0;
 
-constexpr int BoardSquares = 256;
-constexpr int FirstRank = 3;
-constexpr int LastRank = 12;
-constexpr int FirstFile = 3;
-constexpr int LastFile = 11;
+constexpr i32 BoardSquares = 256;
+constexpr i32 FirstRank = 3;
+constexpr i32 LastRank = 12;
+constexpr i32 FirstFile = 3;
+constexpr i32 LastFile = 11;
 
 // Square helpers.
-constexpr int rankOf(int square) { return square >> 4; }
-constexpr int fileOf(int square) { return square & 15; }
-constexpr int squareAt(int rank, int file) { return rank * 16 + file; }
+constexpr i32 rankOf(Square square) { return square >> 4; }
+constexpr i32 fileOf(Square square) { return square & 15; }
+constexpr Square squareAt(i32 rank, i32 file) { return static_cast<Square>(rank * 16 + file); }
 // The half-turn of the board: tables written for black serve red through it.
-constexpr int flipSquare(int square) { return 254 - square; }
+constexpr Square flipSquare(Square square) { return static_cast<Square>(254 - square); }
 // Black's half has bit 7 clear, red's half bit 7 set.
-constexpr bool isAcrossRiver(int square, Side side) { return (square & 0x80) != (side << 7); }
-constexpr bool isOwnHalf(int square, Side side) { return (square & 0x80) == (side << 7); }
+constexpr bool isAcrossRiver(Square square, Side side) { return (square & 0x80) != (side << 7); }
+constexpr bool isOwnHalf(Square square, Side side) { return (square & 0x80) == (side << 7); }
 // One step towards the opponent: +16 for black, -16 for red.
-constexpr int forwardStep(Side side) { return 16 - 32 * side; }
+constexpr i32 forwardStep(Side side) { return 16 - 32 * side; }
 
 // Side helpers.
 constexpr Side opponentOf(Side side) { return 1 - side; }
 // A piece belongs to side s exactly when it has the bit (s + 1) * 16.
-constexpr int ownPieceBit(Side side) { return (side + 1) * 16; }
-constexpr int opponentPieceBit(Side side) { return 32 - 16 * side; }
-constexpr int sidePieceBase(Side side) { return (side + 1) * 16; }
+constexpr i32 ownPieceBit(Side side) { return (side + 1) * 16; }
+constexpr i32 opponentPieceBit(Side side) { return 32 - 16 * side; }
+constexpr i32 sidePieceBase(Side side) { return (side + 1) * 16; }
 constexpr Piece kingPiece(Side side) { return static_cast<Piece>(31 + 16 * side); }
 
 // Move helpers.
-constexpr Move squaresToMove(int from, int to) { return static_cast<Move>(from + to * 256); }
-constexpr int fromSquare(Move move) { return move & 255; }
-constexpr int toSquare(Move move) { return move >> 8; }
+constexpr Move squaresToMove(Square from, Square to) { return static_cast<Move>(from + to * 256); }
+constexpr Square fromSquare(Move move) { return static_cast<Square>(move & 255); }
+constexpr Square toSquare(Move move) { return static_cast<Square>(move >> 8); }
 
 namespace detail {
 
 constexpr std::array<u8, 48> buildPieceTypes() {
   std::array<u8, 48> t{};
-  for (int p = 0; p < 48; ++p) {
+  for (i32 p = 0; p < 48; ++p) {
     if (p < 16) {
       t[p] = NoPieceType;
       continue;
     }
-    const int i = p & 15;
+    const i32 i = p & 15;
     t[p] = i < KnightBase    ? PawnType
            : i < CannonBase  ? KnightType
            : i < RookBase    ? CannonType
@@ -101,7 +101,7 @@ constexpr std::array<u8, 48> buildPieceTypes() {
 
 constexpr std::array<u8, 256> buildInBoard() {
   std::array<u8, 256> t{};
-  for (int s = 0; s < 256; ++s) {
+  for (i32 s = 0; s < 256; ++s) {
     t[s] = rankOf(s) >= FirstRank && rankOf(s) <= LastRank && fileOf(s) >= FirstFile &&
            fileOf(s) <= LastFile;
   }
@@ -114,25 +114,25 @@ constexpr std::array<u8, 256> buildInBoard() {
 constexpr std::array<u8, 48> pieceTypeOf = detail::buildPieceTypes();
 constexpr std::array<u8, 48> pieceKindOf = [] {
   std::array<u8, 48> t{};
-  for (int p = 0; p < 48; ++p) t[p] = p < 16 ? NoPieceKind : pieceTypeOf[p] + (p >= 32 ? 7 : 0);
+  for (i32 p = 0; p < 48; ++p) t[p] = p < 16 ? NoPieceKind : pieceTypeOf[p] + (p >= 32 ? 7 : 0);
   return t;
 }();
 constexpr std::array<i8, 48> pieceSideOf = [] {
   std::array<i8, 48> t{};
-  for (int p = 0; p < 48; ++p) t[p] = static_cast<i8>(p < 16 ? -1 : p < 32 ? 0 : 1);
+  for (i32 p = 0; p < 48; ++p) t[p] = static_cast<i8>(p < 16 ? -1 : p < 32 ? 0 : 1);
   return t;
 }();
 
-constexpr bool isPawnPiece(int piece) { return (piece & 15) < KnightBase; }
+constexpr bool isPawnPiece(Piece piece) { return (piece & 15) < KnightBase; }
 
 // Per square.
 constexpr std::array<u8, 256> inBoard = detail::buildInBoard();
 // The two palaces: files 6..8 of ranks 3..5 and 10..12.
 constexpr std::array<u8, 256> inPalace = [] {
   std::array<u8, 256> t{};
-  for (int s = 0; s < 256; ++s) {
-    const int r = rankOf(s);
-    const int f = fileOf(s);
+  for (i32 s = 0; s < 256; ++s) {
+    const i32 r = rankOf(s);
+    const i32 f = fileOf(s);
     t[s] = f >= 6 && f <= 8 && ((r >= 3 && r <= 5) || (r >= 10 && r <= 12));
   }
   return t;
@@ -140,7 +140,7 @@ constexpr std::array<u8, 256> inPalace = [] {
 // Left-right mirror image of each playing square, 0 off the board.
 constexpr std::array<u8, 256> mirrorSquare = [] {
   std::array<u8, 256> t{};
-  for (int s = 0; s < 256; ++s) t[s] = inBoard[s] ? static_cast<u8>(squareAt(rankOf(s), 14 - fileOf(s))) : 0;
+  for (i32 s = 0; s < 256; ++s) t[s] = inBoard[s] ? static_cast<u8>(squareAt(rankOf(s), 14 - fileOf(s))) : 0;
   return t;
 }();
 

@@ -24,31 +24,46 @@ bool ParseInt(std::string_view word, i32& value) {
   return error == std::errc() && ptr == end;
 }
 
-// "info ... depth D ... score [cp|mate] S ...": the fields a PGN comment and the score
-// adjudication need.
-void ReadInfo(const std::vector<std::string>& words, MoveReply& reply) {
-  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-    if (words[i] == "depth") {
-      ParseInt(words[i + 1], reply.depth);
-    } else if (words[i] == "score") {
+// What one "info" line says about the search: "depth D", "multipv K", "score [cp|mate] S
+// [lowerbound|upperbound]" and the first move of "pv".
+struct InfoLine {
+  i32 depth = 0;
+  i32 multipv = 1;
+  bool hasScore = false;
+  bool bound = false;
+  i32 score = 0;
+  std::string firstMove;
+};
+
+InfoLine ReadInfo(const std::vector<std::string>& words) {
+  InfoLine info;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const bool more = i + 1 < words.size();
+    if (words[i] == "depth" && more) {
+      ParseInt(words[++i], info.depth);
+    } else if (words[i] == "multipv" && more) {
+      ParseInt(words[++i], info.multipv);
+    } else if (words[i] == "score" && more) {
       std::size_t at = i + 1;
       bool mate = false;
-      if (words[at] == "cp") {
-        ++at;
-      } else if (words[at] == "mate") {
-        mate = true;
-        ++at;
-      }
+      if (words[at] == "cp" || words[at] == "mate") mate = words[at++] == "mate";
       i32 value = 0;
       if (at < words.size() && ParseInt(words[at], value)) {
         if (mate) value = value >= 0 ? MateReportBase - value : -MateReportBase - value;
-        reply.score = value;
-        reply.hasScore = true;
+        info.score = value;
+        info.hasScore = true;
+        i = at;
       }
-    } else if (words[i] == "pv" || words[i] == "string") {
-      return;
+    } else if (words[i] == "lowerbound" || words[i] == "upperbound") {
+      info.bound = true;
+    } else if (words[i] == "pv") {
+      if (more) info.firstMove = words[i + 1];
+      return info;
+    } else if (words[i] == "string") {
+      return info;
     }
   }
+  return info;
 }
 
 // The words from `from` up to the stop word (or the end), joined by blanks.
@@ -163,10 +178,26 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     reply.kind = ReplyKind::Unreachable;
     return reply;
   }
+  // A dialect without a fixed move time searches until told to stop at the move time.
+  const bool stopAtMoveTime = StopsAtMoveTime() && request.limit.depth == 0 && request.limit.moveTimeMs > 0;
+  const Clock::time_point stopAt = start + std::chrono::milliseconds(request.limit.moveTimeMs);
+  bool stopSent = false;
+  // Scores count only from the search (depth 0 lines are book moves and the like), from the
+  // first of several lines and when exact; the last such line of the move played decides.
+  std::vector<InfoLine> searchLines;
   std::string line;
   for (;;) {
-    const ReadStatus status = Receive(line, deadline);
+    const bool waitForStop = stopAtMoveTime && !stopSent && stopAt < deadline;
+    const ReadStatus status = Receive(line, waitForStop ? stopAt : deadline);
     reply.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (status == ReadStatus::Timeout && waitForStop) {
+      stopSent = true;
+      if (!Send("stop")) {
+        reply.kind = ReplyKind::Unreachable;
+        return reply;
+      }
+      continue;
+    }
     if (status == ReadStatus::Timeout) {
       reply.kind = ReplyKind::Timeout;
       return reply;
@@ -179,7 +210,8 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == "info") {
-      ReadInfo(words, reply);
+      const InfoLine info = ReadInfo(words);
+      if (info.hasScore && info.depth > 0 && info.multipv == 1 && !info.bound) searchLines.push_back(info);
     } else if (words[0] == "nobestmove") {
       reply.kind = ReplyKind::NoMove;
       return reply;
@@ -197,8 +229,27 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
         if (words[i] == "draw") reply.drawOffer = true;
         if (words[i] == "resign") reply.resign = true;
       }
+      for (auto info = searchLines.rbegin(); info != searchLines.rend(); ++info) {
+        if (!info->firstMove.empty() && info->firstMove != reply.word) continue;
+        reply.hasScore = true;
+        reply.score = info->score;
+        reply.depth = info->depth;
+        break;
+      }
+      // A move that crossed the stop may be followed by the engine's answer to the stop itself.
+      if (stopSent) Sync(Clock::now() + std::chrono::milliseconds(HandshakeTimeoutMs));
       return reply;
     }
+  }
+}
+
+bool EngineClient::Sync(Clock::time_point deadline) {
+  if (!Send("isready")) return false;
+  std::string line;
+  for (;;) {
+    if (Receive(line, deadline) != ReadStatus::Line) return false;
+    const std::vector<std::string> words = SplitWords(line);
+    if (!words.empty() && words[0] == "readyok") return true;
   }
 }
 

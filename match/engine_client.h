@@ -36,7 +36,9 @@ struct MoveReply {
   bool drawOffer = false;
   bool resign = false;
   bool hasScore = false;
-  i32 score = 0;  // the last reported score, from the mover's side; mate in n is +-(30000 - n)
+  // The score of the move played from the search's last exact line of it, from the mover's
+  // side; mate in n is +-(30000 - n).
+  i32 score = 0;
   i32 depth = 0;
   i64 elapsedMs = 0;
 };
@@ -79,6 +81,8 @@ class EngineClient {
   virtual std::vector<std::string> SetupLines() const = 0;
   virtual std::vector<std::string> NewGameLines(bool reused) const = 0;
   virtual std::string GoLine(const MoveRequest& request) const = 0;
+  // The dialect has no fixed move time: the search is stopped with "stop" when it is up.
+  virtual bool StopsAtMoveTime() const { return false; }
 
   bool Announced(std::string_view option) const;
 
@@ -88,6 +92,8 @@ class EngineClient {
   bool Send(std::string_view line);
   ReadStatus Receive(std::string& line, Clock::time_point deadline);
   std::string AwaitLine(std::string_view wanted, int timeoutMs, std::string_view stage);
+  // "isready", then every line up to "readyok" is passed over; false when none came in time.
+  bool Sync(Clock::time_point deadline);
 
   EngineProcess process;
   std::vector<std::string> optionNames;  // lower case

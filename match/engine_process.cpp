@@ -106,6 +106,8 @@ void InstallChildGuards() {
 EngineProcess::~EngineProcess() { Stop(0); }
 
 std::string EngineProcess::Start(const SpawnRequest& request) {
+  // A restart ends what is left of the last engine first: its pipes would stay open for good.
+  Stop(0);
   if (std::string problem = CheckExecutable(request); !problem.empty()) return problem;
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
@@ -190,7 +192,13 @@ bool EngineProcess::Reap(bool wait) {
   return true;
 }
 
-bool EngineProcess::HasExited() { return pid <= 0 || Reap(false); }
+bool EngineProcess::HasExited() {
+  if (pid > 0 && !Reap(false)) return false;
+  // Nothing will read or write them again: the engine is gone.
+  CloseDescriptor(toEngine);
+  CloseDescriptor(fromEngine);
+  return true;
+}
 
 void EngineProcess::CloseInput() { CloseDescriptor(toEngine); }
 

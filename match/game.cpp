@@ -12,6 +12,8 @@ struct SideClock {
   i32 movesToGo = 0;
 };
 
+constexpr i64 MaxWaitMs = i64(30) * 86400 * 1000;
+
 SideClock StartClock(const SearchLimit& limit) { return {limit.baseMs, limit.movesPerPeriod}; }
 
 bool UsesClock(const SearchLimit& limit) { return limit.Timed() && limit.depth == 0 && limit.moveTimeMs == 0; }
@@ -153,6 +155,8 @@ class GamePlay {
     i64 waitMs = settings.replyTimeoutMs;
     if (limit.depth == 0 && limit.moveTimeMs > 0) waitMs = limit.moveTimeMs + settings.marginMs;
     if (UsesClock(limit)) waitMs = clocks[mover].leftMs + settings.marginMs;
+    // Far beyond any real wait, and far inside the clock's range however increments added up.
+    waitMs = std::min<i64>(waitMs, MaxWaitMs);
     reply = engine.client->Search(request, Clock::now() + std::chrono::milliseconds(waitMs));
     switch (reply.kind) {
       case ReplyKind::Move:

@@ -36,27 +36,45 @@ bool ParseNumber(std::string_view text, double& value) {
   return *end == '\0' && std::isfinite(value);
 }
 
-bool ParseSecondsAsMs(std::string_view text, i64& ms) {
+// Any time the runner is given, in seconds: a day at most, so that clocks, deadlines and the
+// sums of increments stay far inside the clock's range.
+constexpr double MaxSeconds = 86400;
+const std::string TimeRange = "at most " + std::to_string(i64(MaxSeconds)) + " s";
+
+enum class SecondsRead { Ok, Bad, OutOfRange };
+
+SecondsRead ParseSecondsAsMs(std::string_view text, i64& ms) {
   double seconds = 0;
-  if (!ParseNumber(text, seconds) || seconds < 0) return false;
+  if (!ParseNumber(text, seconds) || seconds < 0) return SecondsRead::Bad;
+  if (seconds > MaxSeconds) return SecondsRead::OutOfRange;
   ms = std::llround(seconds * 1000);
-  return true;
+  return SecondsRead::Ok;
 }
 
 // BASE+INC (seconds) or MOVES/BASE.
 std::string ParseTimeControl(std::string_view text, SearchLimit& limit) {
   limit = SearchLimit{};
-  const std::string bad = "bad time control \"" + std::string(text) + "\" (BASE+INC or MOVES/BASE, in seconds)";
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string bad = "bad time control " + quoted + " (BASE+INC or MOVES/BASE, in seconds)";
+  auto seconds = [&](std::string_view part, i64& ms, bool positive) -> std::string {
+    switch (ParseSecondsAsMs(part, ms)) {
+      case SecondsRead::OutOfRange:
+        return "time control " + quoted + " out of range: each time " + TimeRange;
+      case SecondsRead::Bad:
+        return bad;
+      default:
+        return positive && ms <= 0 ? bad : std::string();
+    }
+  };
   if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
     i64 moves = 0;
     if (!ParseInteger(text.substr(0, slash), moves) || moves <= 0 || moves > 1000) return bad;
-    if (!ParseSecondsAsMs(text.substr(slash + 1), limit.baseMs) || limit.baseMs <= 0) return bad;
     limit.movesPerPeriod = i32(moves);
-    return {};
+    return seconds(text.substr(slash + 1), limit.baseMs, true);
   }
   const std::size_t plus = text.find('+');
-  if (!ParseSecondsAsMs(text.substr(0, plus), limit.baseMs) || limit.baseMs <= 0) return bad;
-  if (plus != std::string_view::npos && !ParseSecondsAsMs(text.substr(plus + 1), limit.incrementMs)) return bad;
+  if (std::string problem = seconds(text.substr(0, plus), limit.baseMs, true); !problem.empty()) return problem;
+  if (plus != std::string_view::npos) return seconds(text.substr(plus + 1), limit.incrementMs, false);
   return {};
 }
 
@@ -187,8 +205,10 @@ std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options) {
       if (problem.empty()) problem = ParseCount(word, value, 0, 3600000, options.game.marginMs);
     } else if (word == "--timeout") {
       const std::string_view value = valueOf(i, word, problem);
-      if (problem.empty() && (!ParseSecondsAsMs(value, options.game.replyTimeoutMs) || options.game.replyTimeoutMs <= 0)) {
-        problem = "bad value for --timeout";
+      if (problem.empty()) {
+        const SecondsRead read = ParseSecondsAsMs(value, options.game.replyTimeoutMs);
+        if (read == SecondsRead::OutOfRange) problem = "--timeout out of range: " + TimeRange;
+        if (read == SecondsRead::Bad || options.game.replyTimeoutMs <= 0) problem = "bad value for --timeout";
       }
     } else if (word == "--resign" || word == "--draw") {
       ScoreRule& rule = word == "--resign" ? options.game.resign : options.game.draw;

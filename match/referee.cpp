@@ -1,5 +1,8 @@
 #include "match/referee.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "board/movegen.h"
 
 namespace zem::match {
@@ -23,6 +26,8 @@ std::string Referee::Load(std::string_view fen, const std::vector<std::string>& 
   plies = 0;
   pliesSinceCapture = 0;
   Reroot();
+  board = PlainBoardOf(*position);
+  line.assign(1, LinePosition{{position->lock[0], position->lock[1]}, false, {}});
   if (position->pieceSquare[kingPiece(Red)] == 0 || position->pieceSquare[kingPiece(Black)] == 0) {
     return "the position lacks a king";
   }
@@ -37,14 +42,22 @@ bool Referee::Play(std::string_view moveText) {
   if (moveText.size() != 4) return false;
   const Move move = textToMove(moveText);
   if (move == NoMove || !position->isValidMove(move)) return false;
+  const Side mover = position->side();
   // A reroot below keeps the history short, so a full history never refuses a legal move.
   if (!position->makeMove(move)) return false;
   ++plies;
   const bool capture = position->lastEntry().captured != 0;
   pliesSinceCapture = capture ? 0 : pliesSinceCapture + 1;
   movesSinceRoot.emplace_back(moveText);
-  // Repetitions never reach back past a capture, so the position after one is a new root. A
-  // very long stretch without capture starts a new root too, before the history fills.
+  const PlainBoard before = board;
+  board = PlainBoardOf(*position);
+  LinePosition reached{{position->lock[0], position->lock[1]}, position->inCheck(), {}};
+  // Repetitions never reach back past a capture.
+  if (capture) line.clear();
+  if (!capture && !reached.check) reached.chased = ChasedPieces(before, board, mover);
+  line.push_back(std::move(reached));
+  // The position after a capture is a new root. A very long stretch without capture starts a
+  // new root too, before the history fills.
   if (capture || position->historyCount >= MaxHistory - 2) Reroot();
   return true;
 }
@@ -62,37 +75,66 @@ bool Referee::HasLegalMove() const {
   return false;
 }
 
-// The offender's moves in the cycle, walked as repetitionStatus walks them: all checks make it
-// a perpetual check, else some of them were chases.
-std::string Referee::NameRepetitionLoss() const {
-  const Position& p = *position;
+namespace {
+
+// How a side played in a repetition cycle: 2 it gave check with every move, 1 every move gave
+// check or chased, and the chases all threatened one same piece; 0 otherwise.
+template <typename Moves>
+int Persistence(const Moves& moves) {
+  bool allChecks = true;
+  bool chasing = false;
+  std::vector<u8> common;
+  for (const auto* move : moves) {
+    if (move->check) continue;
+    allChecks = false;
+    if (move->chased.empty()) return 0;
+    if (!chasing) {
+      common = move->chased;
+      chasing = true;
+    } else {
+      std::vector<u8> both;
+      std::set_intersection(common.begin(), common.end(), move->chased.begin(), move->chased.end(),
+                            std::back_inserter(both));
+      common = std::move(both);
+    }
+    if (common.empty()) return 0;
+  }
+  return allChecks ? 2 : 1;
+}
+
+}  // namespace
+
+// The third occurrence of a position, with the same side to move, since the last capture: the
+// side that kept checking or chasing through both cycles loses, the one that checked ahead of
+// the one that chased; otherwise the game is drawn.
+Ruling Referee::JudgeRepetition() const {
+  const std::size_t last = line.size() - 1;
+  const LinePosition& now = line[last];
   int found = 0;
-  int offenderMinimum = StatusCheck;
-  const bool offenderToMove = p.repetitionStatus(2) == 3;
-  for (int i = int(p.historyCount) - 1, distance = 1; i > 0; --i, ++distance) {
-    const HistoryEntry& entry = p.history[i];
-    const bool byOffender = (distance % 2 == 0) == offenderToMove;
-    if (byOffender && entry.status < offenderMinimum) offenderMinimum = entry.status;
-    if (distance % 2 == 0 && entry.savedLock[0] == p.lock[0] && entry.savedLock[1] == p.lock[1] && ++found == 2) {
-      break;
+  std::size_t first = last;
+  for (std::size_t i = last; i >= 2 && found < 2;) {
+    i -= 2;
+    if (line[i].lock[0] == now.lock[0] && line[i].lock[1] == now.lock[1]) {
+      ++found;
+      first = i;
     }
   }
-  return offenderMinimum == StatusCheck ? "perpetual check" : "perpetual chase";
+  if (found < 2) return {};
+  // Moves first+1 .. last; the last one was made by the side not to move.
+  std::vector<const LinePosition*> byMover, byOther;
+  for (std::size_t i = last; i > first; --i) ((last - i) % 2 == 0 ? byMover : byOther).push_back(&line[i]);
+  const int lastMover = Persistence(byMover);
+  const int toMove = Persistence(byOther);
+  if (lastMover == toMove) return {Outcome::Draw, "repetition"};
+  const Side sideToMove = position->side();
+  const Side offender = lastMover > toMove ? opponentOf(sideToMove) : sideToMove;
+  return {LossFor(offender), std::max(lastMover, toMove) == 2 ? "perpetual check" : "perpetual chase"};
 }
 
 Ruling Referee::Judge(const RuleLimits& limits) const {
   const Side mover = position->side();
   if (!HasLegalMove()) return {LossFor(mover), position->inCheck() ? "checkmate" : "stalemate"};
-  switch (position->repetitionStatus(2)) {
-    case 1:
-      return {Outcome::Draw, "repetition"};
-    case 3:
-      return {LossFor(mover), NameRepetitionLoss()};
-    case 5:
-      return {LossFor(opponentOf(mover)), NameRepetitionLoss()};
-    default:
-      break;
-  }
+  if (Ruling repetition = JudgeRepetition(); repetition.outcome != Outcome::None) return repetition;
   if (limits.movesWithoutCapture > 0 && pliesSinceCapture >= 2 * limits.movesWithoutCapture) {
     return {Outcome::Draw, "no capture in " + std::to_string(limits.movesWithoutCapture) + " moves"};
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "match/chase_rules.h"
 #include "support/int_types.h"
 
 namespace zem::match {
@@ -44,10 +45,21 @@ class Referee {
   bool HasLegalMove() const;
 
  private:
+  // A position of the line since the last capture and the move that reached it.
+  struct LinePosition {
+    u64 lock[2] = {0, 0};
+    bool check = false;         // the move gave check
+    std::vector<u8> chased;     // the pieces the move chased
+  };
+
   void Reroot();
-  std::string NameRepetitionLoss() const;
+  Ruling JudgeRepetition() const;
 
   std::unique_ptr<Position> position;
+  // Positions since the last capture, the first one before any move; the position's own
+  // history restarts more often, so the cycles are judged on this one.
+  std::vector<LinePosition> line;
+  PlainBoard board;
   std::string rootFen;
   std::vector<std::string> movesSinceRoot;
   i32 plies = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -85,14 +87,21 @@ class MatchRun {
     return pgn != nullptr;
   }
 
-  void Run() {
+  // False when the PGN or the summary could not be written (the error is printed).
+  bool Run() {
     const int workers = std::min(options.concurrency, options.games);
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
     for (std::thread& t : threads) t.join();
-    if (pgn != nullptr) std::fclose(pgn);
+    if (pgn != nullptr && std::fclose(pgn) != 0 && writeError.empty()) {
+      writeError = "cannot write " + options.pgnFile + ": " + std::strerror(errno);
+    }
     if (terminal) std::fprintf(stderr, "\r\033[K");
     PrintSummary();
+    const bool summaryWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!writeError.empty()) std::fprintf(stderr, "zemtool match: %s\n", writeError.c_str());
+    if (!summaryWritten) std::fprintf(stderr, "zemtool match: cannot write the summary: %s\n", std::strerror(errno));
+    return writeError.empty() && summaryWritten;
   }
 
  private:
@@ -171,7 +180,7 @@ class MatchRun {
     }
     if (options.sprt && !stop.load()) {
       llr = SprtLlr(pentanomial, options.sprtBounds);
-      verdict = JudgeSprt(llr, options.sprtBounds);
+      verdict = JudgeSprt(pentanomial, options.sprtBounds);
       if (verdict != SprtVerdict::Continue) stop.store(true);
     }
     if (terminal) {
@@ -189,8 +198,12 @@ class MatchRun {
       const SearchLimit& limit = LimitOf(options, aRed ? 0 : 1);
       context.timeControl = TimeControlText(limit);
       const std::string text = FormatPgn(record, context);
-      std::fwrite(text.data(), 1, text.size(), pgn);
-      std::fflush(pgn);
+      // A PGN that cannot be written ends the match: the games played so far are summarised.
+      if ((std::fwrite(text.data(), 1, text.size(), pgn) != text.size() || std::fflush(pgn) != 0) &&
+          writeError.empty()) {
+        writeError = "cannot write " + options.pgnFile + ": " + std::strerror(errno);
+        stop.store(true);
+      }
     }
   }
 
@@ -240,6 +253,7 @@ class MatchRun {
   std::atomic<bool> stop{false};
   bool terminal = false;
   std::FILE* pgn = nullptr;
+  std::string writeError;  // the first failed write of the PGN
 
   std::mutex lock;
   Trinomial total, asRed, asBlack;
@@ -317,8 +331,7 @@ int RunMatch(const MatchOptions& options) {
     std::fprintf(stderr, "zemtool match: %s\n", error.c_str());
     return 2;
   }
-  run.Run();
-  return 0;
+  return run.Run() ? 0 : 3;
 }
 
 int RunMatchCommand(int argc, char** argv) {

@@ -46,17 +46,13 @@ EloEstimate Estimate(const Moments& m) {
   return e;
 }
 
-// The ratio divides by the variance, which a few equal results (four drawn pairs, or two
-// pairs both lost) make zero or nearly so: the test would then end after a handful of games.
-// The floor is a score varying by 0.2 about its mean, about the spread of a real match between
-// close engines, so a one-sided start needs some sixteen games in a row to decide the test.
-constexpr double MinimumVariance = 0.04;
-
 double Llr(const Moments& m, const SprtBounds& b) {
   if (m.n == 0) return 0;
   const double s0 = ScoreFromElo(b.elo0);
   const double s1 = ScoreFromElo(b.elo1);
-  return m.n * (s1 - s0) * (2 * m.mean - s0 - s1) / (2 * std::max(m.variance, MinimumVariance));
+  const double numerator = m.n * (s1 - s0) * (2 * m.mean - s0 - s1);
+  if (m.variance <= 0) return numerator > 0 ? INFINITY : numerator < 0 ? -INFINITY : 0;
+  return numerator / (2 * m.variance);
 }
 
 }  // namespace
@@ -90,6 +86,16 @@ SprtVerdict JudgeSprt(double llr, const SprtBounds& bounds) {
   if (llr >= bounds.Upper()) return SprtVerdict::AcceptH1;
   if (llr <= bounds.Lower()) return SprtVerdict::AcceptH0;
   return SprtVerdict::Continue;
+}
+
+SprtVerdict JudgeSprt(const Pentanomial& results, const SprtBounds& bounds) {
+  if (results.Pairs() < SprtMinimumPairs) return SprtVerdict::Continue;
+  return JudgeSprt(SprtLlr(results, bounds), bounds);
+}
+
+SprtVerdict JudgeSprt(const Trinomial& results, const SprtBounds& bounds) {
+  if (results.Games() < 2 * SprtMinimumPairs) return SprtVerdict::Continue;
+  return JudgeSprt(SprtLlr(results, bounds), bounds);
 }
 
 }  // namespace zem::match

@@ -45,12 +45,21 @@ struct SprtBounds {
 
 // The log-likelihood ratio of H1 (elo1) against H0 (elo0) in the normal approximation of the
 // generalised SPRT: N (s1 - s0) (2 m - s0 - s1) / (2 v), where m and v are the sample mean and
-// variance of one game's (or one pair's) score and s0, s1 the scores the hypotheses expect. An
-// outcome that never happened counts 0.001 times, so that one-sided results can end the test.
+// variance of one game's (or one pair's) score and s0, s1 the scores the hypotheses expect. As
+// published, with nothing added: with every result alike (v = 0) it is infinite, of the sign
+// of 2 m - s0 - s1 (0 when that is 0).
 double SprtLlr(const Trinomial& results, const SprtBounds& bounds);
 double SprtLlr(const Pentanomial& results, const SprtBounds& bounds);
 
 enum class SprtVerdict { Continue, AcceptH0, AcceptH1 };
+// The verdict on a ratio alone: its bounds.
 SprtVerdict JudgeSprt(double llr, const SprtBounds& bounds);
+
+// A handful of results says little about their spread, and the ratio divides by it: four drawn
+// pairs, or two lost ones, would end the test. So no verdict is taken before this many opening
+// pairs (twice as many games for trinomial counts); the ratio itself stays exact.
+constexpr i32 SprtMinimumPairs = 16;
+SprtVerdict JudgeSprt(const Pentanomial& results, const SprtBounds& bounds);
+SprtVerdict JudgeSprt(const Trinomial& results, const SprtBounds& bounds);
 
 }  // namespace zem::match

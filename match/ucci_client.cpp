@@ -1,5 +1,6 @@
 // The UCCI dialect: "ucci"/"ucciok", "setoption NAME VALUE", clock times in milliseconds when
-// the engine announces usemillisec (else seconds), "go time T increment I opptime O ...".
+// the engine announces usemillisec (else seconds), "go time T increment I opptime O ...", and
+// a fixed move time as "go infinite" and "stop".
 #include <string>
 
 #include "match/engine_client.h"
@@ -15,6 +16,7 @@ class UcciClient final : public EngineClient {
  protected:
   std::string_view HelloWord() const override { return "ucci"; }
   std::string_view HelloReply() const override { return "ucciok"; }
+  bool StopsAtMoveTime() const override { return true; }
 
   std::vector<std::string> SetupLines() const override {
     if (config.units == TimeUnits::Seconds || !Announced("usemillisec")) return {};
@@ -33,11 +35,9 @@ class UcciClient final : public EngineClient {
     const std::string go = request.drawOffered ? "go draw " : "go ";
     const SearchLimit& limit = request.limit;
     if (limit.depth > 0) return go + "depth " + std::to_string(limit.depth);
-    if (limit.moveTimeMs > 0) {
-      // UCCI has no fixed move time: the whole time for one move comes closest.
-      const std::string t = Time(limit.moveTimeMs);
-      return go + "time " + t + " movestogo 1 opptime " + t + " oppmovestogo 1";
-    }
+    // UCCI has no fixed move time, and an engine given the whole time for one move keeps a
+    // reserve: it searches until the runner's "stop" instead, as long as a UCI engine would.
+    if (limit.moveTimeMs > 0) return go + "infinite";
     std::string line = go + "time " + Time(request.ownMs);
     if (limit.movesPerPeriod > 0) {
       line += " movestogo " + std::to_string(request.ownMovesToGo);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
 #include "search/position_commands.h"
+#include "support/text_codec.h"
 
 namespace zem {
 
@@ -103,11 +105,11 @@ bool PrepareGo(EngineSession& session, const UcciCommand& command) {
   }
 }
 
-void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
+MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
   MainSearch& search = session.search;
   if (PrepareGo(session, command)) {
     RunSearch(search);
-    return;
+    return {};
   }
   switch (command.code) {
     case CommandCode::SetUseMillisec:
@@ -124,6 +126,12 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetBookFiles:
       SetBookFiles(search, command.bookFiles);
+      if (!command.bookFiles.empty() && FirstReadableFile({search.shared.settings.bookPath}).IsEmpty()) {
+        MxStringW note = MxStringW::FromAscii("bookfiles: no readable file ");
+        note.Append(search.shared.settings.bookPath);
+        note.AppendAscii(": no book moves until it can be read");
+        return note;
+      }
       break;
     case CommandCode::SetHashSize:
       SetHashSizeMegabytes(search, command.hashSizeValue);
@@ -139,20 +147,23 @@ void HandleEngineCommand(EngineSession& session, const UcciCommand& command) {
       break;
     case CommandCode::SetKnowledge:
     case CommandCode::SetEvalFile:
-      ApplyKnowledgeOption(search, command);
-      break;
+      // Said once, where the option is set: not at every search.
+      return FromCodePage(ApplyKnowledgeOption(search, command).c_str(), Utf8CodePage);
     case CommandCode::SetNewGame:
       StartNewGame(search);
       break;
-    case CommandCode::Position:
-      SetPosition(search.thread.position, command.positionText, command.moveTexts);
+    case CommandCode::Position: {
+      const std::string fault = SetPosition(search.thread.position, command.positionText, command.moveTexts);
+      if (!fault.empty()) return MxStringW::FromAscii(("position: refused, " + fault + "; the position stays as it was").c_str());
       break;
+    }
     case CommandCode::BanMoves:
       SetBannedMoves(search.shared.bannedMoves, command.bannedMoveTexts);
       break;
     default:
       break;  // accepted options without effect ("debug" among them), replies of the other side, unusable lines
   }
+  return {};
 }
 
 }  // namespace zem

@@ -15,8 +15,11 @@ namespace zem {
 // code. RunSearch is then the search that command asks for.
 bool PrepareGo(EngineSession& session, const UcciCommand& command);
 
-// Performs one command; codes that ask for nothing here are ignored without a reply.
-void HandleEngineCommand(EngineSession& session, const UcciCommand& command);
+// Performs one command; codes that ask for nothing here are ignored without a reply. Returns a
+// note for the controller when the input was not taken as written (a refused position, a book
+// file that cannot be read, a refused network file, knowledge large without a network), empty
+// otherwise.
+MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command);
 
 // "setoption knowledge" and "setoption evalfile": what the user should be told, or nothing.
 std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command);

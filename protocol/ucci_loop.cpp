@@ -6,7 +6,6 @@
 #include "protocol/ucci_options.h"
 #include "protocol/ucci_reporter.h"
 #include "support/stopwatch.h"
-#include "support/text_codec.h"
 
 namespace zem {
 
@@ -46,17 +45,16 @@ void Serve(EngineSession& engine, TextChannel& channel, const UcciCommand& comma
     case CommandCode::Quit:
       engine.quitRequested = true;
       break;
-    case CommandCode::SetKnowledge:
-    case CommandCode::SetEvalFile:
-      // Said once, where the option is set: not at every search.
-      if (const std::string notice = ApplyKnowledgeOption(engine.search, command); !notice.empty()) {
-        channel.WriteLine(FromCodePage(("info string " + notice).c_str(), Utf8CodePage));
+    default: {
+      // Options, position, banmoves, go, and the codes that nothing acts on, None included.
+      const MxStringW note = HandleEngineCommand(engine, command);
+      if (!note.IsEmpty()) {
+        MxStringW line = MxStringW::FromAscii("info string ");
+        line.Append(note);
+        channel.WriteLine(line);
       }
       break;
-    default:
-      // Options, position, banmoves, go, and the codes that nothing acts on, None included.
-      HandleEngineCommand(engine, command);
-      break;
+    }
   }
 }
 

@@ -82,7 +82,11 @@ void Serve(UciSession& session, const UciCommand& command) {
     case UciCode::Position: {
       if (command.positionText.IsEmpty()) break;
       std::vector<MxStringW> skipped;
-      SetPosition(search.thread.position, command.positionText, command.moveTexts, &skipped);
+      const std::string fault = SetPosition(search.thread.position, command.positionText, command.moveTexts, &skipped);
+      if (!fault.empty()) {
+        InfoString(session, MxStringW::FromAscii(("position: refused, " + fault + "; the position stays as it was").c_str()));
+        break;
+      }
       for (const MxStringW& move : skipped) {
         MxStringW refusal = MxStringW::FromAscii("position: a move that cannot be played here is skipped: ");
         refusal.Append(move);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "protocol/program_files.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
 #include "support/text_codec.h"
@@ -92,8 +93,15 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
     refusal = MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
     return false;
   }
-  SetBookFile(SearchOf(session), value.text);
-  return true;
+  MainSearch& search = SearchOf(session);
+  SetBookFile(search, value.text);
+  const MxStringW& path = search.shared.settings.bookPath;
+  if (!FirstReadableFile({path}).IsEmpty()) return true;
+  // Taken all the same: the file may appear later, and the GUI asked for this book.
+  refusal = MxStringW::FromAscii("BookFile: no readable file ");
+  refusal.Append(path);
+  refusal.AppendAscii(": no book moves until it can be read");
+  return false;
 }
 
 bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {

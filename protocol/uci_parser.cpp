@@ -165,12 +165,20 @@ void ParseSetOption(const MxStringW& line, const std::vector<WordSpan>& words, U
 
 // ---- position ----------------------------------------------------------------------------------
 
-void ParsePosition(const MxStringW& line, UciCommand& command) {
+void ParsePosition(const MxStringW& line, const std::vector<WordSpan>& words, UciCommand& command) {
   UcciCommand ucci;
   ParseCommandLine(line, ucci);
   command.positionText = ucci.positionText;
   command.moveTexts = ucci.moveTexts;
   if (command.positionText.IsEmpty()) Refuse(command, "position: \"startpos\" or \"fen FEN\" must follow");
+  // The move list keeps only words of four characters; the others are named, not dropped unseen.
+  std::size_t i = 2;
+  while (i < words.size() && !Is(line, words[i], u"moves")) ++i;
+  for (++i; i < words.size(); ++i) {
+    MxStringW word = TextOf(line, words[i]);
+    word.Trim();
+    if (!word.IsEmpty() && word.Length() != 4) Refuse(command, "position: not a move, skipped", word);
+  }
 }
 
 struct CommandWord {
@@ -210,7 +218,7 @@ void ParseUciCommandLine(const MxStringW& line, UciCommand& command) {
       ParseSetOption(line, words, command);
       break;
     case UciCode::Position:
-      ParsePosition(line, command);
+      ParsePosition(line, words, command);
       break;
     case UciCode::Go:
       ParseGo(line, words, command);

@@ -41,9 +41,14 @@ void ReloadKeepingRecentMoves(Position& position) {
 
 }  // namespace
 
-void SetPosition(Position& position, const MxStringW& fenText,
-                 const std::vector<MxStringW>& moveTexts, std::vector<MxStringW>* skipped) {
-  position.loadFen(std::u16string_view(fenText.Text(), static_cast<size_t>(fenText.Length())));
+std::string SetPosition(Position& position, const MxStringW& fenText,
+                        const std::vector<MxStringW>& moveTexts, std::vector<MxStringW>* skipped) {
+  const std::u16string_view fen(fenText.Text(), static_cast<size_t>(fenText.Length()));
+  // A board no game can reach would be searched to nonsense (a king taken at once): the engine
+  // keeps the position it had.
+  std::string fault = fenFault(fen);
+  if (!fault.empty()) return fault;
+  position.loadFen(fen);
   for (std::size_t i = 0; i < moveTexts.size(); ++i) {
     const MxStringW& text = moveTexts[i];
     if (position.historyCount >= MaxGameHistory) ReloadKeepingRecentMoves(position);
@@ -56,6 +61,7 @@ void SetPosition(Position& position, const MxStringW& fenText,
     if (position.isValidMove(move) && position.makeMove(move)) continue;
     if (skipped != nullptr) skipped->push_back(text);
   }
+  return fault;
 }
 
 void SetBannedMoves(std::vector<u32>& bannedMoves, const std::vector<MxStringW>& moveTexts) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "board/position.h"
@@ -15,10 +16,12 @@ constexpr u32 MaxGameHistory = 300;
 // "position": loads the FEN text and plays the move texts in order. A move that is not legal
 // here is skipped; a text naming a square off the board ends the list. A game longer than the
 // history is reloaded from its current board with its recent moves, so every move applies.
-// skipped, when given, receives the texts that were not played.
-void SetPosition(Position& position, const MxStringW& fenText,
-                 const std::vector<MxStringW>& moveTexts,
-                 std::vector<MxStringW>* skipped = nullptr);
+// skipped, when given, receives the texts that were not played. A FEN that is no position of a
+// game (fenFault) is refused: the position stays as it was, and the reason is returned; empty
+// when the position was set.
+std::string SetPosition(Position& position, const MxStringW& fenText,
+                        const std::vector<MxStringW>& moveTexts,
+                        std::vector<MxStringW>* skipped = nullptr);
 
 // "banmoves": replaces the list by the moves named by the texts, 0 for a text that names a
 // square off the board (0 bans nothing).

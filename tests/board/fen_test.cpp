@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "tests/board/board_test_support.h"
@@ -98,6 +100,53 @@ INSTANTIATE_TEST_SUITE_P(
         DroppedCase{"4k4/9/9/9/9/x?Z2R5/9/9/9/4K4 w", 3, squareAt(8, 5), 41},
         // Rows beyond the tenth are not read.
         DroppedCase{"4k4/9/9/9/9/9/9/9/9/4K4/R8/R8 w", 2, squareAt(12, 7), 47}));
+
+// Each text that loadFen would not take as written, with the first reason; "" when it would.
+TEST(Fen, FaultsNameTheFirstPieceNotPlacedOrFacingKings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"4k4/9/9/PPP1PPP1R/9/9/9/9/9/4K4 w", "'P' on g6 is one more than a side has"},
+      {"4k4/9/9/9/9/9/9/9/9/RRRK1K2N w", "'R' on c0 is one more than a side has"},
+      {"4k4/9/9/9/9/9/9/9/9/A2PK3N w", "'A' on a0 stands where it can never be"},
+      {"3k5/9/9/9/9/9/9/9/9/4K1A2 w", "'A' on g0 stands where it can never be"},
+      {"3k5/9/9/9/9/9/9/9/9/3KB4 w", "'B' on e0 stands where it can never be"},
+      {"3k5/9/9/9/9/9/9/9/4K4/9 w", ""},
+      {"3k5/9/9/9/9/9/9/9/K8/9 w", "'K' on a1 stands where it can never be"},
+      {"3k5/9/9/9/9/9/1P7/9/9/4K4 w", "'P' on b3 stands where it can never be"},
+      {"3k5/9/9/9/9/9/P8/9/9/4K4 w", ""},
+      {"4k4/9/9/9/9/91pp/9/9/9/4K4 w", "rank 4 has more than nine squares"},
+      {"4k4/9/9/9/9/9p1p/9/9/9/4K4 w", "rank 4 has more than nine squares"},
+      {"4k4/9/9/9/9/x?Z2R5/9/9/9/4K4 w", "'x' is no piece letter"},
+      // The kings face each other: whoever moves could take the other king.
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w", "the kings face each other on file e"},
+      {"5k3/9/9/9/9/9/9/9/9/5K3 b", "the kings face each other on file f"},
+      {"4k4/9/9/9/4P4/9/9/9/9/4K4 w", ""},
+      {"4k4/9/9/9/9/9/9/9/9/3K5 w", ""},
+      // Missing kings and absent rows are the search's business, not the reader's.
+      {"", ""},
+      {"9/9/9/9/9/9/9/9/9/R3K4 w", ""},
+      {StartFen.data(), ""},
+      {"rheakaehr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RHEAKAEHR w", ""},
+  };
+  for (const auto& [fen, fault] : cases) {
+    EXPECT_EQ(fenFault(std::string_view(fen)), fault) << fen;
+    const std::string text(fen);
+    EXPECT_EQ(fenFault(std::u16string(text.begin(), text.end())), fault) << fen;
+  }
+}
+
+// Every position that play reaches is taken: a long random game from the start position.
+TEST(Fen, PositionsOfAGameHaveNoFault) {
+  auto pos = loadedPosition(StartFen);
+  u32 x = 2026;
+  for (int ply = 0; ply < 300; ++ply) {
+    ASSERT_EQ(fenFault(fenOf(*pos)), "") << fenOf(*pos);
+    Move moves[MaxMoveEntries];
+    const int count = generateLegalMoves(*pos, moves);
+    if (count == 0 || pos->historyCount + 1 >= static_cast<u32>(MaxHistory)) break;
+    x = x * 1103515245u + 12345u;
+    ASSERT_TRUE(pos->makeMove(moves[(x >> 16) % static_cast<u32>(count)]));
+  }
+}
 
 TEST(Fen, SideField) {
   const std::string board = "4k4/9/9/9/9/9/9/9/9/4K4";

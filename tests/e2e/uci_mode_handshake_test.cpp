@@ -80,6 +80,9 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
       {"position startpos moves h2e2 z9z9 h9g7",
        {"info string position: a move that cannot be played here is skipped: z9z9",
         "info string position: a move that cannot be played here is skipped: h9g7"}},
+      // A word that is no move at all is named too, and the game goes on after it.
+      {"position startpos moves h2e2 h2e2x h9g7 b0",
+       {"info string position: not a move, skipped: h2e2x", "info string position: not a move, skipped: b0"}},
   };
   for (const auto& [sent, answer] : positions) {
     engine->Send(sent);
@@ -92,6 +95,31 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
   EXPECT_EQ(std::count(board->begin(), board->end(),
                        "Fen: rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR w - - 0 1"),
             1);
+}
+
+// A FEN that no game can reach is refused with its reason, and the engine keeps its position.
+TEST(UciModeHandshakeTest, AnImpossiblePositionIsRefusedAndTheOldOneKept) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  const std::pair<const char*, const char*> cases[] = {
+      {"4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1", "the kings face each other on file e"},
+      {"3k5/9/9/9/9/9/9/9/9/A3K4 w - - 0 1", "'A' on a0 stands where it can never be"},
+      {"3k5/9/9/9/3p5/9/9/9/9/4K4 b - - 0 1", "'p' on d5 stands where it can never be"},
+      {"3k5/9/9/9/9/9/9/9/9/RRR1K4 w - - 0 1", "'R' on c0 is one more than a side has"},
+      {"3k5/9/9/9/9/9/9/9/9/4K4R1R w - - 0 1", "rank 0 has more than nine squares"},
+      {"3k5/9/9/9/9/9/9/9/9/3XK4 w - - 0 1", "'X' is no piece letter"},
+  };
+  const std::string kept = "rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR w - - 0 1";
+  engine->Send("position startpos moves h2e2 h9g7");
+  for (const auto& [fen, reason] : cases) {
+    engine->Send(std::string("position fen ") + fen + " moves e0e1");
+    engine->Send("d");
+    const auto lines = Synchronise(*engine);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_FALSE(lines->empty());
+    EXPECT_EQ(lines->front(), std::string("info string position: refused, ") + reason + "; the position stays as it was") << fen;
+    EXPECT_EQ(std::count(lines->begin(), lines->end(), "Fen: " + kept), 1) << fen;
+  }
 }
 
 TEST(UciModeHandshakeTest, AcceptedCommandsAnswerNothing) {

@@ -134,7 +134,10 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   engine->Send("go depth 3");
   const auto lines = ReadUciSearch(*engine);
   ASSERT_TRUE(lines.has_value());
-  EXPECT_TRUE(HasPrefix(lines->front(), "info string book move ")) << lines->front();
+  // A file that cannot be read is taken, and the engine says it has no book then.
+  ASSERT_GE(lines->size(), 2u);
+  EXPECT_EQ(lines->front(), "info string BookFile: no readable file /nonexistent/none.DAT: no book moves until it can be read");
+  EXPECT_TRUE(HasPrefix((*lines)[1], "info string book move ")) << (*lines)[1];
   engine->Send("uci");
   const auto handshake = engine->ReadUntil("uciok");
   ASSERT_TRUE(handshake.has_value());

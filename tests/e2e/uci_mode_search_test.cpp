@@ -276,7 +276,7 @@ TEST(UciModeSearchTest, NoLegalMoveAnswersBestmoveNone) {
   for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go nodes 100"}) {
     auto engine = StartedUciEngine();
     ASSERT_NE(engine, nullptr);
-    engine->Send("position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1");
+    engine->Send("position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1");
     engine->Send(go);
     EXPECT_EQ(ReadUciSearch(*engine), Lines{"bestmove (none)"}) << go;
   }
@@ -294,7 +294,7 @@ TEST(UciModeSearchTest, InfiniteSearchesAnswerOnlyAfterStop) {
       {"searched", std::string("position fen ") + Middlegame, false, ""},
       {"mate in one", "position fen 3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", false, "bestmove e1d1"},
       {"single move", "position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove e0e1"},
-      {"mated", "position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove (none)"},
+      {"mated", "position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove (none)"},
       {"book move", "position startpos", true, ""},
   };
   for (const Case& c : cases) {

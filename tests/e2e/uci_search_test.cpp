@@ -33,7 +33,7 @@ TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
        {"banmoves e0e1 e0d1 e0d0", "position fen 5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1",
         "go infinite"},
        {"bestmove ^<^< resign"}},
-      {"checkmated", {"position fen 5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 3"},
+      {"checkmated", {"position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 3"},
        {"bestmove ^<^< resign"}},
   };
   for (const AnswerCase& c : cases) {
@@ -72,6 +72,24 @@ TEST(UciSearchTest, IllegalMovesOfAPositionAreSkipped) {
   engine->Send("go depth 2");
   const auto lines = ReadSearch(*engine);
   ASSERT_TRUE(lines.has_value());
+  Referee referee;
+  ASSERT_TRUE(referee.Play("h2e2") && referee.Play("h9g7"));
+  EXPECT_TRUE(referee.IsLegal(SplitWords(lines->back())[1])) << lines->back();
+}
+
+// Kings that face each other are no position of a game: refused, and the engine searches the
+// position it had rather than take a king.
+TEST(UciSearchTest, AnImpossiblePositionIsRefusedAndTheOldOneSearched) {
+  auto engine = StartedEngine();
+  ASSERT_NE(engine, nullptr);
+  engine->Send("setoption usebook false");
+  engine->Send("position startpos moves h2e2 h9g7");
+  engine->Send("position fen 4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1");
+  engine->Send("go depth 2");
+  const auto lines = ReadSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(lines->front(),
+            "info string position: refused, the kings face each other on file e; the position stays as it was");
   Referee referee;
   ASSERT_TRUE(referee.Play("h2e2") && referee.Play("h9g7"));
   EXPECT_TRUE(referee.IsLegal(SplitWords(lines->back())[1])) << lines->back();

@@ -105,7 +105,7 @@ TEST(EngineClient, FixedDepthAndMoveTime) {
   } cases[] = {
       {Protocol::Ucci, test::DepthLimit(7), "go depth 7"},
       {Protocol::Uci, test::DepthLimit(7), "go depth 7"},
-      {Protocol::Ucci, SearchLimit{0, 0, 0, 0, 300}, "go time 300 movestogo 1 opptime 300 oppmovestogo 1"},
+      {Protocol::Ucci, SearchLimit{0, 0, 0, 0, 300}, "go infinite"},
       {Protocol::Uci, SearchLimit{0, 0, 0, 0, 300}, "go movetime 300"},
   };
   for (const auto& c : cases) {
@@ -194,6 +194,80 @@ TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
     EXPECT_EQ(reply.score, c.score) << c.action;
     EXPECT_EQ(reply.depth, 1) << c.action;
   }
+}
+
+// Book lines (depth 0), the other lines of a MultiPV search, bounds and lines of another move
+// than the one played give no score.
+TEST(EngineClient, ScoreOnlyFromTheSearchOfTheMovePlayed) {
+  const struct {
+    const char* name;
+    const char* lines;
+    bool hasScore;
+    i32 score, depth;
+  } cases[] = {
+      {"book line", "info_depth_0_score_68_pv_h2e2", false, 0, 0},
+      {"search after the book", "info_depth_0_score_68_pv_b2e2|info_depth_3_score_15_pv_h2e2", true, 15, 3},
+      {"bounds", "info_depth_3_score_15_pv_h2e2|info_depth_4_score_cp_-400_upperbound_pv_h2e2|"
+                 "info_depth_4_score_cp_300_lowerbound_pv_h2e2", true, 15, 3},
+      {"second line", "info_depth_5_multipv_1_score_cp_20_pv_h2e2|info_depth_5_multipv_2_score_cp_-90_pv_b2e2", true,
+       20, 5},
+      {"another move", "info_depth_5_score_20_pv_h2e2|info_depth_6_score_-35_pv_b2e2", true, 20, 5},
+      {"no move given", "info_depth_7_score_mate_2", true, 29998, 7},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({std::string("raw:") + c.lines + "|bestmove_h2e2"}));
+    ASSERT_EQ(client->Start(), "");
+    MoveRequest request;
+    request.fen = std::string(StartFen);
+    request.limit = test::DepthLimit(1);
+    const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(reply.move, "h2e2") << c.name;
+    EXPECT_EQ(reply.hasScore, c.hasScore) << c.name;
+    EXPECT_EQ(reply.score, c.score) << c.name;
+    EXPECT_EQ(reply.depth, c.depth) << c.name;
+  }
+}
+
+// A fixed move time: UCI's "go movetime", and in UCCI, which has none, a search stopped when the
+// time is up, so that both dialects think as long.
+TEST(EngineClient, FixedMoveTimeAsLongInBothDialects) {
+  for (const Protocol protocol : {Protocol::Ucci, Protocol::Uci}) {
+    zem::testing::TempDir dir;
+    const std::string log = dir.file("log.txt");
+    EngineConfig config = FakeEngine({"--log", log, protocol == Protocol::Ucci ? "untilstop:h2e2" : "sleep:300:h2e2"});
+    config.protocol = protocol;
+    std::unique_ptr<EngineClient> client = MakeEngineClient(config);
+    ASSERT_EQ(client->Start(), "");
+    MoveRequest request;
+    request.fen = std::string(StartFen);
+    request.limit.moveTimeMs = 300;
+    const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(reply.kind, ReplyKind::Move);
+    EXPECT_EQ(reply.move, "h2e2");
+    EXPECT_GE(reply.elapsedMs, 250);  // not before the time is up (the clock reads whole milliseconds)
+    client->Quit();
+    const std::vector<std::string> lines = LinesOf(log);
+    const std::vector<std::string> expected =
+        protocol == Protocol::Ucci ? std::vector<std::string>{"go infinite", "stop", "isready", "quit"}
+                                   : std::vector<std::string>{"go movetime 300", "quit"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - std::ptrdiff_t(expected.size()), lines.end()), expected);
+  }
+}
+
+// A move that comes just after the runner sent "stop": the engine's answer to that stop
+// ("nobestmove" from an idle engine) is not taken for its reply to the next search.
+TEST(EngineClient, AnswerToALateStopIsNotTheNextReply) {
+  std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({"sleep:300:h2e2", "h9g7"}));
+  ASSERT_EQ(client->Start(), "");
+  MoveRequest request;
+  request.fen = std::string(StartFen);
+  request.limit.moveTimeMs = 100;
+  EXPECT_EQ(client->Search(request, Clock::now() + std::chrono::seconds(10)).move, "h2e2");
+  request.moves = {"h2e2"};
+  const MoveReply next = client->Search(request, Clock::now() + std::chrono::seconds(10));
+  EXPECT_EQ(next.kind, ReplyKind::Move);
+  EXPECT_EQ(next.move, "h9g7");
 }
 
 }  // namespace

@@ -105,22 +105,23 @@ TEST(MatchCommand, ZemInUciAgainstZem) {
 }
 
 // An opponent that always plays an illegal move loses every game: the test accepts H1 after a
-// few pairs and plays no more games. With every pair won the ratio grows by 0.177 a pair and
-// first passes log(19) = 2.944 at the 17th; games that end after that count for nothing, so the
-// summary shows the ratio the verdict was taken on however many games were still in play.
+// few pairs and plays no more games. With every pair won the results have no spread and the
+// ratio is infinite from the first pair, but no verdict is taken before the 16th; games that end
+// after that count for nothing, so the summary shows the counts the verdict was taken on
+// however many games were still in play.
 TEST(MatchCommand, SprtStopsWhenTheRatioLeavesItsBounds) {
   const testing::CommandRun run =
       RunZemtool("match --engine cmd=" + Zem + " --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
                  " name=fake args=a0a5 --depth 1 --games 1000 --concurrency 6 --sprt elo0=0 elo1=10");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("pentanomial 0-0-0-0-17 (17 pairs)"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("llr 3.01 (bounds -2.94, 2.94), H1 accepted"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("pentanomial 0-0-0-0-16 (16 pairs)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("llr inf (bounds -2.94, 2.94), H1 accepted"), std::string::npos) << run.output;
   const Summary s = LastLine(run.output, "zem", "fake");
   ASSERT_TRUE(s.found) << run.output;
   EXPECT_EQ(s.draws + s.losses, 0) << run.output;
-  // The 34 games of those pairs and at most one unpaired game for each other worker.
-  EXPECT_GE(s.wins, 34) << run.output;
-  EXPECT_LE(s.wins, 34 + 5) << run.output;
+  // The 32 games of those pairs and at most one unpaired game for each other worker.
+  EXPECT_GE(s.wins, 32) << run.output;
+  EXPECT_LE(s.wins, 32 + 5) << run.output;
   EXPECT_EQ(s.failures, s.wins) << run.output;
   EXPECT_NE(run.output.find("failure in game 1 (illegal move): fake: illegal move a0a5"), std::string::npos)
       << run.output;
@@ -148,6 +149,21 @@ TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
   }
   EXPECT_EQ(hellos, 2);
   EXPECT_EQ(newGames, 5);
+}
+
+// A PGN or a summary that cannot be written is an error, not a quiet success; the games played
+// until then are still summarised.
+TEST(MatchCommand, WriteErrorsAreErrors) {
+  const std::string match = ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + Zem + " --engine cmd=" +
+                            ShellQuoted(FAKE_ENGINE_BINARY) + " name=fake args=a0a5 --depth 1 --games 4";
+  const testing::CommandRun pgn = RunCommand(match + " --pgn /dev/full");
+  EXPECT_EQ(pgn.status, 3) << pgn.output;
+  EXPECT_NE(pgn.output.find("zemtool match: cannot write /dev/full: No space left on device"), std::string::npos)
+      << pgn.output;
+  EXPECT_NE(pgn.output.find("games 1 of 4"), std::string::npos) << pgn.output;
+  const testing::CommandRun summary = RunCommand("(" + match + " 2>&1 >/dev/full)");
+  EXPECT_EQ(summary.status, 3) << summary.output;
+  EXPECT_NE(summary.output.find("zemtool match: cannot write the summary"), std::string::npos) << summary.output;
 }
 
 TEST(MatchCommand, ClearErrorsForWrongSetUps) {

@@ -55,19 +55,33 @@ TEST(MatchStats, SprtLogLikelihoodRatio) {
   EXPECT_NEAR(EstimateElo(pairs).elo, 30.2883, 1e-3);
 }
 
-// Equal results leave almost no spread; a handful of them decides nothing, a long run does.
+// Equal results leave no spread; a handful of them decides nothing, a long run does.
 TEST(MatchStats, SprtNeedsMoreThanAFewEqualResults) {
   const SprtBounds bounds{0, 20, 0.05, 0.05};
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 4, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Trinomial{0, 8, 0}, bounds), bounds), SprtVerdict::Continue);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 1, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 4, 0, 0}}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Trinomial{0, 8, 0}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 1, 0, 0}}, bounds), SprtVerdict::Continue);
   // Two or four pairs lost on both colours are a bad start, not yet a verdict; sixteen are.
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{2, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{4, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::Continue);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{16, 0, 0, 0, 0}}, bounds), bounds), SprtVerdict::AcceptH0);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 300, 0, 0}}, bounds), bounds), SprtVerdict::AcceptH0);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 1}}, bounds), bounds), SprtVerdict::Continue);
-  EXPECT_EQ(JudgeSprt(SprtLlr(Pentanomial{{0, 0, 0, 0, 20}}, bounds), bounds), SprtVerdict::AcceptH1);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{2, 0, 0, 0, 0}}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{4, 0, 0, 0, 0}}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{16, 0, 0, 0, 0}}, bounds), SprtVerdict::AcceptH0);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 300, 0, 0}}, bounds), SprtVerdict::AcceptH0);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 0, 0, 1}}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 0, 0, 20}}, bounds), SprtVerdict::AcceptH1);
+}
+
+// The ratio of real, drawish matches is the published formula's, with nothing added: alpha and
+// beta hold as stated.
+TEST(MatchStats, SprtRatioOfRealMatchesIsExact) {
+  const SprtBounds bounds{0, 5, 0.05, 0.05};
+  EXPECT_NEAR(SprtLlr(Pentanomial{{2, 15, 66, 15, 2}}, bounds), -0.0900334, 1e-6);
+  EXPECT_NEAR(SprtLlr(Pentanomial{{1, 20, 60, 30, 4}}, bounds), 0.7005442, 1e-6);
+  // All alike: no spread, an infinite ratio, yet no verdict before the sixteenth pair.
+  EXPECT_EQ(SprtLlr(Pentanomial{{0, 0, 0, 0, 3}}, bounds), INFINITY);
+  EXPECT_EQ(SprtLlr(Pentanomial{{3, 0, 0, 0, 0}}, bounds), -INFINITY);
+  EXPECT_EQ(SprtLlr(Pentanomial{}, bounds), 0);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 0, 0, 15}}, bounds), SprtVerdict::Continue);
+  EXPECT_EQ(JudgeSprt(Pentanomial{{0, 0, 0, 0, 16}}, bounds), SprtVerdict::AcceptH1);
 }
 
 TEST(MatchStats, SprtBoundsAndVerdicts) {

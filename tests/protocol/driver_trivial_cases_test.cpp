@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 // Red's king can only step to e1: the rooks hold the d and f files.
 constexpr std::string_view OneLegalMove = "5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1";
 // The third rook gives check on the e file: red has no move at all.
-constexpr std::string_view RedMated = "5k3/3rrr3/9/9/9/9/9/9/9/4K4 w - - 0 1";
+constexpr std::string_view RedMated = "5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1";
 // Black left its king on the d file in front of red's rook.
 constexpr std::string_view KingEnPrise = "3k5/9/9/9/9/9/9/9/9/3RK4 w - - 0 1";
 

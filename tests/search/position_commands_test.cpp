@@ -100,7 +100,7 @@ TEST_F(PositionCommandsTest, AReloadKeepsNoMoveBeforeTheLastCapture) {
 
 TEST_F(PositionCommandsTest, ANewPositionStartsAFreshHistory) {
   SetPosition(position, kStart, Texts({"h2e2", "h9g7"}));
-  SetPosition(position, MxStringW::FromAscii("4k4/9/9/9/9/9/9/9/9/4K4 b - - 0 1"), {});
+  EXPECT_EQ(SetPosition(position, MxStringW::FromAscii("4k4/9/9/9/9/9/9/9/9/3K5 b - - 0 1"), {}), "");
   EXPECT_EQ(position.historyCount, 1u);
   EXPECT_EQ(position.side(), Black);
   EXPECT_EQ(PieceOn(position, "e2"), 0);

@@ -200,7 +200,8 @@ class SoakSession {
     return std::max(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1);
   }
 
-  // "isready" and every line up to its "readyok": only answers of stops sent to an idle engine.
+  // "isready" and every line up to its "readyok": only answers of stops sent to an idle engine,
+  // and notes on refused input.
   bool CheckReady() {
     SendIsReady();
     while (!readySent.empty()) {
@@ -210,6 +211,8 @@ class SoakSession {
         if (!TakeReadyOk()) return false;
       } else if (*line == "nobestmove" && idleNoBestMoves > 0) {
         --idleNoBestMoves;
+      } else if (line->rfind("info string ", 0) == 0) {
+        // A note on input not taken as given: a refused position, a book file that is missing.
       } else {
         return Fail("unexpected line while idle: " + *line);
       }

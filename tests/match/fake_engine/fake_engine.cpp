@@ -3,7 +3,9 @@
 //   h2e2           "bestmove h2e2"
 //   sleep:MS:h2e2  the same after MS milliseconds
 //   score:S:h2e2   "info depth 1 score S" first ("score:cp_35:h2e2" for "score cp 35")
-//   raw:TEXT       the text as it is ("raw:bestmove h2e2 resign"); "_" stands for a blank
+//   raw:TEXT       the text as it is ("raw:bestmove h2e2 resign"); "_" stands for a blank,
+//                  "|" for a line break
+//   untilstop:h2e2 "bestmove h2e2" when "stop" comes (a "stop" without a search: "nobestmove")
 //   stall          answers nothing more
 //   exit           exits with status 3;  crash: aborts
 //   garbage        "bestmove ?!"; nobestmove: "nobestmove"
@@ -27,6 +29,7 @@ void Say(const std::string& line) { std::cout << line << std::endl; }
 std::string Blanks(std::string text) {
   for (char& c : text) {
     if (c == '_') c = ' ';
+    if (c == '|') c = '\n';
   }
   return text;
 }
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   }
   std::size_t next = 0;
   bool stalled = false;
+  std::string untilStop;  // the move to answer "stop" with
   for (std::string line; std::getline(std::cin, line);) {
     if (log.is_open()) log << line << std::endl;
     if (stalled || silent) continue;
@@ -71,6 +75,9 @@ int main(int argc, char** argv) {
       Say("readyok");
     } else if (line == "quit") {
       return 0;
+    } else if (line == "stop") {
+      Say(untilStop.empty() ? "nobestmove" : "bestmove " + untilStop);
+      untilStop.clear();
     } else if (line.rfind("go", 0) == 0) {
       const std::string action = next < script.size() ? script[next++] : "nobestmove";
       std::string move = action;
@@ -93,6 +100,8 @@ int main(int argc, char** argv) {
         Say("bestmove ?!");
       } else if (action == "nobestmove") {
         Say("nobestmove");
+      } else if (action.rfind("untilstop:", 0) == 0) {
+        untilStop = action.substr(10);
       } else if (action.rfind("raw:", 0) == 0) {
         Say(Blanks(action.substr(4)));
       } else {

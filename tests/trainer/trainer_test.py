@@ -1,0 +1,209 @@
+"""The trainer against the self-play records and the engine: a tiny training run, the network file
+read back, the float model against the quantized arithmetic, and against zemtool eval --evalfile.
+
+  /usr/bin/python3 tests/trainer/trainer_test.py --zemtool build/zemtool --source .
+
+Exits 77 (skipped) when torch, numpy or matplotlib cannot be imported.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SKIPPED = 77
+
+ARGS = None
+
+# Openings, middle games and endings, both sides to move.
+FENS = [
+    "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1",
+    "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b - - 1 1",
+    "r1bakab1r/9/2n1c4/pcp6/4p2Cp/PCP1P4/4R3P/2N6/9/2BAKAB1R w - - 5 13",
+    "2bak1b2/4a4/n4r3/C3p3p/9/P1B6/Nr2Pnp1P/1c7/4NR2R/2BAKA3 w - - 5 21",
+    "4kab1r/4a4/2n1bc3/p1p1r4/8p/P1P1p4/R7P/3CB1N2/C3A4/1NBAK4 b - - 2 26",
+    "3ak1b2/3Ra4/4b4/9/2r2R3/2C1P4/4r1p2/3AB4/4A4/4K4 w - - 25 51",
+    "3aka3/9/9/9/4P4/9/9/9/9/3K1R3 w - - 0 1",
+    "4k4/9/3N5/9/9/9/9/9/9/3K5 b - - 0 1",
+]
+
+
+def colour_flipped(fen):
+    """The half-turn of the board with the colours swapped and the other side to move."""
+    board, side = fen.split()[:2]
+    rows = board.split("/")[::-1]
+    flipped = "/".join(row[::-1].swapcase() for row in rows)
+    return "%s %s - - 0 1" % (flipped, "b" if side == "w" else "w")
+
+
+class TrainerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        from trainer import __main__ as cli  # noqa: F401 (imported for the command)
+        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
+        cls.data = os.path.join(cls.dir, "data.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "400", "--games", "24",
+                        "--threads", "4", "--seed", "3"], check=True, capture_output=True)
+        cls.net = os.path.join(cls.dir, "net.nnue")
+        cls.log = []
+        cls.history = cls.train(cls.net, epochs=3)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    @classmethod
+    def train(cls, out, epochs, resume=False, checkpoint=None):
+        from trainer import training
+        parser_args = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256",
+                       "--threads", "2", "--validation", "0.2", "--lr", "3e-3"]
+        if resume:
+            parser_args.append("--resume")
+        if checkpoint:
+            parser_args += ["--checkpoint", checkpoint]
+        options = cli_options(parser_args)
+        return training.train(options, log=cls.log.append)
+
+    def test_records_decode_to_positions_with_both_kings(self):
+        import numpy as np
+        from trainer import records
+        positions = records.load([self.data])
+        self.assertEqual(len(positions), os.path.getsize(self.data) // 32)
+        features = positions.features.astype(np.int64)
+        self.assertTrue(np.all((features >= 0) & (features <= records.PAD)))
+        red_kings = (features // 90 == 0).sum(axis=1)
+        black_kings = (features // 90 == 7).sum(axis=1)
+        self.assertTrue(np.all(red_kings == 1) and np.all(black_kings == 1))
+        self.assertTrue(set(np.unique(positions.result)) <= {0.0, 0.5, 1.0})
+        games = int(positions.game[-1]) + 1
+        self.assertLessEqual(games, 24)
+        self.assertGreaterEqual(games, 20)
+
+    def test_the_documented_bytes_of_the_start_position_decode_to_its_features(self):
+        import numpy as np
+        from trainer import records
+        start = FENS[0]
+        features, black = records.fen_features(start)
+        squares = sorted(int(f) % 90 for f in features if f != records.PAD)
+        occupancy = sum(1 << s for s in squares) | (2 << 91)  # red won
+        codes = [(int(f) // 630) * 8 + (int(f) // 90) % 7 for f in sorted((f for f in features if f != records.PAD),
+                                                                           key=lambda f: f % 90)]
+        nibbles = bytes(codes[i] | (codes[i + 1] << 4) for i in range(0, 32, 2))
+        record = occupancy.to_bytes(12, "little") + nibbles + struct.pack("<hH", -7, 33)
+        decoded = records.decode(np.frombuffer(record, dtype=np.uint8).reshape(1, 32))
+        self.assertEqual(sorted(decoded.features[0].tolist()), sorted(features.tolist()))
+        self.assertEqual((int(decoded.score[0]), int(decoded.ply[0]), float(decoded.result[0])), (-7, 33, 1.0))
+        self.assertEqual(int(decoded.black_to_move[0]), black)
+        with self.assertRaises(ValueError):
+            records.decode(np.frombuffer(record[:11] + bytes([record[11] | 0x18]) + record[12:],
+                                         dtype=np.uint8).reshape(1, 32))
+
+    def test_a_tiny_training_run_lowers_the_loss_and_writes_its_files(self):
+        self.assertEqual([h["epoch"] for h in self.history], [0, 1, 2, 3])
+        self.assertLess(self.history[-1]["train"], self.history[0]["train"])
+        self.assertLess(self.history[-1]["validation"], self.history[0]["validation"])
+        with open(os.path.join(self.dir, "net.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertTrue(os.path.exists(self.net + ".ckpt"))
+
+    def test_a_resumed_run_goes_on_from_its_checkpoint(self):
+        out = os.path.join(self.dir, "resumed.nnue")
+        first = self.train(out, epochs=1)
+        resumed = self.train(out, epochs=2, resume=True)
+        self.assertEqual([h["epoch"] for h in resumed], [0, 1, 2])
+        self.assertEqual(resumed[:2], first)
+        self.assertTrue(any("resuming" in line for line in self.log))
+
+    def test_the_network_file_reads_back_and_bad_files_are_refused(self):
+        from trainer import network_file, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q, scale = network_file.read(self.net)
+        self.assertEqual(scale, config["scale"])
+        self.assertEqual(q["sizes"], (256, 32, 32))
+        expected = network_file.quantize(network)
+        for key in ("b0", "w0", "b1", "w1", "b2", "w2", "b3", "w3"):
+            self.assertTrue((q[key] == expected[key]).all(), key)
+        with open(self.net, "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), network_file.expected_size(256, 32, 32))
+        self.assertEqual(data[:4], b"ZEMN")
+        self.assertEqual(struct.unpack_from("<I", data, 8)[0],
+                         network_file.fnv1a32("features=psq1260;l1=256;l2=32;l3=32"))
+        flipped = bytearray(data)
+        flipped[5000] ^= 0x10
+        wrong_arch = bytearray(data)
+        wrong_arch[8] ^= 1
+        cases = [("not a ZEMN", b"ZEMX" + data[4:]), ("version", data[:4] + struct.pack("<I", 2) + data[8:]),
+                 ("architecture", bytes(wrong_arch)), ("bytes where the header implies", data[:-1]),
+                 ("too short", data[:20]), ("checksum", bytes(flipped))]
+        for reason, bad in cases:
+            with self.assertRaises(ValueError) as refused:
+                network_file.parse(bad, "bad.nnue")
+            self.assertIn(reason, str(refused.exception))
+            self.assertIn("bad.nnue", str(refused.exception))
+
+    def test_float_and_quantized_scores_agree_and_are_colour_symmetric(self):
+        from trainer import network_file, scores, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q = network_file.quantize(network)
+        for fen in FENS:
+            exact = scores.float_score(network, config["scale"], fen)
+            quantized = scores.quantized_score(q, config["scale"], fen)
+            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
+            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
+                                   places=3, msg=fen)
+            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+
+    def test_the_engine_computes_the_quantized_score(self):
+        from trainer import network_file, scores, training
+        probe = subprocess.run([ARGS.zemtool, "eval", "--evalfile", self.net, FENS[0]], capture_output=True, text=True)
+        if not any(line.startswith("nnue ") for line in probe.stdout.splitlines()):
+            self.skipTest("zemtool eval --evalfile is not in this build")
+        network, config = training.load_network(self.net + ".ckpt")
+        q = network_file.quantize(network)
+        for fen in FENS:
+            run = subprocess.run([ARGS.zemtool, "eval", "--evalfile", self.net, fen], capture_output=True, text=True)
+            lines = [line for line in run.stdout.splitlines() if line.startswith("nnue ")]
+            self.assertEqual(len(lines), 1, run.stdout + run.stderr)
+            engine = int(lines[0].split()[1])
+            self.assertEqual(engine, scores.quantized_score(q, config["scale"], fen), fen)
+            exact = scores.float_score(network, config["scale"], fen)
+            self.assertLessEqual(abs(exact - engine), quantization_tolerance(exact), fen)
+
+
+def quantization_tolerance(score):
+    """The rounding of the weights and the flooring of each layer, in score units: a few units and
+    a few percent."""
+    return 8 + 0.05 * abs(score)
+
+
+def cli_options(argv):
+    from trainer import __main__ as cli
+    return cli.parser().parse_args(argv)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zemtool", required=True)
+    parser.add_argument("--source", required=True)
+    ARGS, rest = parser.parse_known_args()
+    try:
+        import matplotlib  # noqa: F401
+        import numpy  # noqa: F401
+        import torch  # noqa: F401
+    except ImportError as missing:
+        print("skipped: the trainer needs torch, numpy and matplotlib (%s); "
+              "on Debian: apt-get install python3-torch python3-numpy python3-matplotlib" % missing)
+        return SKIPPED
+    sys.path.insert(0, os.path.abspath(ARGS.source))
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

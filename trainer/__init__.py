@@ -1,0 +1,1 @@
+"""ZEM's network trainer: from self-play records (zemtool selfplay) to a ZEMN network file."""

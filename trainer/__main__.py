@@ -1,0 +1,67 @@
+"""python3 -m trainer train DATA... --out NET   (see the README's "Training a network")
+python3 -m trainer export CHECKPOINT --out NET
+python3 -m trainer eval NET_OR_CHECKPOINT FEN...
+"""
+
+import argparse
+import sys
+
+
+def parser():
+    parser = argparse.ArgumentParser(prog="python3 -m trainer", description="ZEM's network trainer")
+    commands = parser.add_subparsers(dest="command", required=True)
+
+    train = commands.add_parser("train", help="train a network from self-play records")
+    train.add_argument("data", nargs="+", help="record files of zemtool selfplay, or directories of *.bin files")
+    train.add_argument("--out", required=True, help="the network file to write (ZEMN)")
+    train.add_argument("--epochs", type=int, default=10)
+    train.add_argument("--batch", type=int, default=16384)
+    train.add_argument("--lr", type=float, default=1e-3, help="Adam's learning rate at the start")
+    train.add_argument("--lr-decay", type=float, default=0.9, help="the learning rate's factor after each epoch")
+    train.add_argument("--blend", type=float, default=0.3,
+                       help="weight of the game result in the target (0: the score alone, 1: the result alone)")
+    train.add_argument("--K", type=float, default=0, help="the score scale of the win probability; 0 fits it")
+    train.add_argument("--scale", type=int, default=400, help="S of the file: score = output * S")
+    train.add_argument("--l1", type=int, default=256, help="accumulator width per perspective")
+    train.add_argument("--threads", type=int, default=6)
+    train.add_argument("--validation", type=float, default=0.05, help="fraction of the games held out")
+    train.add_argument("--limit", type=int, default=None, help="read at most this many positions")
+    train.add_argument("--checkpoint", default=None, help="checkpoint file (default NET.ckpt)")
+    train.add_argument("--resume", action="store_true", help="go on from the checkpoint up to --epochs")
+    train.add_argument("--plot", default=None, help="training curve PNG (default NET without extension + .png)")
+    train.add_argument("--seed", type=int, default=1)
+
+    export = commands.add_parser("export", help="write the network file of a checkpoint")
+    export.add_argument("checkpoint")
+    export.add_argument("--out", required=True)
+
+    evaluate = commands.add_parser("eval", help="float and quantized scores of positions")
+    evaluate.add_argument("network", help="a checkpoint (float and quantized) or a network file (quantized)")
+    evaluate.add_argument("fens", nargs="+")
+
+    return parser
+
+
+def main(argv=None):
+    options = parser().parse_args(argv)
+    try:
+        if options.command == "train":
+            from . import training
+            training.train(options)
+        elif options.command == "export":
+            from . import network_file, training
+            network, config = training.load_network(options.checkpoint)
+            size = network_file.write(options.out, network, config["scale"])
+            print("wrote %s (%d bytes)" % (options.out, size))
+        else:
+            from . import scores
+            for line in scores.score_lines(options.network, options.fens):
+                print(line)
+    except (OSError, ValueError) as error:
+        print("trainer: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

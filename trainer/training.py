@@ -1,0 +1,171 @@
+"""The training loop: the score's win probability blended with the game result, validation on
+held-out games, checkpoints after every epoch, the curve as a PNG and the quantized export."""
+
+import math
+import os
+import time
+
+import numpy as np
+import torch
+
+from . import model as model_module
+from . import network_file, plot, records
+
+# Scores beyond this are mates or lost causes: their win probability is 0 or 1 at any K.
+SCORE_CLIP = 3000
+# Positions whose score is within this range fit K: the rest say nothing about the scale.
+FIT_SCORE_LIMIT = 2000
+
+
+def fit_scale(score, result):
+    """The K of sigmoid(score / K) closest (least squares) to the results, from 10 to 5000."""
+    keep = np.abs(score) < FIT_SCORE_LIMIT
+    s = torch.tensor(score[keep], dtype=torch.float64)
+    r = torch.tensor(result[keep], dtype=torch.float64)
+    if len(s) == 0:
+        return 100.0
+
+    def error(k):
+        return float(torch.mean((torch.sigmoid(s / k) - r) ** 2))
+
+    low, high = math.log(10.0), math.log(5000.0)
+    for _ in range(60):  # golden-section search over log K
+        a = high - (high - low) * 0.618
+        b = low + (high - low) * 0.618
+        if error(math.exp(a)) < error(math.exp(b)):
+            high = b
+        else:
+            low = a
+    return math.exp((low + high) / 2)
+
+
+def held_out(game, fraction):
+    """The positions of a deterministic sample of the games, about fraction of them."""
+    mixed = (game.astype(np.uint64) * np.uint64(2654435761)) % np.uint64(1 << 32)
+    return mixed < np.uint64(int(fraction * (1 << 32)))
+
+
+class Batches:
+    """A split of the positions as tensors, walked in batches."""
+
+    def __init__(self, positions):
+        self.features = torch.from_numpy(positions.features.astype(np.int16))
+        self.black = torch.from_numpy(positions.black_to_move.astype(np.uint8))
+        self.score = torch.from_numpy(np.clip(positions.score.astype(np.float32), -SCORE_CLIP, SCORE_CLIP))
+        self.result = torch.from_numpy(positions.result.astype(np.float32))
+
+    def __len__(self):
+        return len(self.score)
+
+    def walk(self, batch, generator=None):
+        order = torch.randperm(len(self), generator=generator) if generator is not None else torch.arange(len(self))
+        for start in range(0, len(self), batch):
+            rows = order[start:start + batch]
+            stm, other = model_module.perspectives(self.features[rows], self.black[rows])
+            yield stm, other, self.score[rows], self.result[rows]
+
+
+def loss_of(output, score, result, config):
+    k = config["K"]
+    predicted = torch.sigmoid(output * config["scale"] / k)
+    target = (1.0 - config["blend"]) * torch.sigmoid(score / k) + config["blend"] * result
+    return torch.mean((predicted - target) ** 2)
+
+
+def evaluate_loss(network, batches, config):
+    network.eval()
+    total, count = 0.0, 0
+    with torch.no_grad():
+        for stm, other, score, result in batches.walk(config["batch"] * 4):
+            total += float(loss_of(network(stm, other), score, result, config)) * len(score)
+            count += len(score)
+    network.train()
+    return total / max(count, 1)
+
+
+def save_checkpoint(path, network, optimizer, scheduler, config, history):
+    temporary = path + ".tmp"
+    torch.save({"model": network.state_dict(), "optimizer": optimizer.state_dict(),
+                "scheduler": scheduler.state_dict(), "config": config, "history": history}, temporary)
+    os.replace(temporary, path)
+
+
+def load_network(path):
+    """A Network and its config from a checkpoint."""
+    state = torch.load(path, map_location="cpu")
+    config = state["config"]
+    network = model_module.Network(*config["sizes"])
+    network.load_state_dict(state["model"])
+    return network, config
+
+
+def train(options, log=print):
+    torch.set_num_threads(options.threads)
+    torch.manual_seed(options.seed)
+    started = time.time()
+    for path in (options.out, options.checkpoint, options.plot):
+        if path and os.path.dirname(path):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+    positions = records.load(options.data, options.limit)
+    validation_rows = held_out(positions.game, options.validation)
+    if options.validation > 0 and not validation_rows.any():
+        validation_rows[-1] = True
+    training_set = Batches(positions.subset(~validation_rows))
+    validation_set = Batches(positions.subset(validation_rows))
+    log("positions %d (%d games): training %d, validation %d; read in %.1f s" %
+        (len(positions), int(positions.game[-1]) + 1, len(training_set), len(validation_set), time.time() - started))
+
+    checkpoint = options.checkpoint or options.out + ".ckpt"
+    if options.resume and os.path.exists(checkpoint):
+        state = torch.load(checkpoint, map_location="cpu")
+        config = state["config"]
+        history = state["history"]
+        log("resuming %s after epoch %d" % (checkpoint, len(history)))
+    else:
+        state = None
+        k = options.K if options.K > 0 else fit_scale(positions.score, positions.result)
+        config = {"K": k, "scale": options.scale, "blend": options.blend, "batch": options.batch,
+                  "sizes": (options.l1, 32, 32), "lr": options.lr, "lr_decay": options.lr_decay,
+                  "seed": options.seed}
+        history = []
+        log("K %.1f (%s), scale %d, result blend %.2f" % (k, "fitted" if options.K <= 0 else "given", options.scale,
+                                                           options.blend))
+    network = model_module.Network(*config["sizes"])
+    optimizer = torch.optim.Adam(network.parameters(), lr=config["lr"])
+    scheduler = torch.optim.lr_scheduler.ExponentialLR(optimizer, gamma=config["lr_decay"])
+    if state is not None:
+        network.load_state_dict(state["model"])
+        optimizer.load_state_dict(state["optimizer"])
+        scheduler.load_state_dict(state["scheduler"])
+
+    if not history:
+        history.append({"epoch": 0, "train": evaluate_loss(network, training_set, config),
+                        "validation": evaluate_loss(network, validation_set, config), "seconds": 0.0})
+        log("epoch 0 train %.6f validation %.6f" % (history[0]["train"], history[0]["validation"]))
+    for epoch in range(len(history), options.epochs + 1):
+        epoch_start = time.time()
+        generator = torch.Generator().manual_seed(config["seed"] * 1000003 + epoch)
+        total, count = 0.0, 0
+        for stm, other, score, result in training_set.walk(config["batch"], generator):
+            optimizer.zero_grad(set_to_none=True)
+            loss = loss_of(network(stm, other), score, result, config)
+            loss.backward()
+            optimizer.step()
+            network.clip_weights()
+            total += float(loss) * len(score)
+            count += len(score)
+        scheduler.step()
+        seconds = time.time() - epoch_start
+        entry = {"epoch": epoch, "train": total / max(count, 1),
+                 "validation": evaluate_loss(network, validation_set, config), "seconds": seconds}
+        history.append(entry)
+        save_checkpoint(checkpoint, network, optimizer, scheduler, config, history)
+        log("epoch %d train %.6f validation %.6f time %.1f s (%.0f positions/s)" %
+            (epoch, entry["train"], entry["validation"], seconds, count / max(seconds, 1e-9)))
+
+    size = network_file.write(options.out, network, config["scale"])
+    plot_path = options.plot or os.path.splitext(options.out)[0] + ".png"
+    plot.training_curve(history, plot_path)
+    log("wrote %s (%d bytes), curve %s, checkpoint %s; %.1f s in all" %
+        (options.out, size, plot_path, checkpoint, time.time() - started))
+    return history
