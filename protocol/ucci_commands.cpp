@@ -5,7 +5,7 @@
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "support/text_codec.h"
 
 namespace zem {

@@ -3,7 +3,7 @@
 // them in their engine logs.
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "support/stopwatch.h"
 
 namespace zem {

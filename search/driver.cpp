@@ -8,7 +8,7 @@
 #include "book/opening_book.h"
 #include "eval/evaluate.h"
 #include "search/main_search.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "support/stopwatch.h"
 
 namespace zem {

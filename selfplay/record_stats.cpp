@@ -44,8 +44,7 @@ void Add(RecordStats& stats, const PackedRecord& record) {
 
 }  // namespace
 
-std::string ReadRecordStats(const std::string& path, RecordStats& stats) {
-  stats = RecordStats{};
+std::string AddRecordStats(const std::string& path, RecordStats& stats) {
   return ForEachRecord(path, [&stats](const PackedRecord& record) { Add(stats, record); });
 }
 

@@ -29,8 +29,8 @@ struct RecordStats {
   std::array<u64, 2 * ScoreBinLimit / ScoreBinWidth> scoreBins{};
 };
 
-// The statistics of the file, or the reason it cannot be read.
-std::string ReadRecordStats(const std::string& path, RecordStats& stats);
+// Adds the file's records to the statistics; the reason when it cannot be read.
+std::string AddRecordStats(const std::string& path, RecordStats& stats);
 // The statistics as report lines.
 std::vector<std::string> FormatRecordStats(const RecordStats& stats);
 

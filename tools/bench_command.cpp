@@ -15,7 +15,7 @@
 #include "board/tables.h"
 #include "search/engine_options.h"
 #include "search/main_search.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "support/stopwatch.h"
 #include "support/text_codec.h"
 #include "tools/subcommands.h"

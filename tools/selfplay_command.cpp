@@ -26,7 +26,7 @@ int SelfPlayUsage() {
   std::fprintf(stderr,
                "usage: zemtool selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N]\n"
                "                        [--seed S] [--first-game K] [--hash MB]\n"
-               "       zemtool selfplay --stats FILE\n"
+               "       zemtool selfplay --stats FILE...\n"
                "  games 100, threads all (%d), seed 1, first game 0, hash 4 MB per thread by default;\n"
                "  the records are appended to FILE\n",
                HardwareThreads());
@@ -70,12 +70,14 @@ void PrintProgress(const selfplay::RunProgress& p, bool terminal, i64& lastLineM
   std::fflush(stderr);
 }
 
-int RunStats(const std::string& path) {
+int RunStats(int count, char** paths) {
   selfplay::RecordStats stats;
-  const std::string error = selfplay::ReadRecordStats(path, stats);
-  if (!error.empty()) {
-    std::fprintf(stderr, "zemtool selfplay: %s\n", error.c_str());
-    return 1;
+  for (int i = 0; i < count; ++i) {
+    const std::string error = selfplay::AddRecordStats(paths[i], stats);
+    if (!error.empty()) {
+      std::fprintf(stderr, "zemtool selfplay: %s\n", error.c_str());
+      return 1;
+    }
   }
   for (const std::string& line : selfplay::FormatRecordStats(stats)) std::printf("%s\n", line.c_str());
   return 0;
@@ -87,15 +89,13 @@ int RunSelfPlay(int argc, char** argv) {
   selfplay::RunOptions options;
   options.threads = HardwareThreads();
   u64 hashMb = 4;
+  if (argc >= 2 && std::string(argv[0]) == "--stats") return RunStats(argc - 1, argv + 1);
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
     if (i + 1 == argc) return SelfPlayUsage();
     const char* value = argv[++i];
     u64 number = 0;
-    if (word == "--stats") {
-      if (argc != 2) return SelfPlayUsage();
-      return RunStats(value);
-    } else if (word == "--out") {
+    if (word == "--out") {
       options.outPath = value;
     } else if (word == "--nodes" && ReadUnsigned(value, 1, MaxNodes, number)) {
       options.rules.budget.nodes = number;

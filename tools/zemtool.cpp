@@ -18,7 +18,7 @@ constexpr SubCommand kSubCommands[] = {
     {"bench", zem::tools::RunBench, "bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
-    {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE"},
+    {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
 };
 

@@ -13,6 +13,8 @@ from . import network_file, plot, records
 
 # Scores beyond this are mates or lost causes: their win probability is 0 or 1 at any K.
 SCORE_CLIP = 3000
+# Training positions that measure the loss of the initial weights.
+INITIAL_LOSS_SAMPLE = 200000
 # Positions whose score is within this range fit K: the rest say nothing about the scale.
 FIT_SCORE_LIMIT = 2000
 
@@ -139,7 +141,10 @@ def train(options, log=print):
         scheduler.load_state_dict(state["scheduler"])
 
     if not history:
-        history.append({"epoch": 0, "train": evaluate_loss(network, training_set, config),
+        # Before any step: the loss of the initial weights (on a sample of the training positions,
+        # a full pass would cost as much as an epoch).
+        sample = Batches(positions.subset(np.flatnonzero(~validation_rows)[:INITIAL_LOSS_SAMPLE]))
+        history.append({"epoch": 0, "train": evaluate_loss(network, sample, config),
                         "validation": evaluate_loss(network, validation_set, config), "seconds": 0.0})
         log("epoch 0 train %.6f validation %.6f" % (history[0]["train"], history[0]["validation"]))
     for epoch in range(len(history), options.epochs + 1):

@@ -21,7 +21,7 @@
 #include "board/tables.h"
 #include "protocol/ucci_command.h"
 #include "search/main_search.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "tests/board/board_test_support.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/soak/driver_answer.h"

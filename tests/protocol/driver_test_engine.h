@@ -19,7 +19,7 @@
 #include "protocol/engine_session.h"
 #include "protocol/ucci_reporter.h"
 #include "search/main_search.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 
 namespace zem::testing {
 

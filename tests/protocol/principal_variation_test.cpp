@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/movegen.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "tests/protocol/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"

@@ -17,7 +17,7 @@
 
 #include "board/position.h"
 #include "protocol/ucci_command.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/soak/driver_answer.h"

@@ -16,7 +16,7 @@
 
 #include "board/position.h"
 #include "protocol/uci_command.h"
-#include "search/position_commands.h"
+#include "board/position_text.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/soak/driver_answer.h"
 #include "tests/soak/soak_commands.h"

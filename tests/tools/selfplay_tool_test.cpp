@@ -40,6 +40,11 @@ TEST(SelfPlayTool, TheSameSeedWritesTheSameFileWithOneOrSeveralThreads) {
       << stats.output;
   EXPECT_NE(stats.output.find("invalid 0"), std::string::npos) << stats.output;
   EXPECT_NE(stats.output.find("score histogram"), std::string::npos) << stats.output;
+  // Several files count together.
+  const CommandRun both = RunZemtool("selfplay --stats " + ShellQuoted(one) + " " + ShellQuoted(four));
+  ASSERT_EQ(both.status, 0) << both.output;
+  EXPECT_NE(both.output.find("records " + std::to_string(2 * bytes.size() / 32) + " "), std::string::npos)
+      << both.output;
 }
 
 TEST(SelfPlayTool, AFullDiskOrAnUnwritablePathFailsWithTheReason) {
@@ -63,7 +68,7 @@ TEST(SelfPlayTool, RejectsBadArguments) {
         "selfplay --out x.bin --nodes 100 --games 0", "selfplay --out x.bin --nodes 100 --threads 0",
         "selfplay --out x.bin --nodes 100 --threads 100000", "selfplay --out x.bin --nodes 100 --hash 0",
         "selfplay --out x.bin --nodes 100 --seed", "selfplay --out x.bin --nodes 100 --colour red",
-        "selfplay --stats a.bin --games 3"}) {
+        "selfplay --stats", "selfplay --games 3 --stats a.bin"}) {
     EXPECT_EQ(RunZemtool(arguments).status, 2) << arguments;
   }
   EXPECT_FALSE(std::filesystem::exists("x.bin"));

@@ -1,4 +1,4 @@
-#include "search/position_commands.h"
+#include "board/position_text.h"
 
 #include <gtest/gtest.h>
 

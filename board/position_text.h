@@ -1,5 +1,8 @@
 #pragma once
 
+// The position and banned moves that the protocols' "position" and "banmoves" commands name, from
+// their FEN and move texts.
+
 #include <string>
 #include <vector>
 

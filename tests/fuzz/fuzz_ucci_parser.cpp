@@ -1,4 +1,4 @@
-// The command parser fed arbitrary lines. One record lives across all lines of an input, as the
+// The UCCI command parser fed arbitrary lines. One record lives across all lines of an input, as the
 // command loop's does, and after every line it must hold only what the engine's handlers can
 // take: a known code, move words of four characters, levels in range, clock numbers clamped.
 

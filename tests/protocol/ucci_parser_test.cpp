@@ -20,7 +20,7 @@ std::vector<std::string> Texts(const std::vector<MxStringW>& list) {
 
 using C = CommandCode;
 
-TEST(CommandParserTest, Codes) {
+TEST(UcciParserTest, Codes) {
   struct Case {
     const char* line;
     CommandCode code;
@@ -60,7 +60,7 @@ TEST(CommandParserTest, Codes) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.line).code, c.code) << c.line;
 }
 
-TEST(CommandParserTest, BooleanOptions) {
+TEST(UcciParserTest, BooleanOptions) {
   struct Case {
     const char* line;
     bool value;
@@ -76,7 +76,7 @@ TEST(CommandParserTest, BooleanOptions) {
   EXPECT_TRUE(Parse("setoption ponder true").ponderValue);
 }
 
-TEST(CommandParserTest, NumbersAndLevels) {
+TEST(UcciParserTest, NumbersAndLevels) {
   EXPECT_EQ(Parse("setoption hashsize 64MB").hashSizeValue, 64);
   EXPECT_EQ(Parse("setoption hashsize abc").hashSizeValue, 0);
   EXPECT_EQ(Parse("setoption hashsize").hashSizeValue, 0);
@@ -94,7 +94,7 @@ TEST(CommandParserTest, NumbersAndLevels) {
   EXPECT_EQ(Parse("setoption style").code, C::SetStyle);
 }
 
-TEST(CommandParserTest, BookFileLists) {
+TEST(UcciParserTest, BookFileLists) {
   struct Case {
     const char* line;
     std::vector<std::string> files;
@@ -109,7 +109,7 @@ TEST(CommandParserTest, BookFileLists) {
   for (const Case& c : cases) EXPECT_EQ(Texts(Parse(c.line).bookFiles), c.files) << c.line;
 }
 
-TEST(CommandParserTest, Positions) {
+TEST(UcciParserTest, Positions) {
   UcciCommand c = Parse("position startpos moves h2e2 h9g7");
   EXPECT_EQ(c.positionText, StartPositionFen);
   EXPECT_EQ(Texts(c.moveTexts), (std::vector<std::string>{"h2e2", "h9g7"}));
@@ -126,7 +126,7 @@ TEST(CommandParserTest, Positions) {
   EXPECT_TRUE(c.moveTexts.empty());
 }
 
-TEST(CommandParserTest, ABarePositionKeepsThePreviousFields) {
+TEST(UcciParserTest, ABarePositionKeepsThePreviousFields) {
   UcciCommand c;
   ParseCommandLine(u"position startpos moves h2e2", c);
   ParseCommandLine(u"position", c);
@@ -135,14 +135,14 @@ TEST(CommandParserTest, ABarePositionKeepsThePreviousFields) {
   EXPECT_EQ(Texts(c.moveTexts), (std::vector<std::string>{"h2e2"}));
 }
 
-TEST(CommandParserTest, BannedMoves) {
+TEST(UcciParserTest, BannedMoves) {
   UcciCommand c = Parse("banmoves h2e2  b0c2x\tc3c4");
   EXPECT_EQ(Texts(c.bannedMoveTexts), (std::vector<std::string>{"h2e2", "c3c4"}));
   ParseCommandLine(u"banmoves", c);
   EXPECT_TRUE(c.bannedMoveTexts.empty());
 }
 
-TEST(CommandParserTest, GoDepthAndInfinite) {
+TEST(UcciParserTest, GoDepthAndInfinite) {
   UcciCommand c = Parse("go ponder depth 8");
   EXPECT_EQ(c.goDepth.depth, 8);
   EXPECT_TRUE(c.goDepth.ponder);
@@ -163,7 +163,7 @@ TEST(CommandParserTest, GoDepthAndInfinite) {
   EXPECT_TRUE(c.goDepth.ponder);
 }
 
-TEST(CommandParserTest, GoWithClocks) {
+TEST(UcciParserTest, GoWithClocks) {
   UcciCommand c = Parse("go time 60000 increment 500");
   EXPECT_EQ(c.goIncrement.time, 60000);
   EXPECT_EQ(c.goIncrement.increment, 500);
@@ -201,7 +201,7 @@ TEST(CommandParserTest, GoWithClocks) {
 
 // The clock words are found by keyword: the canonical orders and the orders a UCI2WB adapter
 // sends give the same fields.
-TEST(CommandParserTest, GoClockWordsInAnyOrder) {
+TEST(UcciParserTest, GoClockWordsInAnyOrder) {
   struct Clock {
     CommandCode code;
     i64 time, increment;  // increment holds movesToGo in the movestogo form
@@ -249,7 +249,7 @@ TEST(CommandParserTest, GoClockWordsInAnyOrder) {
 }
 
 // Only the record of the recognised clock form is written.
-TEST(CommandParserTest, AClockFormLeavesTheOtherFormsRecord) {
+TEST(UcciParserTest, AClockFormLeavesTheOtherFormsRecord) {
   UcciCommand c;
   ParseCommandLine(u"go time 60000 increment 500", c);
   ParseCommandLine(u"go time 30000 opptime 20000 movestogo 10", c);
@@ -258,13 +258,13 @@ TEST(CommandParserTest, AClockFormLeavesTheOtherFormsRecord) {
   EXPECT_EQ(c.goIncrement.increment, 500);
 }
 
-TEST(CommandParserTest, PonderHit) {
+TEST(UcciParserTest, PonderHit) {
   EXPECT_TRUE(Parse("ponderhit draw").ponderhitDraw);
   EXPECT_TRUE(Parse("ponderhit DRAW").ponderhitDraw);
   EXPECT_FALSE(Parse("ponderhit").ponderhitDraw);
 }
 
-TEST(CommandParserTest, OnlyTheRecognisedCommandsFieldsChange) {
+TEST(UcciParserTest, OnlyTheRecognisedCommandsFieldsChange) {
   UcciCommand c;
   ParseCommandLine(u"setoption hashsize 128", c);
   ParseCommandLine(u"setoption usebook on", c);
@@ -274,7 +274,7 @@ TEST(CommandParserTest, OnlyTheRecognisedCommandsFieldsChange) {
   EXPECT_TRUE(c.useBookValue);
 }
 
-TEST(CommandParserTest, KeywordTable) {
+TEST(UcciParserTest, KeywordTable) {
   EXPECT_EQ(MxStringW(KeywordText(Keyword::Batch)), u"batch");
   EXPECT_EQ(MxStringW(KeywordText(Keyword::UseMillisec)), u"usemillisec");
   EXPECT_EQ(MxStringW(KeywordText(Keyword::Ucci)), u"ucci");
@@ -284,7 +284,7 @@ TEST(CommandParserTest, KeywordTable) {
   EXPECT_EQ(i32(Keyword::Version), KeywordCount - 1);
 }
 
-TEST(CommandParserTest, ParseCommandReadsFromTheChannel) {
+TEST(UcciParserTest, ParseCommandReadsFromTheChannel) {
   int in[2];
   ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
   TextChannel channel;
@@ -304,7 +304,7 @@ TEST(CommandParserTest, ParseCommandReadsFromTheChannel) {
   EXPECT_FALSE(ParseCommand(channel, command));
 }
 
-TEST(CommandParserTest, AHugeLineIsParsedInLinearTime) {
+TEST(UcciParserTest, AHugeLineIsParsedInLinearTime) {
   std::string line = "banmoves";
   for (int i = 0; i < 200000; ++i) line += " h2e2";
   const UcciCommand c = Parse(line.c_str());
