@@ -5,10 +5,10 @@
 #include "board/isaac.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/position_text.h"
 #include "book/opening_book.h"
 #include "eval/evaluate.h"
 #include "search/main_search.h"
-#include "board/position_text.h"
 #include "support/stopwatch.h"
 
 namespace zem {
