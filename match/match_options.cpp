@@ -18,7 +18,9 @@ const char* const MatchUsage =
     "                     [--games N] [--concurrency K] [--openings FILE] [--seed N] [--reuse]\n"
     "                     [--max-moves N] [--max-game N] [--margin MS] [--timeout S]\n"
     "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE]\n"
-    "                     [--sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]]\n";
+    "                     [--sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]]\n"
+    "                     [--shard K/N] [--results FILE]\n"
+    "       zemtool match --merge FILE...\n";
 
 namespace {
 
@@ -54,7 +56,8 @@ SecondsRead ParseSecondsAsMs(std::string_view text, i64& ms) {
 // BASE+INC (seconds) or MOVES/BASE.
 std::string ParseTimeControl(std::string_view text, SearchLimit& limit) {
   limit = SearchLimit{};
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";
+  quoted.append(text).append("\"");
   const std::string bad = "bad time control " + quoted + " (BASE+INC or MOVES/BASE, in seconds)";
   auto seconds = [&](std::string_view part, i64& ms, bool positive) -> std::string {
     switch (ParseSecondsAsMs(part, ms)) {
@@ -220,6 +223,19 @@ std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options) {
       i += 2;
     } else if (word == "--pgn") {
       options.pgnFile = std::string(valueOf(i, word, problem));
+    } else if (word == "--results") {
+      options.resultsFile = std::string(valueOf(i, word, problem));
+    } else if (word == "--shard") {
+      const std::string_view value = valueOf(i, word, problem);
+      const std::size_t slash = value.find('/');
+      i64 k = 0, slices = 0;
+      if (problem.empty() &&
+          (slash == std::string_view::npos || !ParseInteger(value.substr(0, slash), k) ||
+           !ParseInteger(value.substr(slash + 1), slices) || slices < 1 || slices > 100000 || k < 1 || k > slices)) {
+        problem = "bad value \"" + std::string(value) + "\" for --shard (K/N with 1 <= K <= N)";
+      }
+      options.shard = i32(k);
+      options.shards = i32(slices);
     } else if (word == "--sprt") {
       options.sprt = true;
       bool elo0 = false, elo1 = false;

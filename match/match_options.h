@@ -24,6 +24,8 @@ struct MatchOptions {
   std::string pgnFile;
   bool sprt = false;
   SprtBounds sprtBounds;
+  i32 shard = 1, shards = 1;  // plays slice K of N of the schedule
+  std::string resultsFile;    // every finished game's result, flushed as it ends
 };
 
 // Empty on success, else what is wrong with the words.

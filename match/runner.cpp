@@ -7,8 +7,6 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -22,28 +20,16 @@
 #include "match/engine_process.h"
 #include "match/game.h"
 #include "match/openings.h"
+#include "match/match_report.h"
 #include "match/pgn_writer.h"
+#include "match/read_file.h"
+#include "match/results_file.h"
+#include "match/results_merge.h"
+#include "match/scoreboard.h"
 
 namespace zem::match {
 
 namespace {
-
-const char* FailureName(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::IllegalMove:
-      return "illegal move";
-    case FailureKind::Exited:
-      return "crash or exit";
-    case FailureKind::Timeout:
-      return "no reply in time";
-    case FailureKind::ProtocolError:
-      return "protocol error";
-    case FailureKind::NoBestMove:
-      return "nobestmove";
-    default:
-      return "none";
-  }
-}
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);
@@ -66,10 +52,45 @@ std::string TimeControlText(const SearchLimit& limit) {
   return seconds(limit.baseMs) + "+" + seconds(limit.incrementMs);
 }
 
+// The runner's own cost, apart from the engines' (children are not counted in RUSAGE_SELF).
+double RunnerCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A file the runner writes as games end; the first failed write is kept as the error.
+struct OutputFile {
+  std::string path;
+  std::FILE* file = nullptr;
+
+  bool Open(std::string& error) {
+    if (path.empty()) return true;
+    file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) error = "cannot write " + path + ": " + std::strerror(errno);
+    return file != nullptr;
+  }
+  // Written and flushed, so that a runner killed later keeps every game written so far.
+  bool Write(const std::string& text, std::string& error) {
+    if (file == nullptr) return true;
+    if (std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0) return true;
+    if (error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  void Close(std::string& error) {
+    if (file != nullptr && std::fclose(file) != 0 && error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
+    file = nullptr;
+  }
+};
+
 class MatchRun {
  public:
-  MatchRun(const MatchOptions& matchOptions, std::vector<Opening> matchOpenings)
-      : options(matchOptions), openings(std::move(matchOpenings)), pairScores(std::size_t(options.games + 1) / 2, -1) {
+  MatchRun(const MatchOptions& matchOptions, std::vector<Opening> matchOpenings, u64 openingsHash)
+      : options(matchOptions),
+        openings(std::move(matchOpenings)),
+        schedule(SliceGames(options.games, options.shard, options.shards)),
+        sharded(options.shards > 1) {
     order.resize(openings.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (options.shuffle) {
@@ -78,26 +99,36 @@ class MatchRun {
       for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random() % i]);
     }
     terminal = ::isatty(STDERR_FILENO) == 1;
+    pgn.path = options.pgnFile;
+    results.path = options.resultsFile;
+    heading.a = options.engines[0].name;
+    heading.b = options.engines[1].name;
+    heading.games = options.games;
+    heading.shard = options.shard;
+    heading.shards = options.shards;
+    if (options.shuffle) heading.seed = options.seed;
+    heading.openingsHash = openingsHash;
+    if (options.sprt) heading.sprt = options.sprtBounds;
   }
 
-  bool OpenPgn(std::string& error) {
-    if (options.pgnFile.empty()) return true;
-    pgn = std::fopen(options.pgnFile.c_str(), "w");
-    if (pgn == nullptr) error = "cannot write " + options.pgnFile;
-    return pgn != nullptr;
+  bool OpenOutputs(std::string& error) {
+    return pgn.Open(error) && results.Open(error) && results.Write(FormatResultsHeading(heading), error);
   }
 
-  // False when the PGN or the summary could not be written (the error is printed).
+  // False when the PGN, the results or the summary could not be written (the error is printed).
   bool Run() {
-    const int workers = std::min(options.concurrency, options.games);
+    const int workers = std::min<int>(options.concurrency, int(schedule.size()));
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
     for (std::thread& t : threads) t.join();
-    if (pgn != nullptr && std::fclose(pgn) != 0 && writeError.empty()) {
-      writeError = "cannot write " + options.pgnFile + ": " + std::strerror(errno);
-    }
+    pgn.Close(writeError);
+    results.Close(writeError);
     if (terminal) std::fprintf(stderr, "\r\033[K");
-    PrintSummary();
+    // A slice plays all its games: the verdict on the whole match is the merge's, and this one
+    // is only shown.
+    if (options.sprt && sharded) board.verdict = JudgeSprt(board.pentanomial, options.sprtBounds);
+    SummaryHeading summary{heading.a, heading.b, i32(schedule.size()), heading.sprt, RunnerCpuSeconds()};
+    std::fputs(SummaryText(board, summary).c_str(), stdout);
     const bool summaryWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!writeError.empty()) std::fprintf(stderr, "zemtool match: %s\n", writeError.c_str());
     if (!summaryWritten) std::fprintf(stderr, "zemtool match: cannot write the summary: %s\n", std::strerror(errno));
@@ -110,8 +141,9 @@ class MatchRun {
     bool played[2] = {false, false};
     for (;;) {
       if (stop.load() || RunnerInterrupted()) return;
-      const int game = nextGame.fetch_add(1);
-      if (game >= options.games) return;
+      const std::size_t next = std::size_t(nextGame.fetch_add(1));
+      if (next >= schedule.size()) return;
+      const int game = schedule[next];
       for (int i = 0; i < 2; ++i) {
         if (!clients[i] || !options.reuse) {
           clients[i] = MakeEngineClient(options.engines[i]);
@@ -137,171 +169,67 @@ class MatchRun {
     }
   }
 
-  // Half points of A in the game.
-  static int PointsForA(const GameRecord& record, bool aRed) {
-    if (record.outcome == Outcome::Draw) return 1;
-    if (record.outcome == Outcome::None) return 1;
-    return (record.outcome == Outcome::RedWins) == aRed ? 2 : 0;
-  }
-
   void Report(int game, const GameRecord& record, bool aRed) {
     std::lock_guard<std::mutex> hold(lock);
-    // A game that ends after the verdict was in play when it fell: counting it would move the
-    // totals and the ratio away from the ones the verdict was taken on.
-    if (verdict != SprtVerdict::Continue) return;
-    const int points = PointsForA(record, aRed);
-    Trinomial& side = aRed ? asRed : asBlack;
-    (points == 2 ? side.wins : points == 1 ? side.draws : side.losses) += 1;
-    (points == 2 ? total.wins : points == 1 ? total.draws : total.losses) += 1;
-    int& pair = pairScores[std::size_t(game / 2)];
-    if (pair < 0) {
-      pair = points;
+    const ScoredGame scored = ScoreGame(game, record, aRed);
+    if (options.sprt && !sharded) {
+      if (!CountUnderTest(board, scored, options.sprtBounds)) return;
+      if (board.verdict != SprtVerdict::Continue) stop.store(true);
     } else {
-      pentanomial.counts[std::size_t(pair + points)] += 1;
+      AddGame(board, scored);
     }
-    if (record.failure != FailureKind::None) {
-      ++failures;
-      failureNotes.push_back("failure in game " + std::to_string(game + 1) + " (" + FailureName(record.failure) +
-                             "): " + record.reason);
-    }
-    ++endings[record.failure != FailureKind::None ? std::string("failure: ") + FailureName(record.failure) : record.reason];
-    ++finished;
-    enginesMoves += long(record.moves.size());
-
-    const std::size_t plies = record.opening.moves.size() + record.moves.size();
     if (terminal) std::fprintf(stderr, "\r\033[K");
-    std::fprintf(stderr, "game %d/%d: %s (red) vs %s: %s %s, %zu moves; %s %d-%d-%d\n", game + 1, options.games,
-                 record.redName.c_str(), record.blackName.c_str(), ResultText(record.outcome), record.reason.c_str(),
-                 (plies + 1) / 2, options.engines[0].name.c_str(), total.wins, total.draws, total.losses);
-    if (record.failure != FailureKind::None) {
-      std::fprintf(stderr, "  failure (%s), last lines of %s:\n", FailureName(record.failure),
-                   (record.offenderRed ? record.redName : record.blackName).c_str());
-      for (const std::string& line : record.failureLines) std::fprintf(stderr, "    %s\n", line.c_str());
-    }
-    if (options.sprt && !stop.load()) {
-      llr = SprtLlr(pentanomial, options.sprtBounds);
-      verdict = JudgeSprt(pentanomial, options.sprtBounds);
-      if (verdict != SprtVerdict::Continue) stop.store(true);
-    }
+    std::fputs(GameLines(game, options.games, record, heading.a, board.total).c_str(), stderr);
     if (terminal) {
-      const EloEstimate e = EstimateElo(total);
-      const int running = std::max(0, std::min(nextGame.load(), options.games) - finished);
-      std::fprintf(stderr, "[%d/%d, %d playing] %s %d-%d-%d elo %.1f +- %.1f", finished, options.games, running,
-                   options.engines[0].name.c_str(), total.wins, total.draws, total.losses, e.elo, e.margin);
-      if (options.sprt) std::fprintf(stderr, " llr %.2f", llr);
+      const int running = std::max(0, std::min(nextGame.load(), int(schedule.size())) - board.finished);
+      std::fputs(StatusLine(board, i32(schedule.size()), running, heading.a, heading.sprt).c_str(), stderr);
     }
     std::fflush(stderr);
-    if (pgn != nullptr) {
-      PgnContext context;
-      context.date = Today();
-      context.round = game + 1;
-      const SearchLimit& limit = LimitOf(options, aRed ? 0 : 1);
-      context.timeControl = TimeControlText(limit);
-      const std::string text = FormatPgn(record, context);
-      // A PGN that cannot be written ends the match: the games played so far are summarised.
-      if ((std::fwrite(text.data(), 1, text.size(), pgn) != text.size() || std::fflush(pgn) != 0) &&
-          writeError.empty()) {
-        writeError = "cannot write " + options.pgnFile + ": " + std::strerror(errno);
-        stop.store(true);
-      }
-    }
-  }
-
-  void PrintSummary() {
-    const std::string& a = options.engines[0].name;
-    const std::string& b = options.engines[1].name;
-    std::printf("games %d of %d; %s as red %d-%d-%d, as black %d-%d-%d\n", finished, options.games, a.c_str(),
-                asRed.wins, asRed.draws, asRed.losses, asBlack.wins, asBlack.draws, asBlack.losses);
-    std::printf("endings:");
-    bool first = true;
-    for (const auto& [reason, count] : endings) {
-      std::printf("%s %s %d", first ? "" : ",", reason.c_str(), count);
-      first = false;
-    }
-    std::printf("\n");
-    for (const std::string& note : failureNotes) std::printf("%s\n", note.c_str());
-    if (pentanomial.Pairs() > 0) {
-      const EloEstimate e = EstimateElo(pentanomial);
-      std::printf("pentanomial %d-%d-%d-%d-%d (%d pairs): elo %.1f +- %.1f\n", pentanomial.counts[0],
-                  pentanomial.counts[1], pentanomial.counts[2], pentanomial.counts[3], pentanomial.counts[4],
-                  pentanomial.Pairs(), e.elo, e.margin);
-    }
-    if (options.sprt) {
-      const SprtBounds& s = options.sprtBounds;
-      llr = SprtLlr(pentanomial, s);
-      const char* verdictText = verdict == SprtVerdict::AcceptH1   ? "H1 accepted"
-                                : verdict == SprtVerdict::AcceptH0 ? "H0 accepted"
-                                                                   : "no verdict";
-      std::printf("sprt elo0=%g elo1=%g alpha=%g beta=%g: llr %.2f (bounds %.2f, %.2f), %s\n", s.elo0, s.elo1,
-                  s.alpha, s.beta, llr, s.Lower(), s.Upper(), verdictText);
-    }
-    // The runner's own cost, apart from the engines' (children are not counted in RUSAGE_SELF).
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("moves %ld, runner cpu %.3f s, %.1f us a move\n", enginesMoves, cpu,
-                enginesMoves > 0 ? cpu * 1e6 / double(enginesMoves) : 0.0);
-    std::printf("%s\n", SummaryLine(a, b, total, failures).c_str());
-    std::fflush(stdout);
+    PgnContext context;
+    context.date = Today();
+    context.round = game + 1;
+    context.timeControl = TimeControlText(LimitOf(options, aRed ? 0 : 1));
+    // A file that cannot be written ends the match: the games counted so far are summarised.
+    const bool written = (pgn.file == nullptr || pgn.Write(FormatPgn(record, context), writeError)) &&
+                         results.Write(FormatResultLine(scored, RunnerCpuSeconds()), writeError);
+    if (!written) stop.store(true);
   }
 
   const MatchOptions& options;
   std::vector<Opening> openings;
   std::vector<std::size_t> order;
-  std::atomic<int> nextGame{0};
+  std::vector<i32> schedule;  // the games this runner plays: all, or its slice
+  bool sharded = false;
+  ResultsHeading heading;
+  std::atomic<int> nextGame{0};  // into the schedule
   std::atomic<bool> stop{false};
   bool terminal = false;
-  std::FILE* pgn = nullptr;
-  std::string writeError;  // the first failed write of the PGN
 
   std::mutex lock;
-  Trinomial total, asRed, asBlack;
-  std::vector<int> pairScores;  // A's half points in the first finished game of each pair
-  Pentanomial pentanomial;
-  int failures = 0;
-  int finished = 0;
-  long enginesMoves = 0;
-  std::map<std::string, int> endings;
-  std::vector<std::string> failureNotes;  // one line each, in the order the games finished
-  double llr = 0;
-  SprtVerdict verdict = SprtVerdict::Continue;
+  Scoreboard board;
+  OutputFile pgn, results;
+  std::string writeError;  // the first failed write
 };
-
-std::string ReadFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = bool(in);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
-std::string SummaryLine(const std::string& a, const std::string& b, const Trinomial& results, int failures) {
-  const EloEstimate e = EstimateElo(results);
-  const int games = results.Games();
-  const double score = games > 0 ? 100.0 * (results.wins + 0.5 * results.draws) / games : 50.0;
-  char text[512];
-  std::snprintf(text, sizeof text, "%s vs %s: %d-%d-%d, score %.1f%%, elo %.1f +- %.1f, los %.1f%%, failures %d",
-                a.c_str(), b.c_str(), results.wins, results.draws, results.losses, score, e.elo, e.margin,
-                100 * LikelihoodOfSuperiority(results), failures);
-  return text;
-}
-
 int RunMatch(const MatchOptions& options) {
   std::vector<Opening> openings;
+  u64 openingsHash = 0;
   if (options.openingsFile.empty()) {
     openings = DefaultOpenings();
+    std::string lines;
+    for (const Opening& opening : openings) lines += opening.text + "\n";
+    openingsHash = TextHash(lines);
   } else {
-    bool ok = false;
-    const std::string text = ReadFile(options.openingsFile, ok);
-    if (!ok) {
+    std::string text;
+    if (!ReadFile(options.openingsFile, text)) {
       std::fprintf(stderr, "zemtool match: cannot read %s\n", options.openingsFile.c_str());
       return 2;
     }
     std::string error;
     openings = ParseOpenings(text, error);
+    openingsHash = TextHash(text);
     if (!error.empty()) {
       std::fprintf(stderr, "zemtool match: %s: %s\n", options.openingsFile.c_str(), error.c_str());
       return 2;
@@ -325,11 +253,11 @@ int RunMatch(const MatchOptions& options) {
                    options.engines[i].name.c_str(), name.c_str());
     }
   }
-  MatchRun run(options, std::move(openings));
+  MatchRun run(options, std::move(openings), openingsHash);
   std::string error;
-  if (!run.OpenPgn(error)) {
+  if (!run.OpenOutputs(error)) {
     std::fprintf(stderr, "zemtool match: %s\n", error.c_str());
-    return 2;
+    return 3;
   }
   return run.Run() ? 0 : 3;
 }
@@ -339,6 +267,7 @@ int RunMatchCommand(int argc, char** argv) {
     std::printf("%s", MatchUsage);
     return 0;
   }
+  if (argc >= 1 && std::string(argv[0]) == "--merge") return MergeResults(std::vector<std::string>(argv + 1, argv + argc));
   MatchOptions options;
   const std::string problem = ParseMatchOptions(argc, argv, options);
   if (!problem.empty()) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "board/position_text.h"
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
-#include "board/position_text.h"
 
 namespace zem {
 

@@ -1,9 +1,9 @@
 // UCI mode's command loop: the handshake, then each command in UCI's words over the same engine
 // as UCCI. Refused commands are answered with "info string" and the reason, as UCI GUIs show
 // them in their engine logs.
+#include "board/position_text.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
-#include "board/position_text.h"
 #include "support/stopwatch.h"
 
 namespace zem {

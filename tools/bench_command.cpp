@@ -11,10 +11,10 @@
 
 #include "board/isaac.h"
 #include "board/position.h"
+#include "board/position_text.h"
 #include "board/tables.h"
 #include "search/engine_options.h"
 #include "search/main_search.h"
-#include "board/position_text.h"
 #include "support/stopwatch.h"
 #include "tools/subcommands.h"
 

@@ -92,6 +92,13 @@ TEST(MatchOptions, DefaultsAndNames) {
   EXPECT_EQ(options.game.marginMs, 50);
   EXPECT_EQ(options.game.resign.moves, 0);
   EXPECT_EQ(options.game.draw.moves, 0);
+  EXPECT_EQ(options.shard, 1);
+  EXPECT_EQ(options.shards, 1);
+  EXPECT_EQ(options.resultsFile, "");
+  ASSERT_EQ(Parse("--engine cmd=./zem --engine cmd=/other/zem --depth 3 --shard 2/5 --results r.txt", options), "");
+  EXPECT_EQ(options.shard, 2);
+  EXPECT_EQ(options.shards, 5);
+  EXPECT_EQ(options.resultsFile, "r.txt");
 }
 
 TEST(MatchOptions, Errors) {
@@ -122,6 +129,10 @@ TEST(MatchOptions, Errors) {
       {Two + "--depth 2 --sprt elo0=5 elo1=0", "--sprt needs elo0=E0 elo1=E1 with E0 < E1"},
       {Two + "--depth 2 --sprt elo0=0 elo1=5 gamma=1", "bad --sprt setting \"gamma=1\""},
       {Two + "--depth 2 --fast", "unknown argument \"--fast\""},
+      {Two + "--depth 2 --shard 4/3", "bad value \"4/3\" for --shard (K/N with 1 <= K <= N)"},
+      {Two + "--depth 2 --shard 0/3", "bad value \"0/3\" for --shard (K/N with 1 <= K <= N)"},
+      {Two + "--depth 2 --shard 3", "bad value \"3\" for --shard (K/N with 1 <= K <= N)"},
+      {Two + "--depth 2 --results", "--results needs a value"},
   };
   for (const auto& c : cases) {
     MatchOptions options;

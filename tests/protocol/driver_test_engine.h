@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "board/isaac.h"
+#include "board/position_text.h"
 #include "board/tables.h"
 #include "protocol/engine_session.h"
 #include "protocol/ucci_reporter.h"
 #include "search/main_search.h"
-#include "board/position_text.h"
 
 namespace zem::testing {
 

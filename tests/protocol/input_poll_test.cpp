@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "board/tables.h"
 #include "protocol/engine_session.h"
 #include "protocol/ucci_reporter.h"
-#include "tests/search/search_fixture.h"
 
 namespace zem {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class PollTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::MakeEngine(10);  // the tables
+    buildTables();
     session = std::make_unique<EngineSession>();
     engine = &session->search;
     engine->shared.hashTable.ResizeHashTable(10);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "board/position.h"
-#include "protocol/ucci_command.h"
 #include "board/position_text.h"
+#include "protocol/ucci_command.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/soak/driver_answer.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "board/position.h"
-#include "protocol/uci_command.h"
 #include "board/position_text.h"
+#include "protocol/uci_command.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/soak/driver_answer.h"
 #include "tests/soak/soak_commands.h"

@@ -1,0 +1,149 @@
+// Results files and their merge: slices that cover the schedule once, a file read back as it
+// was written, and the merge's refusals.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "match/results_file.h"
+#include "match/results_merge.h"
+
+namespace zem::match {
+namespace {
+
+TEST(ResultsFile, SlicesCoverTheScheduleOnceWithWholePairs) {
+  for (const i32 games : {1, 2, 7, 40, 101}) {
+    for (const i32 shards : {1, 2, 3, 7, 60}) {
+      std::multiset<i32> all;
+      for (i32 shard = 1; shard <= shards; ++shard) {
+        for (const i32 game : SliceGames(games, shard, shards)) {
+          all.insert(game);
+          EXPECT_EQ((game / 2) % shards, shard - 1) << games << " " << shard << "/" << shards;
+        }
+      }
+      ASSERT_EQ(all.size(), std::size_t(games)) << games << " " << shards;
+      for (i32 game = 0; game < games; ++game) EXPECT_EQ(all.count(game), 1u) << game;
+    }
+  }
+}
+
+ResultsHeading Heading(i32 shard, i32 shards) {
+  ResultsHeading h;
+  h.a = "new zem";
+  h.b = "old";
+  h.games = 12;
+  h.shard = shard;
+  h.shards = shards;
+  h.seed = 7;
+  h.openingsHash = TextHash("h2e2 h9g7\n");
+  h.sprt = SprtBounds{-1.5, 4, 0.05, 0.1};
+  return h;
+}
+
+ScoredGame Game(i32 index, i32 points, const std::string& note = "") {
+  return {index, index % 2 == 0, points, note.empty() ? "checkmate" : "failure: illegal move", note, 30};
+}
+
+std::string FileText(const ResultsHeading& h, const std::vector<ScoredGame>& games) {
+  std::string text = FormatResultsHeading(h);
+  double cpu = 0;
+  for (const ScoredGame& g : games) text += FormatResultLine(g, cpu += 0.25);
+  return text;
+}
+
+TEST(ResultsFile, ReadBackAsWritten) {
+  const std::vector<ScoredGame> games = {Game(0, 2), Game(1, 1, "failure in game 2 (illegal move): old:\tbad"), Game(6, 0)};
+  ResultsFile file;
+  ASSERT_EQ(ParseResults(FileText(Heading(1, 3), games), file), "");
+  EXPECT_TRUE(file.heading.SameMatch(Heading(2, 3)));
+  EXPECT_FALSE(file.heading.SameMatch(Heading(1, 2)));
+  EXPECT_EQ(file.heading.shard, 1);
+  EXPECT_EQ(file.heading.a, "new zem");
+  EXPECT_EQ(file.heading.seed, std::optional<u64>(7));
+  ASSERT_TRUE(file.heading.sprt.has_value());
+  EXPECT_EQ(file.heading.sprt->elo0, -1.5);
+  EXPECT_EQ(file.heading.sprt->beta, 0.1);
+  ASSERT_EQ(file.games.size(), 3u);
+  EXPECT_EQ(file.games[1].game, 1);
+  EXPECT_FALSE(file.games[1].aRed);
+  EXPECT_EQ(file.games[1].points, 1);
+  EXPECT_EQ(file.games[1].failureNote, "failure in game 2 (illegal move): old: bad");  // the tab is a blank
+  EXPECT_EQ(file.games[2].moves, 30);
+  EXPECT_DOUBLE_EQ(file.runnerCpuSeconds, 0.75);
+  // A last line cut short by a kill is left out.
+  const std::string text = FileText(Heading(1, 3), games);
+  ASSERT_EQ(ParseResults(text.substr(0, text.size() - 5), file), "");
+  EXPECT_EQ(file.games.size(), 2u);
+  EXPECT_EQ(ParseResults("game\t0\n", file), "not a results file of zemtool match");
+  EXPECT_EQ(ParseResults(text + "game\t1\tA\t3\t30\tx\t\t0.1\n", file), "line 6: not a game result");
+}
+
+TEST(ResultsMerge, SumOfTheSlicesInScheduleOrder) {
+  ResultsHeading plain = Heading(1, 2);
+  plain.sprt.reset();
+  ResultsHeading second = plain;
+  second.shard = 2;
+  std::vector<ResultsFile> files(2);
+  ASSERT_EQ(ParseResults(FileText(plain, {Game(1, 0), Game(0, 2), Game(4, 1)}), files[0]), "");
+  ASSERT_EQ(ParseResults(FileText(second, {Game(2, 2), Game(3, 2, "failure in game 4 (illegal move): x")}), files[1]), "");
+  Scoreboard board;
+  double cpu = 0;
+  ASSERT_EQ(MergeSlices(files, {"one", "two"}, board, cpu), "");
+  EXPECT_EQ(board.finished, 5);
+  EXPECT_EQ(board.total.wins, 3);
+  EXPECT_EQ(board.total.draws, 1);
+  EXPECT_EQ(board.pentanomial.counts, (std::array<i32, 5>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(board.failures, 1);
+  EXPECT_DOUBLE_EQ(cpu, 0.75 + 0.5);
+}
+
+// Under a ratio test the merge counts as one runner playing the games in order would: every
+// pair won decides it at the 16th, and the games after it count for nothing.
+TEST(ResultsMerge, RatioTestStopsWhereOneRunnerWould) {
+  ResultsHeading h = Heading(1, 2);
+  h.games = 100;
+  h.sprt = SprtBounds{0, 10, 0.05, 0.05};
+  ResultsHeading h2 = h;
+  h2.shard = 2;
+  std::vector<ScoredGame> one, two;
+  for (i32 game = 0; game < 100; ++game) ((game / 2) % 2 == 0 ? one : two).push_back(Game(game, 2));
+  std::vector<ResultsFile> files(2);
+  ASSERT_EQ(ParseResults(FileText(h, one), files[0]), "");
+  ASSERT_EQ(ParseResults(FileText(h2, two), files[1]), "");
+  Scoreboard board;
+  double cpu = 0;
+  ASSERT_EQ(MergeSlices(files, {"one", "two"}, board, cpu), "");
+  EXPECT_EQ(board.verdict, SprtVerdict::AcceptH1);
+  EXPECT_EQ(board.finished, 2 * SprtMinimumPairs);
+}
+
+TEST(ResultsMerge, Refusals) {
+  ResultsHeading other = Heading(2, 3);
+  other.b = "another";
+  const struct {
+    const char* name;
+    std::vector<std::string> texts;
+    std::string problem;
+  } cases[] = {
+      {"another match", {FileText(Heading(1, 3), {}), FileText(other, {})}, "f2: not a slice of the same match as f1"},
+      {"a slice twice", {FileText(Heading(2, 3), {}), FileText(Heading(2, 3), {})}, "f1 and f2 are both slice 2/3"},
+      {"a game twice", {FileText(Heading(1, 3), {Game(0, 2), Game(0, 1)})}, "game 1 is in f1 twice"},
+      {"a game outside its slice", {FileText(Heading(1, 3), {Game(2, 2)})}, "f1: game 3 is not in slice 1/3"},
+      {"a game outside the match", {FileText(Heading(1, 3), {Game(12, 2)})}, "f1: game 13 is not in slice 1/3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ResultsFile> files(c.texts.size());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      ASSERT_EQ(ParseResults(c.texts[i], files[i]), "") << c.name;
+      std::string name = "f";
+      name += std::to_string(i + 1);
+      names.push_back(name);
+    }
+    Scoreboard board;
+    double cpu = 0;
+    EXPECT_EQ(MergeSlices(files, names, board, cpu), c.problem) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zem::match
