@@ -7,6 +7,7 @@ int RunPerft(int argc, char** argv);
 int RunEval(int argc, char** argv);
 int RunBook(int argc, char** argv);
 int RunBench(int argc, char** argv);
+int RunHashClear(int argc, char** argv);
 int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);

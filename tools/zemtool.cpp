@@ -1,4 +1,4 @@
-// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, selfplay, match).
+// zemtool: the helper programs around the engine (perft, eval, bench, hashclear, book, presets, selfplay, match).
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +16,7 @@ constexpr SubCommand kSubCommands[] = {
     {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
     {"eval", zem::tools::RunEval, "eval [--evalfile FILE] [--bench DEPTH] [FEN]"},
     {"bench", zem::tools::RunBench, "bench [DEPTH]"},
+    {"hashclear", zem::tools::RunHashClear, "hashclear [MB] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
