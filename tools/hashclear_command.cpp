@@ -28,14 +28,6 @@ int HashClearUsage() {
   return 2;
 }
 
-bool ReadWhole(const char* text, long low, long high, int& value) {
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || number < low || number > high) return false;
-  value = static_cast<int>(number);
-  return true;
-}
-
 // The kilobytes of this process's memory in huge pages, or -1 where the system does not say.
 long HugePageKilobytes() {
   std::ifstream rollup("/proc/self/smaps_rollup");
@@ -76,8 +68,8 @@ int RunHashClear(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--threads") {
-      if (i + 1 == argc || !ReadWhole(argv[++i], 1, HardwareThreads(), threads)) return HashClearUsage();
-    } else if (sizeGiven || !ReadWhole(argv[i], 16, static_cast<long>(HashTable::LargestMegabytes()), megabytes)) {
+      if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return HashClearUsage();
+    } else if (sizeGiven || !ReadNumber(argv[i], 16, static_cast<long>(HashTable::LargestMegabytes()), megabytes)) {
       return HashClearUsage();
     } else {
       sizeGiven = true;

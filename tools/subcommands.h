@@ -12,4 +12,7 @@ int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);
 
+// A whole decimal number within [low, high] into value, or false (value unchanged).
+bool ReadNumber(const char* text, long low, long high, int& value);
+
 }  // namespace zem::tools

@@ -17,13 +17,8 @@ TEST(UciModeHashLimitTest, ASizeThatCannotBeHadIsRefusedAndTheTableKept) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
-  long baseline = 0;
-  {
-    auto engine = StartedUciEngine();
-    ASSERT_NE(engine, nullptr);
-    baseline = VirtualKilobytes(engine->Pid()) - 16 * 1024;
-    ASSERT_GT(baseline, 0);
-  }
+  const long baseline = EngineNeedsBesideTable();
+  ASSERT_GT(baseline, 0);
   // Room for a table of 128 MB beside what the engine needs, not for one of 1024.
   LimitedEngineScript script(baseline + 256 * 1024);
   ASSERT_FALSE(script.path.empty());
