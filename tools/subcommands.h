@@ -10,6 +10,7 @@ int RunBench(int argc, char** argv);
 int RunHashClear(int argc, char** argv);
 int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
+int RunGui(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);
 
 // A whole decimal number within [low, high] into value, or false (value unchanged).
