@@ -25,6 +25,9 @@ constexpr i32 SteadyScoreSlack = 16;
 constexpr i32 StableIterationsForHalving = 3;
 // A book move is refused when the position it reaches has occurred this often before.
 constexpr i32 BookRepetitionLimit = 3;
+// The last iteration for a move that is the only one to play, when a clock runs: enough for a
+// true score (a mate in a few moves shows), little enough to keep the clock for later moves.
+constexpr i32 ForcedMoveDepth = 8;
 
 // The root's stored move (or the opening preset), kept only when it is a move of this position.
 Move ProbeRootMove(MainSearch& search) {
@@ -169,18 +172,18 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     Answer(search, NoMove, true);
     return;
   }
-  if (rootCount == 1) {
-    const Move only = thread.pickers[0].list[0].move;
-    Announce(search, 0, only);
-    Answer(search, only);
-    Give(bestMove, only);
-    return;
-  }
   thread.pvLine[0][0] = FallbackRootMove(thread, hashMove);
   thread.pvLine[0][1] = NoMove;
   thread.pvLength[0] = 1;
 
-  if (search.shared.settings.useBook && !SkipsBook(search)) {
+  // One move to play (the only legal one, or the one move the root is restricted to) is still
+  // searched, for its score: briefly when a clock runs, in full in analysis.
+  const SearchLimits& limits = search.shared.limits;
+  const bool forced = rootCount == 1;
+  const i32 depthLimit =
+      forced && (limits.mode & ModeClock) != 0 ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
+
+  if (!forced && search.shared.settings.useBook && !SkipsBook(search)) {
     const Move bookMove = ProbeBookMove(search);
     if (bookMove != NoMove) {
       Answer(search, bookMove);
@@ -190,15 +193,15 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   }
 
   search.helpers.StartSearch(search, randomMargin);
-  const SearchLimits& limits = search.shared.limits;
   i32 previousScore = -Infinity;
-  for (i32 depth = 1; depth <= limits.depthLimit; ++depth) {
+  for (i32 depth = 1; depth <= depthLimit; ++depth) {
     thread.iterationDepth = depth;
     thread.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
     const i32 score = SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
-    // Stopped, mate at once, or only one move that does not lose at once: nothing to refine.
-    if (thread.stopRequested || score >= MateInOneScore || count == 1) break;
+    // Stopped, mate at once, or only one of several moves that does not lose at once: nothing
+    // to refine. A forced move is searched on for its score.
+    if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
     if (MateLimitReached(search)) break;
     if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore)) break;
     previousScore = score;

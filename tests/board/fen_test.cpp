@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "board/movegen.h"
+#include "board/perft.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "tests/board/board_test_support.h"

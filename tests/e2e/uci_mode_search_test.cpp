@@ -272,6 +272,42 @@ TEST(UciModeSearchTest, SearchmovesRestrictTheRoot) {
   EXPECT_TRUE(Referee(Middlegame).IsLegal(BestMoveOf(none->back()).move));
 }
 
+// A move that is the only one to play gets a real score: the black king's only step, then b1d1
+// mates, where an unsearched answer claimed an even game. Analysis searches it to the depth
+// asked, a clock briefly; a single searchmoves move alike.
+TEST(UciModeSearchTest, AForcedMoveIsSearchedForItsScore) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    long long depth;  // the deepest line's
+    bool mated;       // else a score that is no mate
+    const char* best;
+  };
+  const Case cases[] = {
+      {"3k5/9/9/9/9/9/9/9/1R7/R3K4 b - - 0 1", "go depth 12", 12, true, "d9d8"},
+      {"3k5/9/9/9/9/9/9/9/1R7/R3K4 b - - 0 1", "go wtime 60000 btime 60000", 8, true, "d9d8"},
+      {Middlegame, "go depth 7 searchmoves b0c2", 7, false, "b0c2"},
+      {Middlegame, "go movetime 60000 searchmoves b0c2", 8, false, "b0c2"},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send(std::string("position fen ") + c.fen);
+    engine->Send(c.go);
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << c.go;
+    const std::vector<InfoLine> infos = DepthLines(*lines);
+    ASSERT_FALSE(infos.empty()) << c.go;
+    EXPECT_EQ(infos.front().depth, 1) << c.go;
+    EXPECT_EQ(infos.back().depth, c.depth) << c.go;
+    EXPECT_EQ(infos.back().mate, c.mated) << c.go;
+    if (c.mated) {
+      EXPECT_EQ(infos.back().score, -1) << c.go;
+    }
+    EXPECT_EQ(BestMoveOf(lines->back()).move, c.best) << c.go;
+  }
+}
+
 TEST(UciModeSearchTest, NoLegalMoveAnswersBestmoveNone) {
   for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go nodes 100"}) {
     auto engine = StartedUciEngine();
@@ -293,7 +329,8 @@ TEST(UciModeSearchTest, InfiniteSearchesAnswerOnlyAfterStop) {
   const Case cases[] = {
       {"searched", std::string("position fen ") + Middlegame, false, ""},
       {"mate in one", "position fen 3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1", false, "bestmove e1d1"},
-      {"single move", "position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove e0e1"},
+      // Searched like any other: the reply that mates is the move to ponder on.
+      {"single move", "position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove e0e1 ponder f8e8"},
       {"mated", "position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", false, "bestmove (none)"},
       {"book move", "position startpos", true, ""},
   };

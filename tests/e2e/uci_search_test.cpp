@@ -1,7 +1,9 @@
 // Searches through the real binary: the trivial answers, the lines of a search, the end of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/uci_game.h"
@@ -19,9 +21,6 @@ struct AnswerCase {
 
 TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
   const AnswerCase cases[] = {
-      {"single legal move",
-       {"position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 10"},
-       {"info depth 0 score 0 pv e0e1", "bestmove e0e1"}},
       {"king capture",
        {"position fen 3k5/9/9/9/9/9/9/9/9/3RK4 w - - 0 1", "go depth 10"},
        {"info depth 0 score 27000 pv d0d9", "bestmove d0d9"}},
@@ -41,6 +40,25 @@ TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
     ASSERT_NE(engine, nullptr);
     for (const std::string& line : c.commands) engine->Send(line);
     EXPECT_EQ(ReadSearch(*engine), c.expected) << c.name;
+  }
+}
+
+// The single legal move is searched for its score: to the depth asked, and briefly on a clock.
+TEST(UciSearchTest, ASingleLegalMoveIsSearchedForItsScore) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"go depth 10", "info depth 10 score -27998 pv e0e1 f8e8"},
+      {"go time 60000 increment 0", "info depth 8 score -27998 pv e0e1 f8e8"},
+  };
+  for (const auto& [go, deepest] : cases) {
+    auto engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("position fen 5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1");
+    engine->Send(go);
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << go;
+    EXPECT_EQ(lines->back(), "bestmove e0e1") << go;
+    EXPECT_NE(std::find(lines->begin(), lines->end(), deepest), lines->end()) << go;
+    EXPECT_EQ(std::find(lines->begin(), lines->end(), "info depth 0 score 0 pv e0e1"), lines->end()) << go;
   }
 }
 

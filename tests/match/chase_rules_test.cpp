@@ -7,27 +7,13 @@
 #include <set>
 #include <utility>
 
-#include "board/movegen.h"
 #include "match/chase_rules.h"
+#include "tests/search/legal_moves.h"
 
 namespace zem::match {
 namespace {
 
 int CellOf(int square) { return (LastRank - rankOf(square)) * 9 + fileOf(square) - FirstFile; }
-
-std::vector<Move> LegalMoves(Position& position) {
-  MoveEntry list[MaxMoveEntries];
-  int count = generateCaptures(position, list);
-  count += generateQuietMoves(position, list + count);
-  std::vector<Move> moves;
-  for (int i = 0; i < count; ++i) {
-    if (position.makeMove(list[i].move)) {
-      position.unmakeMove();
-      moves.push_back(list[i].move);
-    }
-  }
-  return moves;
-}
 
 TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
   std::mt19937 random(12345);
@@ -39,7 +25,7 @@ TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
       const PlainBoard board = PlainBoardOf(position);
       const Side side = position.side();
       ASSERT_EQ(KingAttacked(board, side), position.isInCheck(side)) << fenOf(position);
-      const std::vector<Move> moves = LegalMoves(position);
+      const std::vector<Move> moves = zem::testing::LegalMoves(position);
       std::set<std::pair<int, int>> engine, plain;
       for (const Move move : moves) {
         if (position.board[toSquare(move)] != 0) engine.insert({CellOf(fromSquare(move)), CellOf(toSquare(move))});

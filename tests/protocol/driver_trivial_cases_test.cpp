@@ -1,9 +1,11 @@
-// The answers the driver gives without searching.
+// The answers the driver gives without searching, and the forced moves it searches all the same.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "board/perft.h"
 #include "tests/protocol/driver_test_engine.h"
 
 namespace zem::testing {
@@ -13,7 +15,8 @@ using Lines = std::vector<std::string>;
 
 // Red's king can only step to e1: the rooks hold the d and f files.
 constexpr std::string_view OneLegalMove = "5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1";
-// The third rook gives check on the e file: red has no move at all.
+// The e rook gives check; the d rook and the open f file (the kings would face) hold the rest:
+// red has no move at all.
 constexpr std::string_view RedMated = "5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1";
 // Black left its king on the d file in front of red's rook.
 constexpr std::string_view KingEnPrise = "3k5/9/9/9/9/9/9/9/9/3RK4 w - - 0 1";
@@ -28,8 +31,6 @@ struct TrivialCase {
 
 TEST(DriverTrivialCases, AnswerWithoutSearching) {
   const TrivialCase cases[] = {
-      {"single legal move", OneLegalMove, {}, {"info depth 0 score 0 pv e0e1", "bestmove e0e1"},
-       textToMove(std::string_view("e0e1"))},
       {"king capture", KingEnPrise, {}, {"info depth 0 score 27000 pv d0d9", "bestmove d0d9"},
        textToMove(std::string_view("d0d9"))},
       {"no legal move", RedMated, {}, {"bestmove ^<^< resign"}, NoMove},
@@ -63,13 +64,81 @@ TEST(DriverTrivialCases, EveryStartMoveBannedResigns) {
   EXPECT_EQ(d.Lines(), Lines{"bestmove ^<^< resign"});
 }
 
-TEST(DriverTrivialCases, AllButOneMoveBannedPlaysTheOther) {
-  DriverEngine d;
-  // Two king steps: e0e1 and, once the d rook is gone, e0d0.
-  d.Load("5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1");
-  d.Ban({"e0e1", "e0d1"});
-  d.GoDepth(3);
-  EXPECT_EQ(d.Lines(), (Lines{"info depth 0 score 0 pv e0d0", "bestmove e0d0"}));
+// The last "info depth D score S pv M ..." line: D, S and M.
+struct LastInfo {
+  i32 depth = -1;
+  i32 score = 0;
+  std::string move;
+};
+
+LastInfo LastInfoOf(const Lines& lines) {
+  LastInfo last;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> w = Words(line);
+    if (w.size() >= 7 && w[0] == "info" && w[1] == "depth" && w[3] == "score" && w[5] == "pv") {
+      last = {std::stoi(w[2]), std::stoi(w[4]), w[6]};
+    }
+  }
+  return last;
+}
+
+// A move that is the only one to play is still searched, for its score: to the depth asked in
+// analysis, briefly on a clock. Nothing else about the search changes.
+TEST(DriverForcedMoves, TheOnlyMoveIsSearchedForItsScore) {
+  struct ForcedCase {
+    const char* name;
+    std::string_view fen;
+    const char* only;  // when given, every other legal move is banned
+    bool clock;        // else analysis to depth 6
+    i32 lastDepth;
+    i32 score;         // 0: any score that is not a mate
+    const char* best;
+  };
+  constexpr i32 MatedInOne = -(MateValue - 2);
+  constexpr std::string_view Middlegame = "r1bakab1r/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1C2C1N2/9/RNBAKAB1R w - - 0 1";
+  const ForcedCase cases[] = {
+      // e0e1, then the f rook mates on e8.
+      {"the only legal move", OneLegalMove, nullptr, false, 6, MatedInOne, "e0e1"},
+      {"the only legal move on a clock", OneLegalMove, nullptr, true, 8, MatedInOne, "e0e1"},
+      // The black king's only step, then b1d1 mates: no even game.
+      {"mated after the only move", "3k5/9/9/9/9/9/9/9/1R7/R3K4 b - - 0 1", nullptr, false, 6, MatedInOne, "d9d8"},
+      // e0d0, and the rook mates in two more moves.
+      {"the only move the bans leave", "5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "e0d0", false, 6, -(MateValue - 4), "e0d0"},
+      {"the only move of a middle game on a clock", Middlegame, "b0c2", true, 8, 0, "b0c2"},
+      {"the only move of a middle game", Middlegame, "b0c2", false, 6, 0, "b0c2"},
+  };
+  for (const ForcedCase& c : cases) {
+    DriverEngine d;
+    d.Load(c.fen);
+    if (c.only != nullptr) {
+      Move list[MaxMoveEntries];
+      const i32 n = generateLegalMoves(d.engine->thread.position, list);
+      std::vector<MxStringW> others;
+      for (i32 i = 0; i < n; ++i) {
+        if (moveToText(list[i]) != c.only) others.push_back(MxStringW::FromAscii(moveToText(list[i]).c_str()));
+      }
+      ASSERT_EQ(others.size() + 1, static_cast<std::size_t>(n)) << c.name;
+      SetBannedMoves(d.engine->shared.bannedMoves, others);
+    }
+    if (c.clock) {
+      d.SetClock(60000, 60000, 60000);
+      d.Run();
+    } else {
+      d.GoDepth(6);
+    }
+    const Lines lines = d.Lines();
+    const LastInfo last = LastInfoOf(lines);
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(last.depth, c.lastDepth) << c.name;
+    if (c.score != 0) {
+      EXPECT_EQ(last.score, c.score) << c.name;
+    } else {
+      EXPECT_LT(std::abs(last.score), MateZone) << c.name;
+    }
+    EXPECT_EQ(lines.back(), std::string("bestmove ") + c.best) << c.name;
+    EXPECT_EQ(last.move, c.best) << c.name;
+    EXPECT_GT(d.engine->thread.mainNodes, 0u) << c.name;
+  }
 }
 
 // A game as long as the position command keeps (the knights shuffling for 299 plies) is
