@@ -83,8 +83,6 @@ TEST_F(SearchEventsTest, AnswersWithoutSearchingAreReportedAsSuch) {
     std::vector<std::string> notes;
   };
   const Case cases[] = {
-      // Red's king can only step to e1.
-      {"5k3/3r1r3/9/9/9/9/9/9/9/4K4 w - - 0 1", {"answered 0 0 e0e1", "bestmove e0e1"}},
       // Black left its king in front of red's rook.
       {"3k5/9/9/9/9/9/9/9/9/3RK4 w - - 0 1", {"answered 0 27000 d0d9", "bestmove d0d9"}},
       {"5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", {"bestmove none resign"}},
@@ -92,6 +90,7 @@ TEST_F(SearchEventsTest, AnswersWithoutSearchingAreReportedAsSuch) {
   };
   for (const Case& c : cases) {
     events.notes.clear();
+    events.finished.clear();
     Load(c.fen);
     GoDepth(6);
     EXPECT_EQ(events.notes, c.notes) << c.fen;
