@@ -9,6 +9,7 @@
 #include "book/opening_book.h"
 #include "eval/evaluate.h"
 #include "search/main_search.h"
+#include "search/pruning.h"
 #include "support/stopwatch.h"
 
 namespace zem {
@@ -130,6 +131,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
+  search.shared.hashTable.BeginSearch(PruningFor(search.shared.settings.pruningLevel).tableAging);
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any

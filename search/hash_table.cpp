@@ -65,6 +65,16 @@ bool LoadMatching(const HashSlot& slot, const LockWords& lock, HashEntry& entry)
          entry.lock3 == lock.w[3];
 }
 
+constexpr u16 GenerationMask = HashTable::GenerationCount - 1;
+// Added to the keep value of an entry of the running search under aging: above any keep value,
+// so that every entry of an earlier search goes first.
+constexpr u32 ThisSearchBonus = 512;
+
+u32 GenerationOf(const HashEntry& e) { return e.depthWord & GenerationMask; }
+void SetGeneration(HashEntry& e, u16 generation) {
+  e.depthWord = static_cast<u16>((e.depthWord & ~GenerationMask) | generation);
+}
+
 u32 UpperDepthOf(const HashEntry& e) { return (e.depthWord >> 4) & 63; }
 u32 LowerDepthOf(const HashEntry& e) { return (e.depthWord >> 10) & 63; }
 
@@ -148,6 +158,14 @@ void HashTable::ClearHashTable() {
   MxZeroMemory(entries, MainBytes());
 }
 
+void HashTable::BeginSearch(bool withAging) {
+  aging = withAging;
+  if (!aging) return;
+  // Generation 0 is never a search's, so empty slots and entries stored without aging always
+  // count as earlier ones.
+  generation = static_cast<u8>(generation % (GenerationCount - 1) + 1);
+}
+
 void HashTable::FillPresets() {
   for (i32 i = 0; i < PresetRecordCount; ++i) {
     const PresetRecord& r = PresetRecords[i];
@@ -157,15 +175,21 @@ void HashTable::FillPresets() {
   }
 }
 
-std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
-  if (entries == nullptr) return std::nullopt;
+HashSlot* HashTable::FindSlot(const Position& position, HashEntry& entry) const {
+  if (entries == nullptr) return nullptr;
   const LockWords lock = LockOf(position);
   const u32 base = static_cast<u32>(position.key);
-  HashEntry e;
   for (u32 i = 0; i < BucketSlots; ++i) {
-    if (LoadMatching(entries[(base + i) & mask], lock, e)) return e;
+    HashSlot& slot = entries[(base + i) & mask];
+    if (LoadMatching(slot, lock, entry)) return &slot;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
+  HashEntry e;
+  if (FindSlot(position, e) == nullptr) return std::nullopt;
+  return e;
 }
 
 bool HashTable::SlotInUse(u32 index) const {
@@ -173,11 +197,16 @@ bool HashTable::SlotInUse(u32 index) const {
   return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
 }
 
+bool HashTable::SlotOfThisSearch(u32 index) const {
+  const HashEntry e = LoadSlot(entries[index]);
+  return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0 && (!aging || GenerationOf(e) == generation);
+}
+
 i32 HashTable::FullPermille() const {
   if (entries == nullptr) return 0;
   const u32 sample = std::min<u32>(FullSample, mask + 1);
   u32 used = 0;
-  for (u32 i = 0; i < sample; ++i) used += SlotInUse(i) ? 1 : 0;
+  for (u32 i = 0; i < sample; ++i) used += SlotOfThisSearch(i) ? 1 : 0;
   return static_cast<i32>(used * 1000 / sample);
 }
 
@@ -214,15 +243,19 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
       if (!keepDeeper && !keepWithMove) SetLower(e, score, depth);
     }
     if (move != NoMove) e.move = move;
+    if (aging) SetGeneration(e, generation);
     StoreSlot(slot, e);
     return;
   }
 
+  const auto worth = [this](const HashEntry& held) {
+    return KeepValue(held) + (aging && GenerationOf(held) == generation ? ThisSearchBonus : 0);
+  };
   u32 victim = base & mask;
-  u32 victimKeep = KeepValue(LoadSlot(entries[victim]));
+  u32 victimKeep = worth(LoadSlot(entries[victim]));
   for (u32 i = 1; i < BucketSlots; ++i) {
     const u32 slot = (base + i) & mask;
-    const u32 keep = KeepValue(LoadSlot(entries[slot]));
+    const u32 keep = worth(LoadSlot(entries[slot]));
     if (keep < victimKeep) {
       victim = slot;
       victimKeep = keep;
@@ -234,6 +267,7 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
   fresh.lock2 = lock.w[2];
   fresh.lock3 = lock.w[3];
   fresh.move = move;
+  fresh.depthWord = Stamp();
   if (bound & BoundUpper) SetUpper(fresh, score, depth);
   if (bound & BoundLower) SetLower(fresh, score, depth);
   StoreSlot(entries[victim], fresh);
@@ -270,9 +304,14 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
       return NoScore;
     }
   }
-  const std::optional<HashEntry> found = FindEntry(position);
-  if (!found) return NoScore;
-  const HashEntry& e = *found;
+  HashEntry e;
+  HashSlot* slot = FindSlot(position, e);
+  if (slot == nullptr) return NoScore;
+  // An entry this search uses is one of its own: it must not go before the entries it wrote.
+  if (aging && GenerationOf(e) != generation) {
+    SetGeneration(e, generation);
+    StoreSlot(*slot, e);
+  }
   result.move = e.move;
   const i32 ply = static_cast<i32>(position.searchPly);
   bool mateSeen = false;

@@ -22,7 +22,8 @@ enum BoundFlag : i32 {
   BoundExact = 3,
 };
 
-// One entry of the main table as a search reads and writes it. The depth word holds the upper
+// One entry of the main table as a search reads and writes it. The depth word holds the
+// generation of the search that last wrote or read it in bits 0..3 (0 without aging), the upper
 // bound's depth in bits 4..9 and the lower bound's depth in bits 10..15; a depth of 0 means the
 // bound is absent.
 struct HashEntry {
@@ -109,6 +110,10 @@ class HashTable {
   bool SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate = std::calloc);
   // Zeroes the main table; the preset table stays.
   void ClearHashTable();
+  // Called as each search begins. With aging the generation moves on, so that the entries of
+  // earlier searches are replaced before any of this one and hashfull counts only this one's;
+  // without, entries carry generation 0 and replacement looks at their worth alone.
+  void BeginSearch(bool withAging);
   // Writes a few shallow randomly chosen opening entries (and their mirrors) and sets seeded.
   void SeedOpeningEntries();
 
@@ -123,13 +128,18 @@ class HashTable {
   HashSlot* entries = nullptr;
   PresetEntry* presetEntries = nullptr;
   u8 seeded = 0;
+  bool aging = false;
+  u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
+  static constexpr u8 GenerationCount = 16;
 
   std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
   // A copy of the position's entry from its four slots, or none.
   std::optional<HashEntry> FindEntry(const Position& position) const;
   // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
   bool SlotInUse(u32 index) const;
-  // Permille of the main table's first FullSample slots in use.
+  // Whether it holds an entry this search wrote or read (any entry without aging).
+  bool SlotOfThisSearch(u32 index) const;
+  // Permille of the main table's first FullSample slots that hold an entry of this search.
   static constexpr u32 FullSample = 1000;
   i32 FullPermille() const;
 
@@ -137,6 +147,9 @@ class HashTable {
   void Release();
   void FillPresets();
   bool VerifyMoveChain(Position& position, Move move) const;
+  // The slot holding the position's entry, copied into entry, or null.
+  HashSlot* FindSlot(const Position& position, HashEntry& entry) const;
+  u16 Stamp() const { return aging ? generation : 0; }
 };
 
 // The preset records compiled into the engine.

@@ -49,17 +49,21 @@ struct PruningParams {
   // A quiet move that refutes a node takes back from the history what the quiet moves tried
   // before it had earned, so that moves that keep failing sink in the order.
   bool historyMalus;
+  // The table ages: each search stamps the entries it writes or reads, and a full bucket gives
+  // up an entry of an earlier search before any of this one, so that deep results of positions
+  // the game has left do not stay for good.
+  bool tableAging;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
-    // none: the classical search.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false},
-    // small: reductions of late quiet moves and reverse futility.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false},
+    // none: the classical search, and its table without age.
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false},
+    // small: reductions of late quiet moves and reverse futility; the table ages.
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true},
     // large: medium, counter moves and the history malus.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
