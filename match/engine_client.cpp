@@ -18,52 +18,10 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool ParseInt(std::string_view word, i32& value) {
+bool ParseInt(std::string_view word, i64& value) {
   const char* end = word.data() + word.size();
   const auto [ptr, error] = std::from_chars(word.data() + (word.size() > 0 && word[0] == '+'), end, value);
   return error == std::errc() && ptr == end;
-}
-
-// What one "info" line says about the search: "depth D", "multipv K", "score [cp|mate] S
-// [lowerbound|upperbound]" and the first move of "pv".
-struct InfoLine {
-  i32 depth = 0;
-  i32 multipv = 1;
-  bool hasScore = false;
-  bool bound = false;
-  i32 score = 0;
-  std::string firstMove;
-};
-
-InfoLine ReadInfo(const std::vector<std::string>& words) {
-  InfoLine info;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const bool more = i + 1 < words.size();
-    if (words[i] == "depth" && more) {
-      ParseInt(words[++i], info.depth);
-    } else if (words[i] == "multipv" && more) {
-      ParseInt(words[++i], info.multipv);
-    } else if (words[i] == "score" && more) {
-      std::size_t at = i + 1;
-      bool mate = false;
-      if (words[at] == "cp" || words[at] == "mate") mate = words[at++] == "mate";
-      i32 value = 0;
-      if (at < words.size() && ParseInt(words[at], value)) {
-        if (mate) value = value >= 0 ? MateReportBase - value : -MateReportBase - value;
-        info.score = value;
-        info.hasScore = true;
-        i = at;
-      }
-    } else if (words[i] == "lowerbound" || words[i] == "upperbound") {
-      info.bound = true;
-    } else if (words[i] == "pv") {
-      if (more) info.firstMove = words[i + 1];
-      return info;
-    } else if (words[i] == "string") {
-      return info;
-    }
-  }
-  return info;
 }
 
 // The words from `from` up to the stop word (or the end), joined by blanks.
@@ -71,6 +29,36 @@ std::string NameBefore(const std::vector<std::string>& words, std::size_t from, 
   std::string name;
   for (std::size_t i = from; i < words.size() && words[i] != stop; ++i) name += (name.empty() ? "" : " ") + words[i];
   return name;
+}
+
+bool IsOptionKeyword(std::string_view word) {
+  return word == "type" || word == "default" || word == "min" || word == "max" || word == "var";
+}
+
+// UCCI: "option NAME type ..."; UCI: "option name NAME type ...", NAME maybe of several words.
+// The keywords may come in any order; a value runs to the next keyword.
+EngineOption ReadOption(const std::vector<std::string>& words) {
+  EngineOption option;
+  std::size_t at = words[1] == "name" ? 2 : 1;
+  option.name = NameBefore(words, at, "type");
+  while (at < words.size() && words[at] != "type") ++at;
+  while (at < words.size()) {
+    const std::string keyword = words[at++];
+    std::string value;
+    while (at < words.size() && !IsOptionKeyword(words[at])) value += (value.empty() ? "" : " ") + words[at++];
+    if (keyword == "type") {
+      option.type = value;
+    } else if (keyword == "default") {
+      option.defaultValue = value;
+    } else if (keyword == "min") {
+      ParseInt(value, option.min);
+    } else if (keyword == "max") {
+      ParseInt(value, option.max);
+    } else if (keyword == "var") {
+      option.vars.push_back(value);
+    }
+  }
+  return option;
 }
 
 }  // namespace
@@ -121,10 +109,7 @@ std::string EngineClient::AwaitLine(std::string_view wanted, int timeoutMs, std:
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == wanted) return {};
-    if (words[0] == "option" && words.size() > 1) {
-      // UCCI: "option NAME type ..."; UCI: "option name NAME type ...", NAME maybe of several words.
-      optionNames.push_back(Lower(NameBefore(words, words[1] == "name" ? 2 : 1, "type")));
-    }
+    if (words[0] == "option" && words.size() > 1) options.push_back(ReadOption(words));
   }
 }
 
@@ -140,14 +125,20 @@ std::vector<std::string> EngineClient::UnannouncedOptions() const {
   return unknown;
 }
 
-bool EngineClient::Announced(std::string_view option) const {
-  return std::find(optionNames.begin(), optionNames.end(), Lower(option)) != optionNames.end();
+const EngineOption* EngineClient::FindOption(std::string_view name) const {
+  const std::string wanted = Lower(name);
+  for (const EngineOption& option : options) {
+    if (Lower(option.name) == wanted) return &option;
+  }
+  return nullptr;
 }
+
+bool EngineClient::Announced(std::string_view option) const { return FindOption(option) != nullptr; }
 
 std::string EngineClient::Start() {
   SpawnRequest request{config.command, config.args, config.directory};
   if (std::string problem = process.Start(request); !problem.empty()) return problem;
-  optionNames.clear();
+  options.clear();
   if (!Send(HelloWord())) return "engine input closed at the handshake";
   if (std::string problem = AwaitLine(HelloReply(), HandshakeTimeoutMs, "at the handshake"); !problem.empty()) {
     return problem;
@@ -163,8 +154,7 @@ std::string EngineClient::NewGame(bool reused) {
   return AwaitLine("readyok", HandshakeTimeoutMs, "before the game");
 }
 
-MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point deadline) {
-  MoveReply reply;
+bool EngineClient::StartSearch(const MoveRequest& request) {
   std::string position = "position fen " + request.fen;
   if (!request.moves.empty()) {
     position += " moves";
@@ -173,8 +163,13 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
       position += ToEngineMove(move);
     }
   }
+  return Send(position) && Send(request.infinite ? "go infinite" : GoLine(request));
+}
+
+MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point deadline) {
+  MoveReply reply;
   const Clock::time_point start = Clock::now();
-  if (!Send(position) || !Send(GoLine(request))) {
+  if (!StartSearch(request)) {
     reply.kind = ReplyKind::Unreachable;
     return reply;
   }
@@ -184,7 +179,7 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
   bool stopSent = false;
   // Scores count only from the search (depth 0 lines are book moves and the like), from the
   // first of several lines and when exact; the last such line of the move played decides.
-  std::vector<InfoLine> searchLines;
+  std::vector<SearchInfo> searchLines;
   std::string line;
   for (;;) {
     const bool waitForStop = stopAtMoveTime && !stopSent && stopAt < deadline;
@@ -210,8 +205,8 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == "info") {
-      const InfoLine info = ReadInfo(words);
-      if (info.hasScore && info.depth > 0 && info.multipv == 1 && !info.bound) searchLines.push_back(info);
+      const SearchInfo info = ParseSearchInfo(words);
+      if (info.hasScore && info.depth > 0 && info.multiPv == 1 && !info.bound) searchLines.push_back(info);
     } else if (words[0] == "nobestmove") {
       reply.kind = ReplyKind::NoMove;
       return reply;
@@ -230,7 +225,7 @@ MoveReply EngineClient::Search(const MoveRequest& request, Clock::time_point dea
         if (words[i] == "resign") reply.resign = true;
       }
       for (auto info = searchLines.rbegin(); info != searchLines.rend(); ++info) {
-        if (!info->firstMove.empty() && info->firstMove != reply.word) continue;
+        if (!info->pv.empty() && info->pv.front() != reply.word) continue;
         reply.hasScore = true;
         reply.score = info->score;
         reply.depth = info->depth;

@@ -12,6 +12,7 @@
 
 #include "match/engine_config.h"
 #include "match/engine_process.h"
+#include "match/search_info.h"
 #include "support/int_types.h"
 
 namespace zem::match {
@@ -25,6 +26,7 @@ struct MoveRequest {
   i64 ownIncrementMs = 0, opponentIncrementMs = 0;
   i32 ownMovesToGo = 0, opponentMovesToGo = 0;  // the MOVES/BASE form only
   bool drawOffered = false;  // the opponent's last move came with a draw offer
+  bool infinite = false;     // search until stopped, the limit aside
 };
 
 enum class ReplyKind { Move, NoMove, Timeout, Exited, Unreachable };
@@ -43,7 +45,15 @@ struct MoveReply {
   i64 elapsedMs = 0;
 };
 
-constexpr i32 MateReportBase = 30000;
+// An option as the engine announced it; UCI's "type spin default 1 min 1 max 64" and UCCI's
+// "type spin min 0 max 1024 default 16" alike.
+struct EngineOption {
+  std::string name;  // as announced
+  std::string type;  // check, spin, combo, button or string
+  std::string defaultValue;
+  i64 min = 0, max = 0;
+  std::vector<std::string> vars;  // a combo's values
+};
 
 class EngineClient {
  public:
@@ -67,6 +77,24 @@ class EngineClient {
   const EngineConfig& Config() const { return config; }
   // After Start: the options that init lines set but the engine did not announce.
   std::vector<std::string> UnannouncedOptions() const;
+  // After Start: every option the engine announced, in its order.
+  const std::vector<EngineOption>& Options() const { return options; }
+  // The announced option of that name (any case), or null.
+  const EngineOption* FindOption(std::string_view name) const;
+  // Sends the dialect's line that sets an option; the caller checks the value first.
+  bool SetOption(std::string_view name, std::string_view value) { return Send(OptionLine(name, value)); }
+
+  // A search shown as it runs: StartSearch sends the position and "go", ReadLine returns the
+  // engine's lines one at a time (info lines until the best move), StopSearch asks for the move
+  // now. A dialect that NeedsStopAtMoveTime is stopped when a fixed move time is up, and after
+  // a stop, Sync passes over an answer to the stop itself.
+  bool StartSearch(const MoveRequest& request);
+  ReadStatus ReadLine(std::string& line, Clock::time_point deadline) { return Receive(line, deadline); }
+  bool StopSearch() { return Send("stop"); }
+  bool NeedsStopAtMoveTime() const { return StopsAtMoveTime(); }
+  // "isready", then every line up to "readyok" is passed over; false when none came in time.
+  bool Sync(Clock::time_point deadline);
+
   // The last lines exchanged, "> " before those sent, "< " before those received.
   std::vector<std::string> Transcript() const { return {transcript.begin(), transcript.end()}; }
 
@@ -83,6 +111,7 @@ class EngineClient {
   virtual std::string GoLine(const MoveRequest& request) const = 0;
   // The dialect has no fixed move time: the search is stopped with "stop" when it is up.
   virtual bool StopsAtMoveTime() const { return false; }
+  virtual std::string OptionLine(std::string_view name, std::string_view value) const = 0;
 
   bool Announced(std::string_view option) const;
 
@@ -92,11 +121,8 @@ class EngineClient {
   bool Send(std::string_view line);
   ReadStatus Receive(std::string& line, Clock::time_point deadline);
   std::string AwaitLine(std::string_view wanted, int timeoutMs, std::string_view stage);
-  // "isready", then every line up to "readyok" is passed over; false when none came in time.
-  bool Sync(Clock::time_point deadline);
-
   EngineProcess process;
-  std::vector<std::string> optionNames;  // lower case
+  std::vector<EngineOption> options;
   std::deque<std::string> transcript;
 };
 

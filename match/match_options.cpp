@@ -145,6 +145,10 @@ std::string ParseEngine(char** words, int count, EngineConfig& engine) {
 
 }  // namespace
 
+std::string ParseEngineSettings(char** words, int count, EngineConfig& engine) {
+  return ParseEngine(words, count, engine);
+}
+
 std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options) {
   int engineCount = 0;
   bool limitGiven = false;

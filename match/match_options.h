@@ -28,6 +28,10 @@ struct MatchOptions {
   std::string resultsFile;    // every finished game's result, flushed as it ends
 };
 
+// One engine's KEY=VALUE words (cmd=..., proto=..., ...), as after --engine; empty on success,
+// else what is wrong with them.
+std::string ParseEngineSettings(char** words, int count, EngineConfig& engine);
+
 // Empty on success, else what is wrong with the words.
 std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options);
 

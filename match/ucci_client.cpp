@@ -31,6 +31,16 @@ class UcciClient final : public EngineClient {
   }
 
   // "go draw ..." passes on the opponent's draw offer; the engine accepts it with a "draw" of its own.
+  std::string OptionLine(std::string_view name, std::string_view value) const override {
+    std::string line = "setoption ";
+    line += name;
+    if (!value.empty()) {
+      line += ' ';
+      line += value;
+    }
+    return line;
+  }
+
   std::string GoLine(const MoveRequest& request) const override {
     const std::string go = request.drawOffered ? "go draw " : "go ";
     const SearchLimit& limit = request.limit;

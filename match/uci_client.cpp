@@ -18,6 +18,16 @@ class UciClient final : public EngineClient {
   std::vector<std::string> SetupLines() const override { return {}; }
   std::vector<std::string> NewGameLines(bool) const override { return {"ucinewgame"}; }
 
+  std::string OptionLine(std::string_view name, std::string_view value) const override {
+    std::string line = "setoption name ";
+    line += name;
+    if (!value.empty()) {
+      line += " value ";
+      line += value;
+    }
+    return line;
+  }
+
   std::string GoLine(const MoveRequest& request) const override {
     const SearchLimit& limit = request.limit;
     if (limit.depth > 0) return "go depth " + std::to_string(limit.depth);

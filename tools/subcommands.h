@@ -9,6 +9,7 @@ int RunBook(int argc, char** argv);
 int RunBench(int argc, char** argv);
 int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
+int RunGui(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);
 
 }  // namespace zem::tools

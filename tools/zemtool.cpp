@@ -1,4 +1,5 @@
-// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, selfplay, match).
+// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, selfplay, match,
+// gui).
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,9 @@ constexpr SubCommand kSubCommands[] = {
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+#ifdef ZEM_GUI
+    {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},
+#endif
 };
 
 int PrintUsage() {

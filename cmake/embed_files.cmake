@@ -1,0 +1,23 @@
+# Writes a C++ source that holds the files of a directory as byte arrays, with a table of their names:
+#   cmake -DDIRECTORY=web -DOUTPUT=out.cpp -DNAMESPACE=zem::gui -P embed_files.cmake
+# Hex bytes, not string literals, so that no file content can end a literal early.
+set(body "// Generated from the files below; edit those, not this.\n#include \"gui/web_files.h\"\n\nnamespace ${NAMESPACE} {\n\nnamespace {\n\n")
+set(table "")
+set(index 0)
+file(GLOB files LIST_DIRECTORIES false ${DIRECTORY}/*)
+list(SORT files)
+foreach(path ${files})
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} bytes HEX)
+  string(LENGTH "${bytes}" hex_length)
+  math(EXPR length "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${bytes}")
+  string(APPEND body "// ${name}\nconstexpr char File${index}[] = {${bytes} 0};\n\n")
+  string(APPEND table "    {\"${name}\", std::string_view(File${index}, ${length})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "constexpr WebFile Files[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "std::span<const WebFile> WebFiles() { return Files; }\n\n}  // namespace ${NAMESPACE}\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

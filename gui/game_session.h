@@ -1,0 +1,124 @@
+#pragma once
+
+// One game on the page and the one engine that plays or analyses it. The page's requests change
+// the game under the session's lock; a worker thread is the only one that talks to the engine,
+// and it restarts the engine's search whenever the game or the settings change. Event streams
+// wait for the state or the analysis to change and send the newest, so a slow page skips
+// analysis lines instead of queueing them.
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/game_line.h"
+#include "match/engine_client.h"
+
+namespace zem::gui {
+
+enum class SessionMode { Play, Analyse, Free };
+enum class LimitKind { MoveTime, Depth, Clock };
+
+struct PlayLimit {
+  LimitKind kind = LimitKind::MoveTime;
+  i64 moveTimeMs = 1000;
+  i32 depth = 8;
+  i64 baseMs = 300000, incrementMs = 2000;
+};
+
+struct SessionSettings {
+  SessionMode mode = SessionMode::Play;
+  bool engineRed = false;  // the engine plays black unless the player takes black
+  PlayLimit limit;
+  std::map<std::string, std::string> levels;  // announced option name -> value
+  i32 multiPv = 1;
+};
+
+// One line of the engine's analysis as the page shows it.
+struct AnalysisLine {
+  match::SearchInfo info;
+  std::vector<std::string> moves;  // the legal prefix of the line, ranks 0..9
+  std::vector<std::string> names;  // those moves in Chinese notation
+};
+
+class GameSession {
+ public:
+  explicit GameSession(match::EngineConfig config);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  // Starts the engine and the worker; empty on success, else why the engine did not start.
+  std::string Start();
+  // Ends the worker and the engine; the event streams then end too.
+  void Close();
+  bool Closed() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return quitting;
+  }
+
+  // The page's requests, each checked here: empty on success, else the error to show.
+  std::string NewGame(const std::optional<std::string>& fen);
+  std::string PlayMove(const std::string& move, std::optional<std::size_t> ply);
+  std::string TakeBack();
+  std::string Goto(std::size_t ply);
+  std::string ImportPgn(const std::string& pgn);
+  std::string ExportPgn();
+  std::string Configure(const nlohmann::json& settings);
+  std::string MoveNow();
+
+  nlohmann::json State();
+  nlohmann::json Analysis();
+
+  // Waits up to `timeout` for a state or analysis newer than the versions seen; false on timeout.
+  bool WaitForChange(u64& stateSeen, u64& analysisSeen, std::chrono::milliseconds timeout, bool& stateChanged,
+                     bool& analysisChanged);
+  // A stream holds the session open; a session with none for a while is closed by the server.
+  void StreamOpened();
+  void StreamClosed();
+  bool IdleLongerThan(std::chrono::seconds limit);
+
+ private:
+  enum class Job { None, Think, Analyse };
+  Job WantedJob() const;
+  void GameChanged();  // under the lock
+  void Work();
+  void RunJob(Job job, u64 generation);
+  void ApplyOptions(const SessionSettings& wanted);
+  void ChargeClock(bool redMoved);
+  nlohmann::json StateLocked();
+
+  match::EngineConfig config;
+  std::unique_ptr<match::EngineClient> client;
+  std::thread worker;
+
+  std::mutex mutex;
+  std::condition_variable workerWake, eventsWake;
+  bool quitting = false;
+  u64 generation = 1;      // bumped by every change that makes the engine's search stale
+  u64 stateVersion = 1, analysisVersion = 1;
+  GameLine line;
+  SessionSettings settings;
+  std::optional<match::Ruling> forcedRuling;  // a loss on time
+  std::string engineError;
+  std::string status = "idle";
+  bool moveNowAsked = false;
+  std::map<std::size_t, i32> analysisScores;  // ply -> the best line's score, red's view
+  std::vector<AnalysisLine> analysisLines;
+  std::size_t analysisPly = 0;
+  i64 clockMs[2] = {0, 0};  // by side: black 0, red 1
+  match::Clock::time_point turnStarted;
+  int openStreams = 0;
+  match::Clock::time_point lastSeen;
+
+  // Owned by the worker: what the engine was last told.
+  std::map<std::string, std::string> appliedOptions;
+};
+
+}  // namespace zem::gui

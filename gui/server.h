@@ -1,0 +1,50 @@
+#pragma once
+
+// The page's server: HTTP on one address, every request carrying the session token and none
+// from a foreign origin, JSON requests of bounded size, a bounded number of games, each with its
+// own engine, and server-sent events for the game's state and the engine's analysis.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "match/engine_config.h"
+
+namespace zem::gui {
+
+struct ServerSettings {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: any free port
+  match::EngineConfig engine;
+  std::size_t maxSessions = 4;
+  std::size_t maxRequestBytes = 64 * 1024;
+  std::chrono::seconds idleLimit{60};  // a game without an open page this long is closed
+  std::string token;                   // empty: a random one
+};
+
+class GuiServer {
+ public:
+  explicit GuiServer(ServerSettings settings);
+  ~GuiServer();
+  GuiServer(const GuiServer&) = delete;
+  GuiServer& operator=(const GuiServer&) = delete;
+
+  // Binds the address; empty on success, else why not.
+  std::string Bind();
+  int Port() const;
+  const std::string& Token() const;
+  // The address to open, token included.
+  std::string Url() const;
+  // Serves until Stop; every engine is ended on the way out.
+  void Run();
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// 128 random bits in hex.
+std::string RandomToken();
+
+}  // namespace zem::gui

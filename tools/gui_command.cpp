@@ -1,0 +1,87 @@
+// zemtool gui: the browser GUI's server (it lives in gui/), with the engine named as in
+// zemtool match.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "gui/server.h"
+#include "match/engine_process.h"
+#include "match/match_options.h"
+#include "tools/subcommands.h"
+
+namespace zem::tools {
+
+namespace {
+
+constexpr const char* GuiUsage =
+    "usage: zemtool gui [--port N] [--listen ADDR] [--engine cmd=PATH [proto=ucci|uci] [args=\"...\"]\n"
+    "                   [name=N] [dir=DIR] [init=\"LINE\"]... [ranks=0|1] [units=auto|ms|s]]\n"
+    "                   [--sessions N]\n"
+    "Serves the page on ADDR (default 127.0.0.1) and prints the address to open; Ctrl-C stops it\n"
+    "and every engine it started. The default engine is the zem beside zemtool, in UCI mode.\n";
+
+// The zem beside this zemtool, in UCI mode, which offers MultiPV to the analysis.
+match::EngineConfig DefaultEngine() {
+  match::EngineConfig engine;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  engine.command = error ? "zem" : (self.parent_path() / "zem").string();
+  engine.name = "ZEM";
+  engine.protocol = match::Protocol::Uci;
+  return engine;
+}
+
+int Refuse(const std::string& problem) {
+  std::fprintf(stderr, "zemtool gui: %s\n%s", problem.c_str(), GuiUsage);
+  return 2;
+}
+
+}  // namespace
+
+int RunGui(int argc, char** argv) {
+  gui::ServerSettings settings;
+  settings.engine = DefaultEngine();
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (word == "--port" && hasValue) {
+      const int port = std::atoi(argv[++i]);
+      if (port <= 0 || port > 65535) return Refuse("bad port " + std::string(argv[i]));
+      settings.port = port;
+    } else if (word == "--listen" && hasValue) {
+      settings.host = argv[++i];
+    } else if (word == "--sessions" && hasValue) {
+      const int sessions = std::atoi(argv[++i]);
+      if (sessions <= 0 || sessions > 64) return Refuse("--sessions takes 1 to 64");
+      settings.maxSessions = std::size_t(sessions);
+    } else if (word == "--engine") {
+      int end = i + 1;
+      while (end < argc && std::string_view(argv[end]).rfind("--", 0) != 0) ++end;
+      match::EngineConfig engine;
+      if (std::string problem = match::ParseEngineSettings(argv + i + 1, end - i - 1, engine); !problem.empty()) {
+        return Refuse(problem);
+      }
+      settings.engine = engine;
+      i = end - 1;
+    } else if (word == "--help" || word == "-h") {
+      std::fputs(GuiUsage, stdout);
+      return 0;
+    } else {
+      return Refuse("unknown argument \"" + std::string(word) + "\"");
+    }
+  }
+  // Ctrl-C kills every engine the games started, then ends the server.
+  match::InstallChildGuards();
+  gui::GuiServer server(settings);
+  if (std::string problem = server.Bind(); !problem.empty()) {
+    std::fprintf(stderr, "zemtool gui: %s\n", problem.c_str());
+    return 1;
+  }
+  std::printf("zemtool gui: open %s\n", server.Url().c_str());
+  std::fflush(stdout);
+  server.Run();
+  return 0;
+}
+
+}  // namespace zem::tools
