@@ -6,6 +6,7 @@
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
+#include "support/text_codec.h"
 
 namespace zem {
 
@@ -66,6 +67,18 @@ ClockRequest IncrementRequest(const GoIncrementArgs& go) {
 
 void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names) {
   if (!names.empty()) SetBookFile(search, names.front());
+}
+
+std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command) {
+  if (command.code == CommandCode::SetKnowledge) {
+    SetKnowledgeLevel(search, command.knowledgeLevel);
+  } else if (command.code == CommandCode::SetEvalFile) {
+    std::string refusal;
+    if (!SetNetworkFile(search, command.evalFiles.empty() ? MxStringW() : command.evalFiles.front(), refusal)) {
+      return refusal;
+    }
+  }
+  return KnowledgeNotice(search.shared);
 }
 
 bool PrepareGo(EngineSession& session, const UcciCommand& command) {
@@ -132,6 +145,10 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
     case CommandCode::SetPruning:
       SetPruningLevel(search, command.pruningLevel);
       break;
+    case CommandCode::SetKnowledge:
+    case CommandCode::SetEvalFile:
+      // Said once, where the option is set: not at every search.
+      return FromCodePage(ApplyKnowledgeOption(search, command).c_str(), Utf8CodePage);
     case CommandCode::SetNewGame:
       StartNewGame(search);
       break;

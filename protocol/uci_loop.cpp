@@ -72,8 +72,8 @@ void Serve(UciSession& session, const UciCommand& command) {
       session.channel.WriteLine(MxStringW::FromAscii("readyok"));
       break;
     case UciCode::SetOption: {
-      MxStringW refusal;
-      if (!ApplyUciOption(session, command, refusal)) InfoString(session, refusal);
+      MxStringW message;
+      if (!ApplyUciOption(session, command, message) || !message.IsEmpty()) InfoString(session, message);
       break;
     }
     case UciCode::UciNewGame:

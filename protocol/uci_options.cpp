@@ -8,6 +8,7 @@
 #include "protocol/program_files.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
+#include "support/text_codec.h"
 
 namespace zem {
 
@@ -31,7 +32,8 @@ struct UciOption {
   const char16_t* const* values;
   // The default the handshake shows: the value in force (the settings' start-up values).
   MxStringW (*shown)(const UciSession& session);
-  // Applies the value; false with the reason when the value cannot be had.
+  // Applies the value; false with the reason when the value cannot be had. A value applied may
+  // leave a message for the user there too.
   bool (*apply)(UciSession& session, const OptionValue& value, MxStringW& refusal);
 };
 
@@ -107,6 +109,23 @@ bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
   return true;
 }
 
+// Knowledge large without a network is said at once, as the reply to the option.
+bool ApplyKnowledge(UciSession& session, const OptionValue& value, MxStringW& notice) {
+  SetKnowledgeLevel(SearchOf(session), value.number);
+  notice = FromCodePage(KnowledgeNotice(SearchOf(session).shared).c_str(), Utf8CodePage);
+  return true;
+}
+
+bool ApplyEvalFile(UciSession& session, const OptionValue& value, MxStringW& refusal) {
+  std::string reason;
+  if (!SetNetworkFile(SearchOf(session), value.text, reason)) {
+    refusal = FromCodePage(("EvalFile: " + reason).c_str(), Utf8CodePage);
+    return false;
+  }
+  refusal = FromCodePage(KnowledgeNotice(SearchOf(session).shared).c_str(), Utf8CodePage);
+  return true;
+}
+
 bool ApplyThreads(UciSession& session, const OptionValue& value, MxStringW&) {
   SetSearchThreads(SearchOf(session), value.number);
   return true;
@@ -125,6 +144,9 @@ const UciOption UciOptions[] = {
     {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).bookPath; }, ApplyBookFile},
     {u"Pruning", Kind::Combo, 0, 0, PruningLevelNames,
      [](const UciSession& s) { return MxStringW(PruningLevelName(SettingsOf(s).pruningLevel)); }, ApplyPruning},
+    {u"Knowledge", Kind::Combo, 0, 0, KnowledgeLevelNames,
+     [](const UciSession& s) { return MxStringW(KnowledgeLevelName(SettingsOf(s).knowledgeLevel)); }, ApplyKnowledge},
+    {u"EvalFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).networkFile; }, ApplyEvalFile},
     {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
 };
 
