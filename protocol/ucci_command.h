@@ -53,11 +53,12 @@ enum class CommandCode : i32 {
   Quit = 61,
   Bye = 62,
   PonderHit = 63,
+  SetEvalFile = 64,  // "setoption evalfile": the network file of knowledge large
 };
 
 // The protocol's words, in table order; KeywordText gives the text of each.
 enum class Keyword : i32 {
-  Batch, Debug, Ponder, UseBook, UseEgtb, UseMillisec, BookFiles, EgtbPaths, EvalApi, HashSize,
+  Batch, Debug, Ponder, UseBook, UseEgtb, UseMillisec, BookFiles, EgtbPaths, EvalApi, EvalFile, HashSize,
   Threads, DrawMoves, Repetition, Idle, Pruning, Knowledge, Selectivity, Style, NewGame,
   AlwaysDraw, CheckBan, AsianRule, ChineseRule, None, Small, Medium, Large, Solid, Normal, Risky,
   Depth, Nodes, Time, OppTime, MovesToGo, OppMovesToGo, Increment, OppIncrement, Draw, Ucci,
@@ -67,7 +68,7 @@ enum class Keyword : i32 {
   Randomness, Moves, Infinite, Score, Pv, CurrMove, Message, Resign, Type, Check, Default, String,
   Spin, Min, Max, Var, Button, Version,
 };
-constexpr i32 KeywordCount = 91;
+constexpr i32 KeywordCount = 92;
 const char16_t* KeywordText(Keyword word);
 
 // "position startpos" stands for this FEN.
@@ -117,6 +118,8 @@ struct UcciCommand {
   i32 threadsValue = 0;
   i32 idleLevel = 0;     // 0 none, 1 small, 2 medium, 3 large
   i32 pruningLevel = 0;  // same levels
+  i32 knowledgeLevel = 0;  // same levels
+  std::vector<MxStringW> evalFiles;  // the network file name, or nothing for the built-in one
   MxStringW positionText;             // FEN text, possibly with a trailing space
   std::vector<MxStringW> moveTexts;   // four characters each
   std::vector<MxStringW> bannedMoveTexts;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "board/position_text.h"
+#include "protocol/input_notes.h"
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
+#include "support/text_codec.h"
 
 namespace zem {
 
@@ -68,6 +70,18 @@ void SetBookFiles(MainSearch& search, const std::vector<MxStringW>& names) {
   if (!names.empty()) SetBookFile(search, names.front());
 }
 
+std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command) {
+  if (command.code == CommandCode::SetKnowledge) {
+    SetKnowledgeLevel(search, command.knowledgeLevel);
+  } else if (command.code == CommandCode::SetEvalFile) {
+    std::string refusal;
+    if (!SetNetworkFile(search, command.evalFiles.empty() ? MxStringW() : command.evalFiles.front(), refusal)) {
+      return refusal;
+    }
+  }
+  return KnowledgeNotice(search.shared);
+}
+
 bool PrepareGo(EngineSession& session, const UcciCommand& command) {
   SearchLimits& limits = session.search.shared.limits;
   switch (command.code) {
@@ -114,10 +128,7 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
     case CommandCode::SetBookFiles:
       SetBookFiles(search, command.bookFiles);
       if (!command.bookFiles.empty() && FirstReadableFile({search.shared.settings.bookPath}).IsEmpty()) {
-        MxStringW note = MxStringW::FromAscii("bookfiles: no readable file ");
-        note.Append(search.shared.settings.bookPath);
-        note.AppendAscii(": no book moves until it can be read");
-        return note;
+        return UnreadableBookNote("bookfiles", search.shared.settings.bookPath);
       }
       break;
     case CommandCode::SetHashSize:
@@ -132,12 +143,16 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
     case CommandCode::SetPruning:
       SetPruningLevel(search, command.pruningLevel);
       break;
+    case CommandCode::SetKnowledge:
+    case CommandCode::SetEvalFile:
+      // Said once, where the option is set: not at every search.
+      return FromCodePage(ApplyKnowledgeOption(search, command).c_str(), Utf8CodePage);
     case CommandCode::SetNewGame:
       StartNewGame(search);
       break;
     case CommandCode::Position: {
       const std::string fault = SetPosition(search.thread.position, command.positionText, command.moveTexts);
-      if (!fault.empty()) return MxStringW::FromAscii(("position: refused, " + fault + "; the position stays as it was").c_str());
+      if (!fault.empty()) return RefusedPositionNote(fault);
       break;
     }
     case CommandCode::BanMoves:

@@ -27,6 +27,25 @@ void AppendWord(MxStringW& line, const MxStringW& word) {
 
 const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
 
+// "option WORD type combo var ... default NAME" over level names ended by a null. The default
+// value first: adapters that drop the "default" word (UCI2WB) take the first value for it, and
+// the GUI then sets that at every start.
+void AnnounceLevelCombo(TextChannel& channel, Keyword word, const char16_t* const* names, i32 level) {
+  using K = Keyword;
+  MxStringW line = Words({K::Option, word, K::Type});
+  line.AppendAscii(" combo");
+  AppendWord(line, KeywordText(K::Var));
+  AppendWord(line, names[level]);
+  for (i32 other = 0; names[other] != nullptr; ++other) {
+    if (other == level) continue;
+    AppendWord(line, KeywordText(K::Var));
+    AppendWord(line, names[other]);
+  }
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, names[level]);
+  channel.WriteLine(line);
+}
+
 }  // namespace
 
 void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, bool useMillisec) {
@@ -53,20 +72,11 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
 
   channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
 
-  line = Words({K::Option, K::Pruning, K::Type});
-  line.AppendAscii(" combo");
-  // The default value first: adapters that drop the "default" word (UCI2WB) take the first
-  // value for it, and the GUI then sets that at every start.
-  const i32 pruningDefault = ClampPruningLevel(settings.pruningLevel);
-  AppendWord(line, KeywordText(K::Var));
-  AppendWord(line, PruningLevelName(pruningDefault));
-  for (i32 level = PruningNone; level < PruningLevelCount; ++level) {
-    if (level == pruningDefault) continue;
-    AppendWord(line, KeywordText(K::Var));
-    AppendWord(line, PruningLevelName(level));
-  }
-  AppendWord(line, KeywordText(K::Default));
-  AppendWord(line, PruningLevelName(settings.pruningLevel));
+  AnnounceLevelCombo(channel, K::Pruning, PruningLevelNames, ClampPruningLevel(settings.pruningLevel));
+  AnnounceLevelCombo(channel, K::Knowledge, KnowledgeLevelNames, ClampKnowledgeLevel(settings.knowledgeLevel));
+
+  line = Words({K::Option, K::EvalFile, K::Type, K::String, K::Default});
+  AppendWord(line, settings.networkFile);
   channel.WriteLine(line);
 }
 

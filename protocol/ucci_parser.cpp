@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char16_t* KeywordTexts[KeywordCount] = {
     u"batch", u"debug", u"ponder", u"usebook", u"useegtb", u"usemillisec", u"bookfiles",
-    u"egtbpaths", u"evalapi", u"hashsize", u"threads", u"drawmoves", u"repetition", u"idle",
+    u"egtbpaths", u"evalapi", u"evalfile", u"hashsize", u"threads", u"drawmoves", u"repetition", u"idle",
     u"pruning", u"knowledge", u"selectivity", u"style", u"newgame", u"alwaysdraw", u"checkban",
     u"asianrule", u"chineserule", u"none", u"small", u"medium", u"large", u"solid", u"normal",
     u"risky", u"depth", u"nodes", u"time", u"opptime", u"movestogo", u"oppmovestogo", u"increment",
@@ -130,7 +130,8 @@ constexpr OptionRule OptionRules[] = {
     {Keyword::Threads, CommandCode::SetThreads, ValueKind::Number, nullptr, &UcciCommand::threadsValue, nullptr},
     {Keyword::Idle, CommandCode::SetIdle, ValueKind::Level, nullptr, &UcciCommand::idleLevel, nullptr},
     {Keyword::Pruning, CommandCode::SetPruning, ValueKind::Level, nullptr, &UcciCommand::pruningLevel, nullptr},
-    {Keyword::Knowledge, CommandCode::SetKnowledge, ValueKind::Level, nullptr, nullptr, nullptr},
+    {Keyword::Knowledge, CommandCode::SetKnowledge, ValueKind::Level, nullptr, &UcciCommand::knowledgeLevel, nullptr},
+    {Keyword::EvalFile, CommandCode::SetEvalFile, ValueKind::List, nullptr, nullptr, &UcciCommand::evalFiles},
     {Keyword::Selectivity, CommandCode::SetSelectivity, ValueKind::Level, nullptr, nullptr, nullptr},
     {Keyword::Randomness, CommandCode::SetSelectivity, ValueKind::Level, nullptr, nullptr, nullptr},
     {Keyword::Style, CommandCode::SetStyle, ValueKind::Style, nullptr, nullptr, nullptr},

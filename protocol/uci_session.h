@@ -32,8 +32,9 @@ void RunUciSession(UciSession& session);
 // ---- Options (uci_options.cpp) ----
 // The "option name ..." lines of the handshake, showing the current values.
 void AnnounceUciOptions(UciSession& session);
-// "setoption": applies the option, or returns false with the reason it was refused.
-bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& refusal);
+// "setoption": applies the option, or returns false with the reason it was refused. An option
+// applied may still leave a message for the user there (a level that cannot act in full).
+bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& message);
 
 // ---- Go (uci_go.cpp) ----
 // What one "go" hands to the search.

@@ -2,6 +2,7 @@
 
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
+#include "search/static_score.h"
 #include "search/pruning.h"
 
 namespace zem {
@@ -121,7 +122,7 @@ i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const Node
 i32 NodeStaticScore(ThreadSearch& thread, const PruningParams& prune, bool inCheck, i32 depth) {
   const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
   if (depth > deepest || inCheck) return NoScore;
-  return StaticScore(thread.position, -Infinity, Infinity);
+  return StaticScore(thread, -Infinity, Infinity);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }

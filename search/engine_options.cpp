@@ -33,6 +33,37 @@ void SetMultiPv(MainSearch& search, i32 lines) {
   search.shared.settings.multiPv = std::clamp(lines, 1, MaxMultiPv);
 }
 
+void SetKnowledgeLevel(MainSearch& search, i32 level) {
+  search.shared.settings.knowledgeLevel = ClampKnowledgeLevel(level);
+}
+
+bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal) {
+  EngineSettings& settings = search.shared.settings;
+  if (name.IsEmpty() || name == BuiltInNetworkName) {
+    search.shared.network = nnue::DefaultNetwork();
+    settings.networkFile = BuiltInNetworkName;
+    return true;
+  }
+  nnue::NetworkLoad load = nnue::ReadNetworkFile(name.ToUtf8());
+  if (load.network == nullptr) {
+    const bool builtIn = settings.networkFile == BuiltInNetworkName;
+    refusal = "network file refused: " + load.error + "; " +
+              (search.shared.network == nullptr ? std::string("still without a network")
+               : builtIn                        ? std::string("keeping the built-in network")
+                                                : "keeping " + settings.networkFile.ToUtf8());
+    return false;
+  }
+  search.shared.network = std::move(load.network);
+  settings.networkFile = name;
+  return true;
+}
+
+std::string KnowledgeNotice(const SharedSearch& shared) {
+  if (shared.settings.knowledgeLevel != KnowledgeLarge || shared.network != nullptr) return {};
+  return "knowledge large has no network (this build has none built in and no network file was "
+         "set): it plays the classical evaluation, as medium";
+}
+
 void StartNewGame(MainSearch& search) {
   processRandomPair().reseed(static_cast<u8>(MxTickCount() & 255));
   search.shared.hashTable.ClearHashTable();

@@ -3,6 +3,8 @@
 // What each option does to the engine, in one place: UCCI's and UCI's options and zemtool bench
 // call these, so that an option acts the same whichever way it is set. Only between searches.
 
+#include <string>
+
 #include "search/main_search.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
@@ -23,7 +25,15 @@ void SetBookUse(MainSearch& search, bool use);
 void SetBookFile(MainSearch& search, const MxStringW& name);
 // Root lines ranked per iteration (1 to MaxMultiPv).
 void SetMultiPv(MainSearch& search, i32 lines);
-// The evaluation the search uses is chosen here too, once there is more than one.
+// The knowledge level, clamped to KnowledgeNone .. KnowledgeLarge.
+void SetKnowledgeLevel(MainSearch& search, i32 level);
+// The network of knowledge large from a file, or the built-in one for an empty name or
+// BuiltInNetworkName. A file that is refused leaves the network as it was: false, with the
+// reason and what stays in force in refusal.
+bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal);
+// What a user should be told about the evaluation in force: empty, or that knowledge large has
+// no network and plays the classical evaluation.
+std::string KnowledgeNotice(const SharedSearch& shared);
 
 // A new game: generators reseeded from the tick count, table cleared, a new opening seeded.
 void StartNewGame(MainSearch& search);

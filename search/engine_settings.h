@@ -3,16 +3,22 @@
 // The options the search reads, with their start-up values. They change only between searches,
 // through the functions of engine_options.h.
 
+#include "eval/knowledge.h"
 #include "search/pruning.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
 
 namespace zem {
 
+// What the network option shows while the built-in network is in force.
+inline constexpr const char16_t* BuiltInNetworkName = u"<built-in>";
+
 struct EngineSettings {
   bool useBook = true;
   MxStringW bookPath;                      // the opening book file
   i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
+  i32 knowledgeLevel = DefaultKnowledgeLevel;  // KnowledgeNone .. KnowledgeLarge: the evaluation
+  MxStringW networkFile = BuiltInNetworkName;  // the network of knowledge large, as last set
   i32 threads = 1;                         // search threads, 1 to the machine's hardware threads
   i32 multiPv = 1;                         // root lines ranked per iteration, 1 to MaxMultiPv
 };

@@ -4,7 +4,6 @@
 // the quiescence searches.
 
 #include "board/position.h"
-#include "eval/evaluate.h"
 #include "search/scores.h"
 #include "support/int_types.h"
 
@@ -30,12 +29,6 @@ inline i32 NodePrologue(const Position& position, i32 alpha, i32 beta) {
     default:
       return NoScore;
   }
-}
-
-// The evaluation as a search score: only real draws carry the draw value.
-inline i32 StaticScore(const Position& position, i32 alpha, i32 beta) {
-  const i32 v = Evaluate(position, alpha, beta);
-  return v == DrawScoreAt(static_cast<i32>(position.searchPly)) ? v - 1 : v;
 }
 
 }  // namespace zem

@@ -5,6 +5,7 @@
 #include "eval/evaluate.h"
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
+#include "search/static_score.h"
 
 namespace zem {
 
@@ -45,7 +46,7 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
   thread.selDepth = std::max(thread.selDepth, ply);
-  if (ply >= MaxSearchPly) return StaticScore(position, alpha, beta);
+  if (ply >= MaxSearchPly) return StaticScore(thread, alpha, beta);
 
   MovePicker& picker = thread.pickers[ply];
   InitPicker(picker, thread.moveLists[ply], thread.historyTable, NoMove, thread.killers[ply]);
@@ -57,7 +58,7 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
     ScoreByHistory(list, 0, picker.count, thread.historyTable);
   } else {
     if (BareKingIsStuck(position)) return MatedScoreAt(ply);
-    const i32 standPat = StaticScore(position, alpha, beta);
+    const i32 standPat = StaticScore(thread, alpha, beta);
     if (standPat >= beta) return standPat;
     best = standPat;
     if (standPat > alpha) alpha = standPat;

@@ -5,8 +5,10 @@
 // main search owns it; between searches only the protocol changes it.
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
+#include "eval/nnue/network.h"
 #include "search/engine_settings.h"
 #include "search/hash_table.h"
 #include "search/search_limits.h"
@@ -20,6 +22,8 @@ struct SharedSearch {
   SearchLimits limits;
   std::vector<u32> bannedMoves;
   HashTable hashTable;
+  // The network of knowledge large; null when there is none (large then plays medium).
+  std::shared_ptr<const nnue::Network> network = nnue::DefaultNetwork();
   MxStopwatch timer;  // started by the main search; the limits count from it
   // Set when the main search has answered: each helper stops at its next input poll.
   std::atomic<bool> helpersStop{false};

@@ -8,6 +8,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/nnue/accumulator.h"
 #include "search/move_picker.h"
 #include "search/scores.h"
 #include "search/shared_search.h"
@@ -46,7 +47,8 @@ struct ThreadSearch {
   Move counterMoves[HistorySize] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
   MovePicker pickers[MaxSearchPly] = {};
-  // Per-thread evaluation state (incremental accumulators and the like) belongs here too.
+  // The network's first-layer sums of the positions along this thread's line.
+  nnue::AccumulatorStack accumulators;
   u8 stopRequested = 0;
   i32 iterationDepth = 0;
   i32 plyLimit = 0;  // main searches drop into quiescence at this ply (at most MaxDepth)

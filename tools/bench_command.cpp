@@ -1,8 +1,9 @@
-// zemtool bench [DEPTH] [--pruning LEVEL] [--threads N]: a fixed set of positions searched to a
-// fixed depth, each with a cleared table and no book, so that the total node count changes
-// exactly when the search or the evaluation does. The pruning level is none and the search has
-// one thread unless given; with more threads the count varies from run to run, and the time to
-// the depth and the nodes per second are the figures that matter.
+// zemtool bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]: a
+// fixed set of positions searched to a fixed depth, each with a cleared table and no book, so
+// that the total node count changes exactly when the search or the evaluation does. The pruning
+// level is none, the knowledge medium (the classical evaluation) and the search has one thread
+// unless given; with more threads the count varies from run to run, and the time to the depth
+// and the nodes per second are the figures that matter.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "search/engine_options.h"
 #include "search/main_search.h"
 #include "support/stopwatch.h"
+#include "support/text_codec.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -70,26 +72,19 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 
 int BenchUsage() {
   std::fprintf(stderr,
-               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--threads N]   "
-               "(DEPTH 1..%d, default %d; pruning none by default; N 1..%d, default 1)\n",
+               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--knowledge none|small|medium|large]\n"
+               "                     [--evalfile FILE] [--threads N]\n"
+               "  (DEPTH 1..%d, default %d; pruning none and knowledge medium by default; the network of\n"
+               "  knowledge large from FILE, else the built-in one; N 1..%d, default 1)\n",
                MaxBenchDepth, DefaultBenchDepth, HardwareThreads());
   return 2;
 }
 
-// A whole decimal number within [low, high], or false.
-bool ReadNumber(const char* text, long low, long high, int& value) {
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || number < low || number > high) return false;
-  value = static_cast<int>(number);
-  return true;
-}
-
-// The level named by word, or -1.
-int PruningLevelNamed(const char* word) {
+// The level named by word among names ended by a null, or -1.
+int LevelNamed(const char16_t* const* names, const char* word) {
   const MxStringW name = MxStringW::FromAscii(word);
-  for (int level = 0; level < PruningLevelCount; ++level) {
-    if (name == PruningLevelNames[level]) return level;
+  for (int level = 0; names[level] != nullptr; ++level) {
+    if (name == names[level]) return level;
   }
   return -1;
 }
@@ -99,14 +94,23 @@ int PruningLevelNamed(const char* word) {
 int RunBench(int argc, char** argv) {
   int depth = DefaultBenchDepth;
   int pruningLevel = PruningNone;
+  int knowledgeLevel = KnowledgeMedium;
+  const char* evalFile = nullptr;
   int threads = 1;
   bool depthGiven = false;
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--pruning") {
       if (i + 1 == argc) return BenchUsage();
-      pruningLevel = PruningLevelNamed(argv[++i]);
+      pruningLevel = LevelNamed(PruningLevelNames, argv[++i]);
       if (pruningLevel < 0) return BenchUsage();
+    } else if (word == "--knowledge") {
+      if (i + 1 == argc) return BenchUsage();
+      knowledgeLevel = LevelNamed(KnowledgeLevelNames, argv[++i]);
+      if (knowledgeLevel < 0) return BenchUsage();
+    } else if (word == "--evalfile") {
+      if (i + 1 == argc) return BenchUsage();
+      evalFile = argv[++i];
     } else if (word == "--threads") {
       if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
     } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
@@ -122,6 +126,17 @@ int RunBench(int argc, char** argv) {
   search->shared.hashTable.ResizeHashTable(HashTable::DefaultLog2Bytes);
   SetBookUse(*search, false);
   SetPruningLevel(*search, pruningLevel);
+  SetKnowledgeLevel(*search, knowledgeLevel);
+  if (evalFile != nullptr) {
+    std::string refusal;
+    if (!SetNetworkFile(*search, FromCodePage(evalFile, Utf8CodePage), refusal)) {
+      std::fprintf(stderr, "zemtool bench: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
+  if (const std::string notice = KnowledgeNotice(search->shared); !notice.empty()) {
+    std::fprintf(stderr, "zemtool bench: %s\n", notice.c_str());
+  }
   SetSearchThreads(*search, threads);
   search->shared.limits.mode = ModeDepth;
   search->shared.limits.depthLimit = depth;
@@ -145,6 +160,7 @@ int RunBench(int argc, char** argv) {
   const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
   std::printf("depth %d  positions %d\n", depth, index);
   std::printf("pruning %s\n", MxStringW(PruningLevelName(pruningLevel)).ToUtf8().c_str());
+  std::printf("knowledge %s\n", MxStringW(KnowledgeLevelName(knowledgeLevel)).ToUtf8().c_str());
   std::printf("threads %d\n", threads);
   std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("time %lld ms\n", static_cast<long long>(ms));

@@ -20,6 +20,7 @@ TEST(UcciOptionsTest, Defaults) {
   const EngineSettings s;
   EXPECT_TRUE(s.useBook);
   EXPECT_EQ(s.pruningLevel, PruningLarge);
+  EXPECT_EQ(s.knowledgeLevel, KnowledgeMedium);
   buildTables();
   const auto session = std::make_unique<EngineSession>();
   EXPECT_TRUE(session->useMillisec);
@@ -60,8 +61,31 @@ TEST(UcciOptionsTest, ThePruningComboListsItsDefaultFirst) {
     Announced announced;
     announced.settings.pruningLevel = level;
     const std::string text = AnnouncedText({announced});
-    EXPECT_EQ(text.substr(text.rfind("option pruning")), expected) << level;
+    const std::size_t at = text.rfind("option pruning");
+    EXPECT_EQ(text.substr(at, text.find('\n', at) + 1 - at), expected) << level;
   }
+}
+
+TEST(UcciOptionsTest, TheKnowledgeComboListsItsDefaultFirst) {
+  const std::pair<i32, const char*> cases[] = {
+      {KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
+      {KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
+      {KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
+  };
+  for (const auto& [level, expected] : cases) {
+    Announced announced;
+    announced.settings.knowledgeLevel = level;
+    const std::string text = AnnouncedText({announced});
+    const std::size_t at = text.rfind("option knowledge");
+    EXPECT_EQ(text.substr(at, text.find('\n', at) + 1 - at), expected) << level;
+  }
+}
+
+TEST(UcciOptionsTest, TheNetworkFileInForceIsShown) {
+  Announced announced;
+  announced.settings.networkFile = u"/n/my net.nnue";
+  const std::string text = AnnouncedText({announced});
+  EXPECT_EQ(text.substr(text.rfind("option evalfile")), "option evalfile type string default /n/my net.nnue\n");
 }
 
 TEST(UcciOptionsTest, AnnouncedOptionLines) {
@@ -75,7 +99,9 @@ TEST(UcciOptionsTest, AnnouncedOptionLines) {
       "option bookfiles type string default /w/zem.DAT\n"
       "option hashsize type spin min 0 max 1048576 default 0\n"
       "option newgame type button\n"
-      "option pruning type combo var large var none var small var medium default large\n";
+      "option pruning type combo var large var none var small var medium default large\n"
+      "option knowledge type combo var medium var none var small var large default medium\n"
+      "option evalfile type string default <built-in>\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
             "option usebook type check default true\n" + tail +

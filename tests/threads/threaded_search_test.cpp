@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "search/engine_options.h"
 #include "search/search_worker.h"
+#include "tests/eval/nnue_test_support.h"
 #include "tests/protocol/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
@@ -83,6 +85,22 @@ TEST(ThreadedSearch, AnswersALegalMoveInRandomPositions) {
     EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(lines))) << game << ": " << LastLine(lines);
     EXPECT_TRUE(SamePosition(*before, d.engine->thread.position)) << game;
     EXPECT_EQ(d.engine->helpers.HelperCount(), 3);
+  }
+}
+
+// Each thread keeps the network's sums of its own line.
+TEST(ThreadedSearch, TheNetworkAnswersALegalMoveOnFourThreads) {
+  std::mt19937 random(20261225);
+  DriverEngine d;
+  d.engine->shared.settings.threads = 4;
+  SetKnowledgeLevel(*d.engine, KnowledgeLarge);
+  d.engine->shared.network = test::LoadedRandomNetwork(3);
+  for (i32 game = 0; game < 6; ++game) {
+    std::vector<std::string> store;
+    LoadGame(d, RandomGame(random, 10 + 8 * game, store));
+    d.GoDepth(6);
+    const Lines lines = d.Lines();
+    EXPECT_TRUE(IsLegalAnswer(d.engine->thread.position, LastLine(lines))) << game << ": " << LastLine(lines);
   }
 }
 

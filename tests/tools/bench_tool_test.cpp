@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "eval/nnue/network.h"
+#include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
+#include "tests/eval/nnue_test_support.h"
 
 namespace {
 
@@ -73,6 +77,45 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
   }
   EXPECT_EQ(LineStartingWith(RunTool("bench 2 --pruning medium").output, "pruning "), "pruning medium");
   EXPECT_EQ(LineStartingWith(RunTool("bench 2").output, "pruning "), "pruning none");
+}
+
+// Medium is the classical evaluation, the bench's default; the lesser levels have fixed counts
+// of their own.
+TEST(BenchTool, EachKnowledgeLevelHasItsOwnFixedCount) {
+  struct Case {
+    const char* arguments;
+    const char* nodes;
+  };
+  const Case cases[] = {
+      {"bench 4 --knowledge medium", "nodes 143537"},
+      {"bench 4 --knowledge small", "nodes 163234"},
+      {"bench --knowledge none 4", "nodes 79103"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunTool(c.arguments);
+    ASSERT_EQ(run.status, 0) << c.arguments;
+    EXPECT_EQ(LineStartingWith(run.output, "nodes "), c.nodes) << c.arguments;
+  }
+  EXPECT_EQ(LineStartingWith(RunTool("bench 2").output, "knowledge "), "knowledge medium");
+}
+
+TEST(BenchTool, SearchesWithANetworkFileAndRefusesABadOne) {
+  zem::testing::TempDir dir;
+  const std::vector<u8> bytes = zem::nnue::EncodeNetwork(zem::test::RandomNetwork(9));
+  const std::string good = dir.write("good.nnue", std::string(bytes.begin(), bytes.end()));
+  const CommandRun first = RunTool("bench 3 --knowledge large --evalfile " + good);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(LineStartingWith(first.output, "knowledge "), "knowledge large");
+  EXPECT_EQ(first.output.find("bestmove ^<^<"), std::string::npos);
+  EXPECT_EQ(LineStartingWith(first.output, "nodes "),
+            LineStartingWith(RunTool("bench 3 --evalfile " + good + " --knowledge large").output, "nodes "));
+  const std::string bad = dir.write("bad.nnue", std::string(bytes.begin(), bytes.begin() + 40));
+  const CommandRun refused = RunTool("bench 3 --knowledge large --evalfile " + bad);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("network file refused: " + bad + ": truncated"), std::string::npos) << refused.output;
+  for (const char* arguments : {"bench --knowledge", "bench 3 --knowledge huge", "bench 3 --evalfile"}) {
+    EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
+  }
 }
 
 TEST(BenchTool, RejectsABadPruningLevel) {

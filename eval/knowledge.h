@@ -1,0 +1,42 @@
+#pragma once
+
+// How much the evaluation knows, from material alone up to the network. Each level is one
+// function of the position from the side to move's point of view; the search picks one.
+//   none    material only, by fixed piece values
+//   small   material and piece placement: the boards that PrepareEvaluation blends, and tempo
+//   medium  the classical evaluation (Evaluate), with its palace, pin and mobility terms
+//   large   the network, or medium when the engine has none
+
+#include "board/position.h"
+#include "support/int_types.h"
+
+namespace zem {
+
+enum KnowledgeLevel : i32 {
+  KnowledgeNone = 0,
+  KnowledgeSmall = 1,
+  KnowledgeMedium = 2,
+  KnowledgeLarge = 3,
+};
+
+constexpr i32 KnowledgeLevelCount = 4;
+// Medium until a network has beaten the classical evaluation in games.
+constexpr i32 DefaultKnowledgeLevel = KnowledgeMedium;
+
+constexpr i32 ClampKnowledgeLevel(i32 level) {
+  return level < KnowledgeNone ? KnowledgeNone : level > KnowledgeLarge ? KnowledgeLarge : level;
+}
+// The levels' names, as both protocols' options and the tools write them; a null ends the list
+// (the form a combo option's values take).
+constexpr const char16_t* KnowledgeLevelNames[KnowledgeLevelCount + 1] = {u"none", u"small", u"medium", u"large",
+                                                                          nullptr};
+constexpr const char16_t* KnowledgeLevelName(i32 level) { return KnowledgeLevelNames[ClampKnowledgeLevel(level)]; }
+
+// Fixed piece values of the material-only level, in the units of the piece tables (a rook is
+// worth about 200); by piece type: pawn, knight, cannon, rook, advisor, bishop, king.
+constexpr i32 MaterialValueOfType[7] = {10, 90, 95, 200, 20, 20, 0};
+
+i32 MaterialEvaluation(const Position& position);
+i32 PlacementEvaluation(const Position& position);
+
+}  // namespace zem

@@ -1,0 +1,151 @@
+// The knowledge levels and the network file through the real binary, in both dialects: a bad
+// network file is refused with its name and the reason, the engine keeps the network it had and
+// goes on answering and playing legal moves at every level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "eval/nnue/network.h"
+#include "tests/book/temp_dir.h"
+#include "tests/e2e/uci_game.h"
+#include "tests/e2e/uci_mode_session.h"
+#include "tests/eval/nnue_test_support.h"
+
+namespace zem::e2e {
+namespace {
+
+std::string NetworkBytes(u32 seed) {
+  const std::vector<u8> bytes = nnue::EncodeNetwork(test::RandomNetwork(seed));
+  return {bytes.begin(), bytes.end()};
+}
+
+// The lines the engine writes up to "readyok".
+std::vector<std::string> LinesUntilReady(EngineProcess& engine) {
+  engine.Send("isready");
+  const auto lines = engine.ReadUntil("readyok");
+  return lines.has_value() ? *lines : std::vector<std::string>{"(no readyok)"};
+}
+
+// Searches the start position after h2e2 and checks the answer is a legal move.
+void ExpectLegalAnswer(EngineProcess& engine, const std::string& context) {
+  engine.Send("position startpos moves h2e2");
+  engine.Send("go depth 3");
+  const auto lines = ReadSearch(engine);
+  ASSERT_TRUE(lines.has_value()) << context;
+  Referee referee;
+  ASSERT_TRUE(referee.Play("h2e2"));
+  const std::vector<std::string> words = SplitWords(lines->back());
+  ASSERT_GE(words.size(), 2u) << context;
+  EXPECT_TRUE(referee.IsLegal(words[1])) << context << ": " << lines->back();
+}
+
+class KnowledgeOption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption usebook false");
+    good = dir.write("good.nnue", NetworkBytes(5));
+  }
+
+  zem::testing::TempDir dir;
+  std::unique_ptr<EngineProcess> engine;
+  std::string good;
+};
+
+TEST_F(KnowledgeOption, EveryLevelPlaysLegalMoves) {
+  engine->Send("setoption evalfile " + good);
+  for (const char* level : {"none", "small", "medium", "large", "bogus"}) {
+    engine->Send(std::string("setoption knowledge ") + level);
+    EXPECT_EQ(LinesUntilReady(*engine), std::vector<std::string>{"readyok"}) << level;
+    ExpectLegalAnswer(*engine, level);
+  }
+}
+
+struct BadNetwork {
+  const char* name;
+  std::string bytes;
+  const char* reason;
+};
+
+TEST_F(KnowledgeOption, ABadFileIsRefusedAndTheNetworkKept) {
+  std::string flipped = NetworkBytes(6);
+  flipped[5000] = static_cast<char>(flipped[5000] ^ 4);
+  std::string magic = NetworkBytes(6);
+  magic[1] = 'X';
+  const BadNetwork bad[] = {
+      {"flipped.nnue", flipped, "checksum mismatch"},
+      {"truncated.nnue", NetworkBytes(6).substr(0, 100000), "truncated"},
+      {"magic.nnue", magic, "wrong magic"},
+  };
+  engine->Send("setoption evalfile " + good);
+  engine->Send("setoption knowledge large");
+  EXPECT_EQ(LinesUntilReady(*engine), std::vector<std::string>{"readyok"});
+  for (const BadNetwork& b : bad) {
+    const std::string path = dir.write(b.name, b.bytes);
+    engine->Send("setoption evalfile " + path);
+    const std::vector<std::string> lines = LinesUntilReady(*engine);
+    ASSERT_EQ(lines.size(), 2u) << b.name;
+    EXPECT_EQ(lines[0].rfind("info string network file refused: " + path + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(b.reason), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("; keeping " + good), std::string::npos) << lines[0];
+    ExpectLegalAnswer(*engine, b.name);
+  }
+  engine->Send("setoption evalfile " + dir.file("absent.nnue"));
+  const std::vector<std::string> lines = LinesUntilReady(*engine);
+  EXPECT_EQ(lines.front().rfind("info string network file refused: " + dir.file("absent.nnue") + ": cannot be read", 0), 0u)
+      << lines.front();
+  ExpectLegalAnswer(*engine, "absent file");
+}
+
+// Knowledge large without a network is said once, at the option, and plays the classical
+// evaluation; with the built-in network (when the build has one) nothing is said.
+TEST_F(KnowledgeOption, LargeWithoutANetworkSaysSoAtTheOption) {
+  engine->Send("setoption knowledge large");
+  const std::vector<std::string> lines = LinesUntilReady(*engine);
+  if (nnue::DefaultNetwork() == nullptr) {
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("info string knowledge large has no network", 0), 0u) << lines[0];
+  } else {
+    EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+  }
+  ExpectLegalAnswer(*engine, "large, built-in network");
+  engine->Send("go depth 2");
+  const auto search = ReadSearch(*engine);
+  ASSERT_TRUE(search.has_value());
+  for (const std::string& line : *search) EXPECT_EQ(line.find("info string"), std::string::npos) << line;
+}
+
+TEST(UciKnowledgeOption, ABadFileIsRefusedAndLargePlays) {
+  zem::testing::TempDir dir;
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  const std::string bad = dir.write("bad.nnue", NetworkBytes(7).substr(0, 5000));
+  engine->Send("setoption name EvalFile value " + bad);
+  engine->Send("isready");
+  const auto refused = engine->ReadUntil("readyok");
+  ASSERT_TRUE(refused.has_value());
+  ASSERT_EQ(refused->size(), 2u);
+  EXPECT_EQ(refused->front().rfind("info string EvalFile: network file refused: " + bad + ": truncated", 0), 0u)
+      << refused->front();
+  const std::string good = dir.write("good.nnue", NetworkBytes(8));
+  engine->Send("setoption name EvalFile value " + good);
+  engine->Send("setoption name Knowledge value large");
+  engine->Send("setoption name Knowledge value huge");
+  engine->Send("isready");
+  const auto applied = engine->ReadUntil("readyok");
+  ASSERT_TRUE(applied.has_value());
+  ASSERT_EQ(applied->size(), 2u);
+  EXPECT_EQ(applied->front().rfind("info string Knowledge: the value must be one of", 0), 0u) << applied->front();
+  engine->Send("position startpos moves h2e2");
+  engine->Send("go depth 3");
+  const auto search = ReadUciSearch(*engine);
+  ASSERT_TRUE(search.has_value());
+  Referee referee;
+  ASSERT_TRUE(referee.Play("h2e2"));
+  EXPECT_TRUE(referee.IsLegal(BestMoveOf(search->back()).move)) << search->back();
+}
+
+}  // namespace
+}  // namespace zem::e2e
