@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "protocol/input_notes.h"
 #include "protocol/program_files.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
@@ -98,9 +99,7 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
   const MxStringW& path = search.shared.settings.bookPath;
   if (!FirstReadableFile({path}).IsEmpty()) return true;
   // Taken all the same: the file may appear later, and the GUI asked for this book.
-  refusal = MxStringW::FromAscii("BookFile: no readable file ");
-  refusal.Append(path);
-  refusal.AppendAscii(": no book moves until it can be read");
+  refusal = UnreadableBookNote("BookFile", path);
   return false;
 }
 
