@@ -119,9 +119,9 @@ void Give(Move* out, Move move) {
   if (out != nullptr) *out = move;
 }
 
-// The main thread's best move, or at the levels where threads vote and with helpers searching
-// one line, the move the threads' results vote for.
-Move ChosenMove(MainSearch& search) {
+}  // namespace
+
+Move ChosenMove(const MainSearch& search) {
   const Move own = search.thread.pvLine[0][0];
   const EngineSettings& settings = search.shared.settings;
   if (own == NoMove || !PruningFor(settings.pruningLevel).threadVote || search.helpers.HelperCount() == 0 ||
@@ -133,8 +133,6 @@ Move ChosenMove(MainSearch& search) {
   const Move voted = VoteBestMove(results);
   return voted != NoMove ? voted : own;
 }
-
-}  // namespace
 
 void ResetSearchState(MainSearch& search) {
   search.shared.timer.Restart();

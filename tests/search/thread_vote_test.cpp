@@ -56,7 +56,7 @@ TEST(ThreadVote, AResultIsReadBackAsRecordedAndClearedBeforeASearch) {
 }
 
 // Through the driver with three threads: at none the answer is the main thread's best move, at
-// large the move of one of the three results.
+// large the move the three results vote for.
 TEST(ThreadVote, TheDriverAnswersWithTheVoteWhereItIsOn) {
   for (i32 level : {PruningNone, PruningLarge}) {
     auto engine = testing::MakeEngine(20, level);
@@ -72,14 +72,24 @@ TEST(ThreadVote, TheDriverAnswersWithTheVoteWhereItIsOn) {
     engine->helpers.CollectResults(results);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].move, engine->thread.pvLine[0][0]) << level;
+    // At large the vote was taken as the helpers were told to stop, and one may have found a
+    // new best move since; the results are still now.
     if (level == PruningNone) {
       EXPECT_EQ(best, engine->thread.pvLine[0][0]);
-    } else {
-      // The vote was taken as the helpers were told to stop; one may have found a new best move
-      // before it did, so the answer is one of the results rather than their vote now.
-      bool voted = false;
-      for (const ThreadResult& r : results) voted = voted || r.move == best;
-      EXPECT_TRUE(voted);
+    }
+    // The main thread's result made another move's, shallow and weak, then deep and mating:
+    // the answer follows the vote, and in the second case is that move, not the main line's.
+    const Move other = M("a3a4");
+    ASSERT_NE(engine->thread.pvLine[0][0], other);
+    for (const ThreadResult mainResult : {ThreadResult{other, results[0].score - 100, 1},
+                                          ThreadResult{other, MateValue - 5, 40}}) {
+      RecordRootResult(engine->thread, mainResult.move, mainResult.score, mainResult.depth);
+      results[0] = mainResult;
+      const Move expected = level == PruningNone ? engine->thread.pvLine[0][0] : VoteBestMove(results);
+      EXPECT_EQ(ChosenMove(*engine), expected) << level << " at depth " << mainResult.depth;
+    }
+    if (level != PruningNone) {
+      EXPECT_EQ(ChosenMove(*engine), other);
     }
   }
 }
