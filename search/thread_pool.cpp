@@ -41,6 +41,10 @@ void ThreadPool::WaitUntilStopped() {
   for (const auto& worker : workers) worker->Wait();
 }
 
+void ThreadPool::CollectResults(std::vector<ThreadResult>& results) const {
+  for (const auto& worker : workers) results.push_back(worker->Result());
+}
+
 u64 ThreadPool::HelperNodes() const {
   u64 total = 0;
   for (const auto& worker : workers) total += worker->ReportedNodes();
