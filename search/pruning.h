@@ -7,6 +7,7 @@
 #include <array>
 
 #include "support/int_types.h"
+#include "support/level_names.h"
 
 namespace zem {
 
@@ -77,10 +78,9 @@ constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[Clamp
 // The level the engine starts with.
 constexpr i32 DefaultPruningLevel = PruningLarge;
 
-// The levels' names, as both protocols' options and the bench tool write them; a null ends the
-// list (the form a combo option's values take).
-constexpr const char16_t* PruningLevelNames[PruningLevelCount + 1] = {u"none", u"small", u"medium", u"large",
-                                                                      nullptr};
+// The levels' names: the graded options' names.
+static_assert(PruningLevelCount == GradedLevelCount);
+constexpr const char16_t* const* PruningLevelNames = GradedLevelNames;
 constexpr const char16_t* PruningLevelName(i32 level) { return PruningLevelNames[ClampPruningLevel(level)]; }
 
 // ---- Late move reduction table ----
