@@ -9,6 +9,7 @@
 
 #include "board/position.h"
 #include "support/int_types.h"
+#include "support/level_names.h"
 
 namespace zem {
 
@@ -26,10 +27,9 @@ constexpr i32 DefaultKnowledgeLevel = KnowledgeMedium;
 constexpr i32 ClampKnowledgeLevel(i32 level) {
   return level < KnowledgeNone ? KnowledgeNone : level > KnowledgeLarge ? KnowledgeLarge : level;
 }
-// The levels' names, as both protocols' options and the tools write them; a null ends the list
-// (the form a combo option's values take).
-constexpr const char16_t* KnowledgeLevelNames[KnowledgeLevelCount + 1] = {u"none", u"small", u"medium", u"large",
-                                                                          nullptr};
+// The levels' names: the graded options' names.
+static_assert(KnowledgeLevelCount == GradedLevelCount);
+constexpr const char16_t* const* KnowledgeLevelNames = GradedLevelNames;
 constexpr const char16_t* KnowledgeLevelName(i32 level) { return KnowledgeLevelNames[ClampKnowledgeLevel(level)]; }
 
 // Fixed piece values of the material-only level, in the units of the piece tables (a rook is

@@ -128,6 +128,16 @@ void GameSession::Close() {
 
 std::string GameSession::Start() {
   client = match::MakeEngineClient(config);
+  if (std::string problem = StartEngine(); !problem.empty()) return problem;
+  for (const match::EngineOption& option : client->Options()) {
+    if (Settable(option.name) && (option.type == "combo")) settings.levels[option.name] = option.defaultValue;
+  }
+  clockMs[0] = clockMs[1] = settings.limit.baseMs;
+  worker = std::thread([this] { Work(); });
+  return {};
+}
+
+std::string GameSession::StartEngine() {
   if (std::string problem = client->Start(); !problem.empty()) {
     client->Quit();
     return problem;
@@ -143,11 +153,6 @@ std::string GameSession::Start() {
     client->Quit();
     return problem;
   }
-  for (const match::EngineOption& option : client->Options()) {
-    if (Settable(option.name) && (option.type == "combo")) settings.levels[option.name] = option.defaultValue;
-  }
-  clockMs[0] = clockMs[1] = settings.limit.baseMs;
-  worker = std::thread([this] { Work(); });
   return {};
 }
 
@@ -163,6 +168,17 @@ void GameSession::GameChanged() {
 std::string GameSession::NewGame(const std::optional<std::string>& fen) {
   std::lock_guard<std::mutex> lock(mutex);
   if (std::string problem = line.Reset(fen ? *fen : std::string(StartFen)); !problem.empty()) return problem;
+  // An engine that failed is started afresh for the new game; the worker leaves it alone then.
+  if (!engineError.empty()) {
+    client->Quit();
+    appliedOptions.clear();
+    if (std::string problem = StartEngine(); !problem.empty()) {
+      engineError = "the engine did not start again: " + problem;
+      GameChanged();
+      return engineError;
+    }
+    engineError.clear();
+  }
   forcedRuling.reset();
   analysisScores.clear();
   clockMs[0] = clockMs[1] = settings.limit.baseMs;
@@ -464,8 +480,9 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     std::string text;
     const match::ReadStatus read = client->ReadLine(text, Clock::now() + PollInterval);
     if (read == match::ReadStatus::Closed) {
-      failure = "the engine " + client->ExitDescription();
-      if (client->ExitDescription().empty()) failure = "the engine closed its output";
+      // Reaped first, so that the page can say how it ended.
+      client->Quit();
+      failure = client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
       break;
     }
     if (read == match::ReadStatus::Line) {

@@ -86,6 +86,8 @@ class GameSession {
 
  private:
   enum class Job { None, Think, Analyse };
+  // The handshake and the variant; empty on success.
+  std::string StartEngine();
   Job WantedJob() const;
   void GameChanged();  // under the lock
   void Work();

@@ -91,15 +91,19 @@ bool ParseHeading(const std::vector<std::string_view>& fields, ResultsHeading& h
 }
 
 bool ParseGame(const std::vector<std::string_view>& fields, ScoredGame& game, double& cpu) {
-  if (fields.size() != 8 || fields[0] != "game") return false;
-  if (!ParseWhole(fields[1], game.game) || game.game < 0) return false;
-  if (fields[2] != "A" && fields[2] != "B") return false;
-  game.aRed = fields[2] == "A";
-  if (!ParseWhole(fields[3], game.points) || game.points < 0 || game.points > 2) return false;
-  if (!ParseWhole(fields[4], game.moves) || game.moves < 0) return false;
-  game.ending = std::string(fields[5]);
-  game.failureNote = std::string(fields[6]);
-  return ParseDouble(fields[7], cpu);
+  if (fields.size() != 9 || fields[0] != "game") return false;
+  i32 number = 0, pair = 0;
+  if (!ParseWhole(fields[1], number) || number < 1 || !ParseWhole(fields[2], pair) || pair != (number - 1) / 2 + 1) {
+    return false;
+  }
+  game.game = number - 1;
+  if (fields[3] != "A" && fields[3] != "B") return false;
+  game.aRed = fields[3] == "A";
+  if (!ParseWhole(fields[4], game.points) || game.points < 0 || game.points > 2) return false;
+  if (!ParseWhole(fields[5], game.moves) || game.moves < 0) return false;
+  game.ending = std::string(fields[6]);
+  game.failureNote = std::string(fields[7]);
+  return ParseDouble(fields[8], cpu);
 }
 
 }  // namespace
@@ -126,7 +130,8 @@ std::string FormatResultsHeading(const ResultsHeading& h) {
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {
   char cpu[32];
   std::snprintf(cpu, sizeof cpu, "%.3f", runnerCpuSeconds);
-  return "game\t" + std::to_string(game.game) + "\t" + (game.aRed ? "A" : "B") + "\t" + std::to_string(game.points) +
+  return "game\t" + std::to_string(game.game + 1) + "\t" + std::to_string(game.game / 2 + 1) + "\t" +
+         (game.aRed ? "A" : "B") + "\t" + std::to_string(game.points) +
          "\t" + std::to_string(game.moves) + "\t" + Field(game.ending) + "\t" + Field(game.failureNote) + "\t" + cpu + "\n";
 }
 

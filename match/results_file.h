@@ -6,7 +6,9 @@
 //
 //   zemtool match results 1
 //   match <TAB> a=A <TAB> b=B <TAB> games=N <TAB> shard=K/S <TAB> seed=S|- <TAB> openings=HASH <TAB> sprt=-|E0,E1,ALPHA,BETA
-//   game <TAB> INDEX <TAB> A|B (red) <TAB> POINTS <TAB> MOVES <TAB> ENDING <TAB> FAILURE NOTE <TAB> RUNNER CPU S
+//   game <TAB> N <TAB> PAIR <TAB> A|B (red) <TAB> A's POINTS (half points) <TAB> MOVES <TAB> ENDING <TAB>
+//     FAILURE NOTE <TAB> RUNNER CPU S
+// with games and pairs counted from 1, as the runner's lines count them.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/position_text.h"
+#include "protocol/input_notes.h"
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
@@ -127,10 +128,7 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
     case CommandCode::SetBookFiles:
       SetBookFiles(search, command.bookFiles);
       if (!command.bookFiles.empty() && FirstReadableFile({search.shared.settings.bookPath}).IsEmpty()) {
-        MxStringW note = MxStringW::FromAscii("bookfiles: no readable file ");
-        note.Append(search.shared.settings.bookPath);
-        note.AppendAscii(": no book moves until it can be read");
-        return note;
+        return UnreadableBookNote("bookfiles", search.shared.settings.bookPath);
       }
       break;
     case CommandCode::SetHashSize:
@@ -154,7 +152,7 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
       break;
     case CommandCode::Position: {
       const std::string fault = SetPosition(search.thread.position, command.positionText, command.moveTexts);
-      if (!fault.empty()) return MxStringW::FromAscii(("position: refused, " + fault + "; the position stays as it was").c_str());
+      if (!fault.empty()) return RefusedPositionNote(fault);
       break;
     }
     case CommandCode::BanMoves:

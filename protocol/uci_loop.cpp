@@ -2,6 +2,7 @@
 // as UCCI. Refused commands are answered with "info string" and the reason, as UCI GUIs show
 // them in their engine logs.
 #include "board/position_text.h"
+#include "protocol/input_notes.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
 #include "support/stopwatch.h"
@@ -84,7 +85,7 @@ void Serve(UciSession& session, const UciCommand& command) {
       std::vector<MxStringW> skipped;
       const std::string fault = SetPosition(search.thread.position, command.positionText, command.moveTexts, &skipped);
       if (!fault.empty()) {
-        InfoString(session, MxStringW::FromAscii(("position: refused, " + fault + "; the position stays as it was").c_str()));
+        InfoString(session, RefusedPositionNote(fault));
         break;
       }
       for (const MxStringW& move : skipped) {

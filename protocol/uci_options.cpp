@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
+#include "protocol/input_notes.h"
 #include "protocol/program_files.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
@@ -40,7 +42,6 @@ struct UciOption {
 // The one variant played; GUIs that play several send it before anything else.
 constexpr const char16_t* VariantValues[] = {u"xiangqi", nullptr};
 constexpr i32 MinHashMb = 16;
-constexpr i32 MaxHashMb = 2048;
 constexpr i32 DefaultHashMb = 16;
 
 MxStringW Number(i32 n) { return MxStringW::FromInt(n); }
@@ -48,17 +49,16 @@ MxStringW Flag(bool value) { return MxStringW(value ? u"true" : u"false"); }
 MainSearch& SearchOf(UciSession& session) { return session.engine.search; }
 const EngineSettings& SettingsOf(const UciSession& session) { return session.engine.search.shared.settings; }
 
+// Up to the machine's memory, as the size rule rounds it.
+i32 MaxHashMb() { return static_cast<i32>(std::min<std::size_t>(HashTable::LargestMegabytes(), std::numeric_limits<i32>::max())); }
+
 bool ApplyHash(UciSession& session, const OptionValue& value, MxStringW& refusal) {
   const HashTable& table = SearchOf(session).shared.hashTable;
-  SetHashSizeMegabytes(SearchOf(session), value.number);
-  const std::size_t mb = table.MainBytes() >> 20;
-  // The size rule takes the largest power of two not above the value; less than that means the
-  // memory could not be had.
-  std::size_t wanted = MinHashMb;
-  while (wanted * 2 <= static_cast<std::size_t>(value.number)) wanted *= 2;
-  if (mb >= wanted) return true;
-  refusal = MxStringW::FromAscii(("Hash: " + std::to_string(wanted) + " MB could not be had, the table has " +
-                                  std::to_string(mb) + " MB")
+  if (SetHashSizeMegabytes(SearchOf(session), value.number)) return true;
+  // The size rule takes the largest power of two not above the value.
+  const std::size_t wanted = std::size_t{1} << (HashTable::Log2BytesForMegabytes(value.number) - 20);
+  refusal = MxStringW::FromAscii(("Hash: " + std::to_string(wanted) + " MB could not be had, the table keeps " +
+                                  std::to_string(table.MainBytes() >> 20) + " MB")
                                      .c_str());
   return false;
 }
@@ -98,9 +98,7 @@ bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& ref
   const MxStringW& path = search.shared.settings.bookPath;
   if (!FirstReadableFile({path}).IsEmpty()) return true;
   // Taken all the same: the file may appear later, and the GUI asked for this book.
-  refusal = MxStringW::FromAscii("BookFile: no readable file ");
-  refusal.Append(path);
-  refusal.AppendAscii(": no book moves until it can be read");
+  refusal = UnreadableBookNote("BookFile", path);
   return false;
 }
 
@@ -135,7 +133,7 @@ bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
 
 const UciOption UciOptions[] = {
     {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(SettingsOf(s).threads); }, ApplyThreads},
-    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb, nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
+    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb(), nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
     {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
     {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
     {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(SettingsOf(s).multiPv); }, ApplyMultiPv},

@@ -1,6 +1,7 @@
 // The search driver: what one "go" does from the trivial cases through the book probe and the
 // iterative deepening to the final answer.
 #include <algorithm>
+#include <vector>
 
 #include "board/isaac.h"
 #include "board/movegen.h"
@@ -10,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/main_search.h"
 #include "search/pruning.h"
+#include "search/thread_vote.h"
 #include "support/stopwatch.h"
 
 namespace zem {
@@ -119,6 +121,19 @@ void Give(Move* out, Move move) {
 
 }  // namespace
 
+Move ChosenMove(const MainSearch& search) {
+  const Move own = search.thread.pvLine[0][0];
+  const EngineSettings& settings = search.shared.settings;
+  if (own == NoMove || !PruningFor(settings.pruningLevel).threadVote || search.helpers.HelperCount() == 0 ||
+      settings.multiPv > 1) {
+    return own;
+  }
+  std::vector<ThreadResult> results{RootResultOf(search.thread)};
+  search.helpers.CollectResults(results);
+  const Move voted = VoteBestMove(results);
+  return voted != NoMove ? voted : own;
+}
+
 void ResetSearchState(MainSearch& search) {
   search.shared.timer.Restart();
   ResetThreadSearch(search.thread, search.shared.limits.pollMask);
@@ -211,7 +226,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   // The answer does not wait for the helpers; the next command does.
   search.helpers.RequestStop();
 
-  const Move best = thread.pvLine[0][0];
+  const Move best = ChosenMove(search);
   if (best != NoMove) {
     Answer(search, best);
   } else {

@@ -60,8 +60,9 @@ bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refu
 
 std::string KnowledgeNotice(const SharedSearch& shared) {
   if (shared.settings.knowledgeLevel != KnowledgeLarge || shared.network != nullptr) return {};
-  return "knowledge large has no network (this build has none built in and no network file was "
-         "set): it plays the classical evaluation, as medium";
+  const std::string& refused = nnue::BuiltInNetworkLoad().error;
+  return "knowledge large has no network (" + (refused.empty() ? std::string("none built in") : "refused " + refused) +
+         ", no network file loaded): it plays the classical evaluation, as medium";
 }
 
 void StartNewGame(MainSearch& search) {

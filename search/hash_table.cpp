@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "search/preset_moves.h"
-#include "support/zeroed_memory.h"
+#include "search/thread_pool.h"
 
 namespace zem {
 
@@ -102,60 +102,84 @@ const PresetRecord* BuiltInPresetRecords() { return PresetRecords; }
 i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
 
 void HashTable::Release() {
-  std::free(entries);
+  ReleaseMain();
   std::free(presetEntries);
-  entries = nullptr;
   presetEntries = nullptr;
-  mask = 1023;
   presetMask = 1023;
 }
 
-bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
-  Release();
-  const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, MaxLog2Bytes);
-  // A size the machine cannot give is no reason to play without a table: take the largest
-  // power of two that can be had and still leaves room for the rest of the engine (under an
-  // address-space limit a table that took the last of it would make the next long command line
-  // fail to allocate). The smallest size is taken regardless.
-  for (i32 n = wanted; n >= MinLog2Bytes && entries == nullptr; --n) {
-    const std::size_t count = (std::size_t{1} << n) / sizeof(HashSlot);
-    entries = static_cast<HashSlot*>(allocate(count, sizeof(HashSlot)));
-    if (entries == nullptr) continue;
-    void* room = n > MinLog2Bytes ? allocate(RoomBesideTableBytes, 1) : nullptr;
-    if (n > MinLog2Bytes && room == nullptr) {
-      std::free(entries);
-      entries = nullptr;
-      continue;
-    }
-    std::free(room);
-    mask = static_cast<u32>(count - 1);
-  }
-  presetEntries = static_cast<PresetEntry*>(allocate(PresetSlots, sizeof(PresetEntry)));
-  if (presetEntries != nullptr) {
-    presetMask = PresetSlots - 1;
-    FillPresets();
-  }
-  if (entries == nullptr) {
-    mask = 1023;
-    return false;
-  }
-  SeedOpeningEntries();
-  return true;
+void HashTable::ReleaseMain() {
+  std::free(entries);
+  entries = nullptr;
+  mask = 1023;
 }
 
-bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
+i32 HashTable::LargestLog2Bytes() {
+  const std::size_t memory = MxPhysicalMemoryBytes();
+  if (memory == 0) return 31;
+  return std::clamp(static_cast<i32>(std::bit_width(memory)) - 1, DefaultLog2Bytes, MaxLog2Bytes);
+}
+
+i32 HashTable::Log2BytesForMegabytes(i32 mb) {
   i32 n = 19;
   while (mb > 0) {
     mb /= 2;
     ++n;
   }
-  return ResizeHashTable(std::max(n, DefaultLog2Bytes), allocate);
+  return std::clamp(n, DefaultLog2Bytes, LargestLog2Bytes());
 }
 
-void HashTable::ClearHashTable() {
-  // A table of a gigabyte or two would take seconds to fill with zeros page by page, during
-  // which the engine answers nothing.
-  MxZeroMemory(entries, MainBytes());
+bool HashTable::TakeMain(i32 log2Bytes, ZeroedAllocator allocate) {
+  const std::size_t count = (std::size_t{1} << log2Bytes) / sizeof(HashSlot);
+  auto* fresh = static_cast<HashSlot*>(allocate(count, sizeof(HashSlot)));
+  if (fresh == nullptr) return false;
+  // Under an address-space limit a table that took the last of it would make the next long
+  // command line fail to allocate; the smallest size is taken regardless.
+  if (log2Bytes > MinLog2Bytes) {
+    void* room = allocate(RoomBesideTableBytes, 1);
+    if (room == nullptr) {
+      std::free(fresh);
+      return false;
+    }
+    std::free(room);
+  }
+  ReleaseMain();
+  entries = fresh;
+  mask = static_cast<u32>(count - 1);
+  return true;
+}
+
+bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
+  const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, LargestLog2Bytes());
+  const i32 had = entries != nullptr ? static_cast<i32>(std::bit_width(MainBytes())) - 1 : wanted;
+  bool taken = TakeMain(wanted, allocate);
+  if (!taken && entries != nullptr) {
+    // Under an address-space limit the old table's memory may be what the new one lacks.
+    ReleaseMain();
+    taken = TakeMain(wanted, allocate);
+  }
+  // Refused: back to the size there was, or with no table before, the largest smaller one that
+  // can be had; a size the machine cannot give is no reason to play without a table.
+  for (i32 n = std::min(had, wanted - 1); entries == nullptr && n >= MinLog2Bytes; --n) TakeMain(n, allocate);
+  if (presetEntries == nullptr) {
+    presetEntries = static_cast<PresetEntry*>(allocate(PresetSlots, sizeof(PresetEntry)));
+    if (presetEntries != nullptr) {
+      presetMask = PresetSlots - 1;
+      FillPresets();
+    }
+  }
+  if (entries != nullptr) SeedOpeningEntries();
+  return taken;
+}
+
+bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
+  return ResizeHashTable(Log2BytesForMegabytes(mb), allocate);
+}
+
+void HashTable::ClearHashTable(unsigned threads) {
+  // The pages a game has used are written over on several threads, which a table of gigabytes
+  // needs to be ready at once; pages never used cost nothing.
+  MxZeroMemory(entries, MainBytes(), threads != 0 ? threads : static_cast<unsigned>(HardwareThreads()));
 }
 
 void HashTable::BeginSearch(bool withAging) {

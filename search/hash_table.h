@@ -13,6 +13,7 @@
 #include "board/types.h"
 #include "search/scores.h"
 #include "support/int_types.h"
+#include "support/zeroed_memory.h"
 
 namespace zem {
 
@@ -84,12 +85,14 @@ struct ProbeResult {
 constexpr u32 StoredDepth(i32 depth) { return depth < 0 ? 0u : depth > 63 ? 63u : static_cast<u32>(depth); }
 
 // Allocates count * size zeroed bytes or returns null; the table frees with std::free.
+// MxAllocateTable by default; tests put allocators in its place that fail.
 using ZeroedAllocator = void* (*)(std::size_t count, std::size_t size);
 
 class HashTable {
  public:
   static constexpr i32 MinLog2Bytes = 10;
-  static constexpr i32 MaxLog2Bytes = 31;
+  // 2^32 entries, as far as the 32-bit slot index reaches; the machine's memory bounds it first.
+  static constexpr i32 MaxLog2Bytes = 37;
   static constexpr i32 DefaultLog2Bytes = 24;
   static constexpr u32 PresetSlots = 4096;
   // What must still be obtainable beside the main table: a command line of a megabyte with its
@@ -101,15 +104,25 @@ class HashTable {
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
-  // Frees both tables and allocates 2^log2Bytes bytes (clamped to 10..31) for the main table, or
-  // the largest smaller power of two that can be had with RoomBesideTableBytes still to be had
-  // beside it, then the preset table; fills the presets
-  // and seeds the opening entries. False only when not even the smallest size could be had.
-  bool ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate = std::calloc);
-  // "setoption hashsize": the largest power of two of MiB not above mb, at least 16 MiB.
-  bool SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate = std::calloc);
-  // Zeroes the main table; the preset table stays.
-  void ClearHashTable();
+  // The largest main table the machine has memory for: the largest power of two of bytes not
+  // above its physical memory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
+  static i32 LargestLog2Bytes();
+  static std::size_t LargestMegabytes() { return std::size_t{1} << (LargestLog2Bytes() - 20); }
+  // The size "setoption hashsize" asks for: the largest power of two of MiB not above mb, at
+  // least 16 MiB, at most the largest.
+  static i32 Log2BytesForMegabytes(i32 mb);
+
+  // Makes the main table 2^log2Bytes bytes (clamped to MinLog2Bytes..LargestLog2Bytes()), empty,
+  // with RoomBesideTableBytes still to be had beside it, then fills the presets (once) and seeds
+  // the opening entries. A size that cannot be had is refused: the table keeps the size it had
+  // (emptied, when its memory had to be freed to try the new size), and with no table before it
+  // takes the largest smaller size that can be had. False when the size was refused.
+  bool ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate = MxAllocateTable);
+  // "setoption hashsize": ResizeHashTable with Log2BytesForMegabytes(mb).
+  bool SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate = MxAllocateTable);
+  // Zeroes the main table, a large one on threads threads (0: the hardware's); the preset table
+  // stays.
+  void ClearHashTable(unsigned threads = 0);
   // Called as each search begins. With aging the generation moves on, so that the entries of
   // earlier searches are replaced before any of this one and hashfull counts only this one's;
   // without, entries carry generation 0 and replacement looks at their worth alone.
@@ -145,6 +158,10 @@ class HashTable {
 
  private:
   void Release();
+  void ReleaseMain();
+  // Makes a main table of 2^log2Bytes bytes in place of the present one, which is freed only
+  // when the new one could be had; false when it could not.
+  bool TakeMain(i32 log2Bytes, ZeroedAllocator allocate);
   void FillPresets();
   bool VerifyMoveChain(Position& position, Move move) const;
   // The slot holding the position's entry, copied into entry, or null.

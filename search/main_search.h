@@ -52,6 +52,9 @@ struct MainSearch final : ThreadRole {
 // The whole of a "go": trivial cases, book, iterative deepening, the final line. Writes the
 // chosen move into bestMove when given.
 void RunSearch(MainSearch& search, Move* bestMove = nullptr);
+// The move a search answers with: the main thread's best, or at the levels where threads vote
+// and with helpers searching one line, the move the threads' results vote for.
+Move ChosenMove(const MainSearch& search);
 // Clears the per-search state, starts the clock and prepares the evaluation of the root.
 void ResetSearchState(MainSearch& search);
 

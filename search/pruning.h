@@ -7,6 +7,7 @@
 #include <array>
 
 #include "support/int_types.h"
+#include "support/level_names.h"
 
 namespace zem {
 
@@ -53,17 +54,20 @@ struct PruningParams {
   // up an entry of an earlier search before any of this one, so that deep results of positions
   // the game has left do not stay for good.
   bool tableAging;
+  // With several threads the answer is the move the threads' results vote for (thread_vote.h)
+  // rather than the main thread's own.
+  bool threadVote;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
-    // none: the classical search, and its table without age.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false},
-    // small: reductions of late quiet moves and reverse futility; the table ages.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true},
+    // none: the classical search, its table without age, the main thread's answer.
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false},
+    // small: reductions of late quiet moves and reverse futility; the table ages, threads vote.
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true},
     // large: medium, counter moves and the history malus.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
@@ -74,10 +78,9 @@ constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[Clamp
 // The level the engine starts with.
 constexpr i32 DefaultPruningLevel = PruningLarge;
 
-// The levels' names, as both protocols' options and the bench tool write them; a null ends the
-// list (the form a combo option's values take).
-constexpr const char16_t* PruningLevelNames[PruningLevelCount + 1] = {u"none", u"small", u"medium", u"large",
-                                                                      nullptr};
+// The levels' names: the graded options' names.
+static_assert(PruningLevelCount == GradedLevelCount);
+constexpr const char16_t* const* PruningLevelNames = GradedLevelNames;
 constexpr const char16_t* PruningLevelName(i32 level) { return PruningLevelNames[ClampPruningLevel(level)]; }
 
 // ---- Late move reduction table ----

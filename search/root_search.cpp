@@ -2,6 +2,7 @@
 
 #include "board/movegen.h"
 #include "search/thread_search.h"
+#include "search/thread_vote.h"
 
 namespace zem {
 
@@ -93,6 +94,7 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     if (depth >= StableDepth) thread.stableIterations = best == -Infinity ? thread.stableIterations + 1 : 0;
     best = s;
     thread.bestScore = s;
+    RecordRootResult(thread, move, s, depth);
     thread.shared.hashTable.StoreHash(position, BoundExact, s, depth, move);
     ExtendPv(thread, 0, move);
     RescoreRootList(root, move);

@@ -56,6 +56,8 @@ void SearchWorker::Start(const MainSearch& main, i32 margin) {
   t.pickers[0].count = root.count;
   randomMargin = margin;
   nodes.store(0, std::memory_order_relaxed);
+  // Before the thread wakes: the main thread must never count the last search's result.
+  ClearRootResult(t);
   {
     std::lock_guard lock(mutex);
     searching = true;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "search/thread_search.h"
+#include "search/thread_vote.h"
 #include "support/int_types.h"
 
 namespace zem {
@@ -34,6 +35,8 @@ class SearchWorker final : public ThreadRole {
   // A helper's root results only fill the table.
   void RootMoveImproved(ThreadSearch&, i32, i32, i32, i32) override {}
   u64 ReportedNodes() const { return nodes.load(std::memory_order_relaxed); }
+  // The helper's last root result of this search, for the vote.
+  ThreadResult Result() const { return RootResultOf(search); }
 
  private:
   void Serve();

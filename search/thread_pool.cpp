@@ -21,7 +21,7 @@ ThreadPool::~ThreadPool() { SetHelperCount(0); }
 void ThreadPool::SetHelperCount(i32 count) {
   count = std::max(count, 0);
   while (HelperCount() > count) workers.pop_back();
-  // A thread or its engine that cannot be had (a process or memory limit) is no reason to stop
+  // A thread or its search tables that cannot be had (a process or memory limit) is no reason to stop
   // playing: the search goes on with the helpers there are.
   try {
     while (HelperCount() < count) workers.push_back(std::make_unique<SearchWorker>(HelperCount() + 1, shared));
@@ -39,6 +39,10 @@ void ThreadPool::RequestStop() { shared.helpersStop.store(true, std::memory_orde
 
 void ThreadPool::WaitUntilStopped() {
   for (const auto& worker : workers) worker->Wait();
+}
+
+void ThreadPool::CollectResults(std::vector<ThreadResult>& results) const {
+  for (const auto& worker : workers) results.push_back(worker->Result());
 }
 
 u64 ThreadPool::HelperNodes() const {

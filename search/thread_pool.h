@@ -16,6 +16,7 @@ namespace zem {
 struct MainSearch;
 struct SharedSearch;
 class SearchWorker;
+struct ThreadResult;
 
 // The threads the machine can run at once, at least 1: the most "setoption threads" accepts.
 i32 HardwareThreads();
@@ -43,6 +44,8 @@ class ThreadPool {
   // The nodes the helpers have searched since StartSearch, as each last reported them (at
   // every input poll and at its end).
   u64 HelperNodes() const;
+  // Appends each helper's last root result of the search to results.
+  void CollectResults(std::vector<ThreadResult>& results) const;
 
  private:
   SharedSearch& shared;

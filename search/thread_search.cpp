@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "eval/evaluate.h"
+#include "search/thread_vote.h"
 
 namespace zem {
 
@@ -22,6 +23,7 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   thread.plyLimit = 0;
   thread.iterationDepth = 0;
   thread.selDepth = 0;
+  ClearRootResult(thread);
 }
 
 bool PollInput(ThreadSearch& thread) {

@@ -5,6 +5,8 @@
 // helper thread each have one, with a reference to the shared part; the search functions take
 // it, so there is one copy of the search for all threads.
 
+#include <atomic>
+
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
@@ -57,6 +59,9 @@ struct ThreadSearch {
   i32 selDepth = 0;           // the deepest ply reached
   u64 mainNodes = 0;
   u64 quiescenceNodes = 0;
+  // The best root move so far with its score and depth, packed for the threads' vote
+  // (thread_vote.h); 0 when there is none yet.
+  std::atomic<u64> rootResult{0};
   // Input is polled every pollMask + 1 main nodes; the next poll is due from nextPollAt.
   u32 pollMask = 4095;
   u64 nextPollAt = 4096;

@@ -80,15 +80,6 @@ int BenchUsage() {
   return 2;
 }
 
-// A whole decimal number within [low, high], or false.
-bool ReadNumber(const char* text, long low, long high, int& value) {
-  char* end = nullptr;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || number < low || number > high) return false;
-  value = static_cast<int>(number);
-  return true;
-}
-
 // The level named by word among names ended by a null, or -1.
 int LevelNamed(const char16_t* const* names, const char* word) {
   const MxStringW name = MxStringW::FromAscii(word);

@@ -1,5 +1,5 @@
-// zemtool: the helper programs around the engine (perft, eval, bench, book, presets, selfplay, match,
-// gui).
+// zemtool: the helper programs around the engine (perft, eval, bench, hashclear, book, presets,
+// selfplay, match, gui).
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +17,7 @@ constexpr SubCommand kSubCommands[] = {
     {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
     {"eval", zem::tools::RunEval, "eval [--evalfile FILE] [--bench DEPTH] [FEN]"},
     {"bench", zem::tools::RunBench, "bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]"},
+    {"hashclear", zem::tools::RunHashClear, "hashclear [MB] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},

@@ -13,25 +13,28 @@ u64 KeyAt(const Position& position, u32 index) {
 
 AccumulatorSlot& SlotOf(AccumulatorStack& stack, u32 index) { return stack.slots[index % AccumulatorStack::Slots]; }
 
-// The sums after the move of history entry e, from the sums before it.
-void ApplyMove(const Network& network, const HistoryEntry& e, Kernel kernel, const Accumulator& before,
-               Accumulator& after) {
+// The sums after the move of history entry e from the sums before it, or (undo) the other way
+// round: the sums wrap, so taking the rows back off restores the sums before exactly. A null
+// move changes no feature.
+void ReplayMove(const Network& network, const HistoryEntry& e, Kernel kernel, bool undo, const Accumulator& from,
+                Accumulator& to) {
   const int n = static_cast<int>(network.shape.l1);
-  const int from = fromSquare(e.move);
-  const int to = toSquare(e.move);
+  const int source = fromSquare(e.move);
+  const int target = toSquare(e.move);
   for (const Side perspective : {Black, Red}) {
-    const i16* added[1] = {network.featureRow(FeatureIndex(perspective, e.moved, to))};
-    const i16* removed[2] = {network.featureRow(FeatureIndex(perspective, e.moved, from)), nullptr};
-    int removedCount = 1;
-    if (e.captured != 0) removed[removedCount++] = network.featureRow(FeatureIndex(perspective, e.captured, to));
-    UpdateRows(kernel, after.values[perspective], before.values[perspective], added, 1, removed, removedCount, n);
-  }
-}
-
-void CopySums(const Network& network, const Accumulator& from, Accumulator& to) {
-  const int n = static_cast<int>(network.shape.l1);
-  for (const Side perspective : {Black, Red}) {
-    UpdateRows(Kernel::Scalar, to.values[perspective], from.values[perspective], nullptr, 0, nullptr, 0, n);
+    if (e.move == NoMove) {
+      UpdateRows(kernel, to.values[perspective], from.values[perspective], nullptr, 0, nullptr, 0, n);
+      continue;
+    }
+    const i16* arrived[1] = {network.featureRow(FeatureIndex(perspective, e.moved, target))};
+    const i16* left[2] = {network.featureRow(FeatureIndex(perspective, e.moved, source)), nullptr};
+    int leftCount = 1;
+    if (e.captured != 0) left[leftCount++] = network.featureRow(FeatureIndex(perspective, e.captured, target));
+    if (undo) {
+      UpdateRows(kernel, to.values[perspective], from.values[perspective], left, leftCount, arrived, 1, n);
+    } else {
+      UpdateRows(kernel, to.values[perspective], from.values[perspective], arrived, 1, left, leftCount, n);
+    }
   }
 }
 
@@ -79,16 +82,19 @@ const Accumulator& CurrentAccumulator(const Network& network, const Position& po
   }
   if (!found) {
     RefreshAccumulator(network, position, stack.kernel, target.sums);
+    // The positions before it on the line get their sums too, by taking the moves back: the
+    // search evaluates few of its inner nodes, and without them every sibling of this position
+    // would need a refresh of its own.
+    for (u32 index = current; index > 0 && current - index < AccumulatorStack::MaxReplay; --index) {
+      AccumulatorSlot& before = SlotOf(stack, index - 1);
+      ReplayMove(network, position.history[index], stack.kernel, true, SlotOf(stack, index).sums, before.sums);
+      before.key = KeyAt(position, index - 1);
+      before.valid = true;
+    }
   } else {
     for (u32 index = base + 1; index <= current; ++index) {
-      const HistoryEntry& e = position.history[index];
-      const Accumulator& before = SlotOf(stack, index - 1).sums;
       AccumulatorSlot& after = SlotOf(stack, index);
-      if (e.move == NoMove) {
-        CopySums(network, before, after.sums);
-      } else {
-        ApplyMove(network, e, stack.kernel, before, after.sums);
-      }
+      ReplayMove(network, position.history[index], stack.kernel, false, SlotOf(stack, index - 1).sums, after.sums);
       after.key = KeyAt(position, index);
       after.valid = true;
     }

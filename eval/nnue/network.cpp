@@ -183,13 +183,15 @@ std::vector<u8> EncodeNetwork(const Network& network) {
   return std::move(w.bytes);
 }
 
-std::shared_ptr<const Network> DefaultNetwork() {
+const NetworkLoad& BuiltInNetworkLoad() {
   // Decoded once; the embedded bytes never change while the program runs.
-  static const std::shared_ptr<const Network> network = [] {
+  static const NetworkLoad load = [] {
     const std::span<const u8> bytes = EmbeddedNetworkBytes();
-    return bytes.empty() ? nullptr : DecodeNetwork(bytes, "the built-in network").network;
+    return bytes.empty() ? NetworkLoad{} : DecodeNetwork(bytes, "the built-in network");
   }();
-  return network;
+  return load;
 }
+
+std::shared_ptr<const Network> DefaultNetwork() { return BuiltInNetworkLoad().network; }
 
 }  // namespace zem::nnue

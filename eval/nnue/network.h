@@ -69,7 +69,9 @@ NetworkLoad ReadNetworkFile(const std::string& path);
 // The file bytes of a network, its checksum computed here.
 std::vector<u8> EncodeNetwork(const Network& network);
 
-// The network built into the program, or null when it was built without one.
+// The network built into the program, or null when it was built without one or the one it was
+// built with is refused (BuiltInNetworkLoad then says why).
 std::shared_ptr<const Network> DefaultNetwork();
+const NetworkLoad& BuiltInNetworkLoad();
 
 }  // namespace zem::nnue

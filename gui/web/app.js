@@ -12,6 +12,8 @@
   let messageTimer = null;
   let clockTimer = null;
   let clockReceived = 0;
+  // A FEN the player is typing or has pasted is not overwritten by the game's changes.
+  let fenEdited = false;
 
   const REASONS = {
     "checkmate": "checkmate",
@@ -103,7 +105,7 @@
     showMoves();
     showGraph();
     showPlayers();
-    if (document.activeElement !== $("fen-input")) $("fen-input").value = state.fen;
+    if (!fenEdited && document.activeElement !== $("fen-input")) $("fen-input").value = state.fen;
   }
 
   function showStatus() {
@@ -113,7 +115,7 @@
     else if (state.ruling.outcome) text = "Game over";
     else if (e.status === "thinking") text = `${e.name} is thinking…`;
     else if (e.status === "analysing") text = `${e.name} is analysing`;
-    else text = `${state.redToMove ? "Red" : "Black"} to move`;
+    else text = `${state.redToMove ? "Red" : "Black"} to move${state.checkedKing ? ", in check" : ""}`;
     $("status").textContent = text;
     $("engine-name").textContent = e.name;
     $("move-now").disabled = e.status !== "thinking";
@@ -376,8 +378,12 @@
     if (event.key === "ArrowLeft" && state.cursor > 0) act("goto", { ply: state.cursor - 1 });
     if (event.key === "ArrowRight" && state.cursor < state.moves.length) act("goto", { ply: state.cursor + 1 });
   });
-  $("fen-set").addEventListener("click", () => act("new", { fen: $("fen-input").value.trim() }));
+  $("fen-input").addEventListener("input", () => { fenEdited = true; });
+  $("fen-set").addEventListener("click", async () => {
+    if (await act("new", { fen: $("fen-input").value.trim() })) fenEdited = false;
+  });
   $("fen-copy").addEventListener("click", () => {
+    fenEdited = false;
     $("fen-input").value = state.fen;
     $("fen-input").select();
   });

@@ -100,6 +100,7 @@ const ZemBoard = (() => {
       const right = LEFT + 8 * CELL;
       const bottom = TOP + 9 * CELL;
       el("rect", { class: "frame", x: LEFT - FRAME, y: TOP - FRAME, width: 8 * CELL + 2 * FRAME, height: 9 * CELL + 2 * FRAME }, svg);
+      el("rect", { class: "frame-inner", x: LEFT - FRAME + 6, y: TOP - FRAME + 6, width: 8 * CELL + 2 * FRAME - 12, height: 9 * CELL + 2 * FRAME - 12 }, svg);
       el("rect", { class: "grid", x: LEFT, y: TOP, width: 8 * CELL, height: 9 * CELL }, svg);
       for (let row = 0; row <= 9; ++row) {
         el("line", { x1: LEFT, y1: TOP + row * CELL, x2: right, y2: TOP + row * CELL }, lines);

@@ -21,14 +21,8 @@ TEST(FaultMemoryLimitTest, TheLargestTableLeavesRoomForLongCommands) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
-  // The engine's own needs beside its 16 MB start-up table, measured on an unlimited engine.
-  long baseline = 0;
-  {
-    auto engine = StartedEngine();
-    ASSERT_NE(engine, nullptr);
-    baseline = VirtualKilobytes(engine->Pid()) - 16 * 1024;
-    ASSERT_GT(baseline, 0);
-  }
+  const long baseline = EngineNeedsBesideTable();
+  ASSERT_GT(baseline, 0);
   // Room for a 256 MB table and a megabyte beside it: a table that took all it could get would
   // leave too little for the lines below.
   LimitedEngineScript script(baseline + 256 * 1024 + 1024);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/uci_game.h"
+
 namespace zem::e2e {
 
 // The address space of a process, in kilobytes.
@@ -23,6 +25,13 @@ inline long VirtualKilobytes(pid_t pid) {
     }
   }
   return -1;
+}
+
+// The address space the engine needs beside its 16 MB start-up table, in kilobytes, measured on
+// an unlimited engine; 0 or less when it could not be measured.
+inline long EngineNeedsBesideTable() {
+  auto engine = StartedEngine();
+  return engine != nullptr ? VirtualKilobytes(engine->Pid()) - 16 * 1024 : 0;
 }
 
 // A shell script that starts the engine under the limit.

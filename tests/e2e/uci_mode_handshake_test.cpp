@@ -52,13 +52,17 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
   ASSERT_NE(engine, nullptr);
   const std::string threadsRange =
       "info string Threads: the value must be a number from 1 to " + std::to_string(HardwareThreads());
+  const std::string hashRange =
+      "info string Hash: the value must be a number from 16 to " + std::to_string(HashTable::LargestMegabytes());
+  const std::string beyondTheMachine = "setoption name Hash value " + std::to_string(HashTable::LargestMegabytes() + 1);
   const std::pair<const char*, const char*> cases[] = {
       {"hello world", "info string unknown command: hello"},
       {"banmoves a0a1", "info string unknown command: banmoves"},
       {"setoption usebook false", "info string setoption: \"name\" must follow"},
       {"setoption name Style value risky", "info string no such option: Style"},
-      {"setoption name Hash value 8", "info string Hash: the value must be a number from 16 to 2048"},
-      {"setoption name Hash value lots", "info string Hash: the value must be a number from 16 to 2048"},
+      {"setoption name Hash value 8", hashRange.c_str()},
+      {"setoption name Hash value lots", hashRange.c_str()},
+      {beyondTheMachine.c_str(), hashRange.c_str()},
       {"setoption name MultiPV value 65", "info string MultiPV: the value must be a number from 1 to 64"},
       {"setoption name Threads value 0", threadsRange.c_str()},
       {"setoption name Ponder value yes", "info string Ponder: the value must be true or false"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/hash_table.h"
 #include "search/thread_pool.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/e2e/uci_game.h"
@@ -38,7 +39,7 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
       "id name ZEM 0.0.3",
       HandshakeLines(bookPath)[3],
       "option name Threads type spin default 1 min 1 max " + std::to_string(HardwareThreads()),
-      "option name Hash type spin default 16 min 16 max 2048",
+      "option name Hash type spin default 16 min 16 max " + std::to_string(HashTable::LargestMegabytes()),
       "option name Clear Hash type button",
       "option name Ponder type check default false",
       "option name MultiPV type spin default 1 min 1 max 64",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "board/perft.h"
 #include "eval/nnue/accumulator.h"
@@ -16,6 +17,7 @@ namespace zem::test {
 namespace {
 
 using nnue::Accumulator;
+using nnue::AccumulatorSlot;
 using nnue::AccumulatorStack;
 
 ::testing::AssertionResult SameSums(const nnue::Network& network, const Accumulator& a, const Accumulator& b) {
@@ -75,6 +77,36 @@ TEST_P(Accumulators, EqualRefreshAtEveryNodeOfATree) {
   VisitTree(*position, 3, [&](Position& p) {
     ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
   });
+}
+
+// A refresh also gives the positions before it their sums, by taking the moves back: the
+// position before is then served from its slot, and equals its own refresh.
+TEST_P(Accumulators, ARefreshFillsThePositionsBeforeIt) {
+  auto position = NewPosition();
+  std::mt19937 random(15);
+  std::vector<Move> line;
+  for (int ply = 0; ply < 30; ++ply) {
+    const std::vector<Move> legal = [&] {
+      Move moves[MaxMoveEntries];
+      return std::vector<Move>(moves, moves + generateLegalMoves(*position, moves));
+    }();
+    if (legal.empty()) break;
+    line.push_back(legal[random() % legal.size()]);
+    ASSERT_TRUE(position->makeMove(line.back()));
+    if (ply == 25 && !position->inCheck() && position->makeNullMove()) line.push_back(NoMove);
+  }
+  ASSERT_TRUE(MatchesRefresh(*position, nnue::CurrentAccumulator(*network, *position, *stack)));
+  for (int back = 1; back < AccumulatorStack::MaxReplay && !line.empty(); ++back) {
+    if (line.back() == NoMove) {
+      position->unmakeNullMove();
+    } else {
+      position->unmakeMove();
+    }
+    line.pop_back();
+    const AccumulatorSlot& slot = stack->slots[(position->historyCount - 1) % AccumulatorStack::Slots];
+    ASSERT_TRUE(slot.valid && slot.key == position->key) << back << " moves back";
+    ASSERT_TRUE(MatchesRefresh(*position, slot.sums)) << back << " moves back";
+  }
 }
 
 TEST_P(Accumulators, NullMovesKeepTheSums) {

@@ -120,13 +120,18 @@ TEST(NetworkFile, MissingFileAndFolderRefused) {
   }
 }
 
-// A network built into the program must be one it can load.
+// A network built into the program must be one it can load; without one there is nothing to
+// refuse either.
 TEST(NetworkFile, BuiltInNetworkLoadsWhenThereIsOne) {
   const std::span<const u8> bytes = nnue::EmbeddedNetworkBytes();
-  if (bytes.empty()) GTEST_SKIP() << "built without data/zem.nnue";
+  if (bytes.empty()) {
+    EXPECT_EQ(nnue::DefaultNetwork(), nullptr);
+    EXPECT_EQ(nnue::BuiltInNetworkLoad().error, "");
+    GTEST_SKIP() << "built without data/zem.nnue";
+  }
   const nnue::NetworkLoad load = nnue::DecodeNetwork(bytes, "data/zem.nnue");
   EXPECT_NE(load.network, nullptr) << load.error;
-  EXPECT_NE(nnue::DefaultNetwork(), nullptr);
+  EXPECT_NE(nnue::DefaultNetwork(), nullptr) << nnue::BuiltInNetworkLoad().error;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // FEN and move texts as the controller sends them. The first line of the input is the rest of a
 // "position" command, an optional second line the rest of a "banmoves" command; both go through
-// the parser and the engine's handlers. The position reached must keep every invariant of the
+// the parser and the engine's handlers. A FEN that no game can reach must leave the position as
+// it was. The position reached must keep every invariant of the
 // board (board and piece squares agree, masks, material bits, key and lock equal to their
 // recomputation), every legal move must make and take back cleanly, and a depth-2 search through
 // the driver must leave the position as it was and answer a legal, unbanned move, or no move
@@ -78,7 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   positionLine.Append(lines[0]);
   ParseCommandLine(positionLine, command);
   Require(command.code == CommandCode::Position, "a position line is not a position command");
-  SetPosition(engine.thread.position, command.positionText, command.moveTexts);
+  auto kept = std::make_unique<Position>();
+  std::memcpy(static_cast<void*>(kept.get()), &engine.thread.position, sizeof(Position));
+  if (!SetPosition(engine.thread.position, command.positionText, command.moveTexts).empty()) {
+    // A FEN no game can reach is refused: the engine keeps every byte of the position it had.
+    Require(std::memcmp(static_cast<const void*>(kept.get()), &engine.thread.position, sizeof(Position)) == 0,
+            "a refused position changed the position");
+    return 0;
+  }
   engine.shared.bannedMoves.clear();
   if (lines.size() > 1) {
     MxStringW banLine(u"banmoves ");

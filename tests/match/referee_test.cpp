@@ -12,7 +12,7 @@ namespace {
 struct CycleCase {
   const char* name;
   const char* fen;
-  const char* cycle;  // four moves, red first; played twice
+  const char* cycle;  // the moves of one cycle, red first; played twice
   Outcome outcome;
   const char* reason;
 };
@@ -48,6 +48,9 @@ const CycleCase Cycles[] = {
     // Pawns (and the king) may attack again and again.
     {"pawn_attacks_cannon", "3k5/9/3c5/4P4/9/9/9/9/9/5K3 w", "e6d6 d7e7 d6e6 e7d7", Outcome::Draw, "repetition"},
     {"idle_moves", "4k4/9/9/9/9/9/9/9/9/3K5 w", "d0d1 e9e8 d1d0 e8e9", Outcome::Draw, "repetition"},
+    // Check and chase in turn, the chases all of one cannon: as forbidden as either alone.
+    {"check_and_chase_in_turn", "4k4/9/9/R8/2c6/9/9/9/9/3K5 w", "a6a9 e9e8 a9a5 c5c6 a5a8 e8e9 a8a6 c6c5",
+     Outcome::BlackWins, "perpetual chase"},
 };
 
 void PrintTo(const CycleCase& c, std::ostream* out) { *out << c.name; }
@@ -67,7 +70,7 @@ TEST_P(RepetitionCycles, RuledAtTheThirdOccurrence) {
   Referee referee;
   ASSERT_EQ(referee.Load(c.fen, {}), "");
   const std::vector<std::string> cycle = Words(c.cycle);
-  ASSERT_EQ(cycle.size(), 4u);
+  ASSERT_EQ(cycle.size() % 2, 0u);
   std::vector<std::string> moves = cycle;
   moves.insert(moves.end(), cycle.begin(), cycle.end());
   for (std::size_t i = 0; i < moves.size(); ++i) {

@@ -74,7 +74,10 @@ TEST(ResultsFile, ReadBackAsWritten) {
   ASSERT_EQ(ParseResults(text.substr(0, text.size() - 5), file), "");
   EXPECT_EQ(file.games.size(), 2u);
   EXPECT_EQ(ParseResults("game\t0\n", file), "not a results file of zemtool match");
-  EXPECT_EQ(ParseResults(text + "game\t1\tA\t3\t30\tx\t\t0.1\n", file), "line 6: not a game result");
+  EXPECT_EQ(ParseResults(text + "game\t2\t1\tA\t3\t30\tx\t\t0.1\n", file), "line 6: not a game result");
+  EXPECT_EQ(ParseResults(text + "game\t3\t1\tA\t2\t30\tx\t\t0.1\n", file), "line 6: not a game result");
+  ASSERT_EQ(ParseResults(text + "game\t3\t2\tA\t2\t30\tx\t\t0.1\n", file), "");
+  EXPECT_EQ(file.games.back().game, 2);
 }
 
 TEST(ResultsMerge, SumOfTheSlicesInScheduleOrder) {

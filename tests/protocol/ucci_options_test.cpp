@@ -50,42 +50,39 @@ std::string AnnouncedText(const std::vector<Announced>& each) {
   return text;
 }
 
-// The level in force leads the combo's values: an adapter that drops "default" takes the first.
-TEST(UcciOptionsTest, ThePruningComboListsItsDefaultFirst) {
-  const std::pair<i32, const char*> cases[] = {
-      {PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
-      {PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
-      {PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
-  };
-  for (const auto& [level, expected] : cases) {
-    Announced announced;
-    announced.settings.pruningLevel = level;
-    const std::string text = AnnouncedText({announced});
-    const std::size_t at = text.rfind("option pruning");
-    EXPECT_EQ(text.substr(at, text.find('\n', at) + 1 - at), expected) << level;
-  }
+// The option line that starts with `option WORD`, with its line feed.
+std::string OptionLine(const std::string& text, const std::string& word) {
+  const std::size_t at = text.rfind("option " + word + " ");
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) + 1 - at);
 }
 
-TEST(UcciOptionsTest, TheKnowledgeComboListsItsDefaultFirst) {
-  const std::pair<i32, const char*> cases[] = {
-      {KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
-      {KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
-      {KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
+// The level in force leads the combo's values: an adapter that drops "default" takes the first.
+TEST(UcciOptionsTest, TheLevelCombosListTheirDefaultFirst) {
+  struct Case {
+    i32 EngineSettings::*level;
+    i32 value;
+    const char* expected;
   };
-  for (const auto& [level, expected] : cases) {
+  const Case cases[] = {
+      {&EngineSettings::pruningLevel, PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::pruningLevel, PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
+      {&EngineSettings::pruningLevel, PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
+      {&EngineSettings::knowledgeLevel, KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::knowledgeLevel, KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
+      {&EngineSettings::knowledgeLevel, KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
+  };
+  for (const Case& c : cases) {
     Announced announced;
-    announced.settings.knowledgeLevel = level;
-    const std::string text = AnnouncedText({announced});
-    const std::size_t at = text.rfind("option knowledge");
-    EXPECT_EQ(text.substr(at, text.find('\n', at) + 1 - at), expected) << level;
+    announced.settings.*c.level = c.value;
+    const std::string word = c.level == &EngineSettings::pruningLevel ? "pruning" : "knowledge";
+    EXPECT_EQ(OptionLine(AnnouncedText({announced}), word), c.expected) << word << " " << c.value;
   }
 }
 
 TEST(UcciOptionsTest, TheNetworkFileInForceIsShown) {
   Announced announced;
   announced.settings.networkFile = u"/n/my net.nnue";
-  const std::string text = AnnouncedText({announced});
-  EXPECT_EQ(text.substr(text.rfind("option evalfile")), "option evalfile type string default /n/my net.nnue\n");
+  EXPECT_EQ(OptionLine(AnnouncedText({announced}), "evalfile"), "option evalfile type string default /n/my net.nnue\n");
 }
 
 TEST(UcciOptionsTest, AnnouncedOptionLines) {

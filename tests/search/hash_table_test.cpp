@@ -210,10 +210,13 @@ void* LimitedAllocator(std::size_t count, std::size_t size) {
 }
 void* FailingAllocator(std::size_t, std::size_t) { return nullptr; }
 
-TEST(HashTableSize, AnUnobtainableSizeFallsBackToTheLargestThatCanBeHad) {
+// A size that cannot be had is refused and the table keeps its size; only an allocator that
+// gives nothing at all leaves none, and the engine then plays without one.
+TEST(HashTableSize, AnUnobtainableSizeIsRefusedAndTheTableKeepsItsSize) {
   auto engine = testing::MakeEngine(16);
   HashTable& table = engine->shared.hashTable;
-  ASSERT_TRUE(table.SetHashSizeMegabytes(1048576, LimitedAllocator));
+  ASSERT_TRUE(table.SetHashSizeMegabytes(32, LimitedAllocator));
+  EXPECT_FALSE(table.SetHashSizeMegabytes(1048576, LimitedAllocator));
   EXPECT_EQ(table.MainBytes(), std::size_t{32} << 20);
   table.StoreHash(engine->thread.position, BoundExact, 5, 3, M("h2e2"));
   EXPECT_TRUE(table.FindEntry(engine->thread.position).has_value());

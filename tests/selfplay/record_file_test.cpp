@@ -57,8 +57,11 @@ TEST(RecordFile, APartialRecordAtTheEndIsCutOffOnOpening) {
   const std::string path = dir.file("data.bin");
   const std::vector<PackedRecord> records = SomeRecords(2, 3);
   {
+    // Two whole records and the first 11 bytes of a third.
+    const PackedRecord partial = SomeRecords(1, 4)[0];
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(records.data()), 2 * RecordBytes + 11);
+    out.write(reinterpret_cast<const char*>(records.data()), 2 * RecordBytes);
+    out.write(reinterpret_cast<const char*>(partial.bytes.data()), 11);
   }
   std::vector<PackedRecord> back;
   EXPECT_NE(ReadRecordFile(path, back).find("not a multiple of 32"), std::string::npos);

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "board/position.h"
+#include "tests/book/temp_dir.h"
 #include "gui/server.h"
 
 namespace zem::gui {
@@ -18,9 +21,11 @@ constexpr const char* Token = "0123456789abcdef0123456789abcdef";
 
 class GuiServerTest : public ::testing::Test {
  protected:
+  virtual std::string EngineCommand() { return ZEM_BINARY; }
+
   void SetUp() override {
     ServerSettings settings;
-    settings.engine.command = ZEM_BINARY;
+    settings.engine.command = EngineCommand();
     settings.engine.name = "ZEM";
     settings.engine.protocol = match::Protocol::Uci;
     settings.maxSessions = 2;
@@ -266,6 +271,67 @@ TEST_F(GuiServerTest, TheEventStreamSendsTheState) {
     return received.find("\n\n") == std::string::npos;
   });
   EXPECT_EQ(received.rfind("event: state\ndata: {", 0), 0u) << received;
+}
+
+TEST_F(GuiServerTest, APlayerWhoseFlagFallsLosesOnTime) {
+  const std::string session = NewSession();
+  Act(session, "settings", {{"limit", {{"kind", "clock"}, {"base", 1000}, {"inc", 0}}}});
+  const json started = State(session);
+  // Red's clock runs from the settings on.
+  EXPECT_LE(started["clock"]["red"].get<i64>(), 1000);
+  EXPECT_GT(started["clock"]["red"].get<i64>(), 800);
+  EXPECT_EQ(started["clock"]["black"], 1000);
+  EXPECT_EQ(started["clock"]["running"], "red");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const json late = Act(session, "move", {{"move", "h2e2"}});
+  EXPECT_EQ(late["state"]["ruling"]["outcome"], "black");
+  EXPECT_EQ(late["state"]["ruling"]["reason"], "time forfeit");
+  EXPECT_TRUE(late["state"]["legal"].empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(State(session)["moves"].size(), 1u) << "the engine moved after the game ended";
+  // A new game starts the clocks again.
+  const json fresh = Act(session, "new", json::object());
+  EXPECT_EQ(fresh["state"]["ruling"]["outcome"], "");
+  EXPECT_GT(fresh["state"]["clock"]["red"].get<i64>(), 800);
+}
+
+// A UCI engine that greets, then dies at its first "go".
+constexpr const char* DyingEngine = R"(#!/bin/sh
+while read -r line; do
+  case "$line" in
+    uci) echo "option name Pruning type combo default large var none var large"; echo "uciok" ;;
+    isready) echo "readyok" ;;
+    go*) exit 3 ;;
+  esac
+done
+)";
+
+class DyingEngineTest : public GuiServerTest {
+ protected:
+  std::string EngineCommand() override {
+    const std::string path = dir.write("dying_engine.sh", DyingEngine);
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  zem::testing::TempDir dir;
+};
+
+TEST_F(DyingEngineTest, AnEngineThatDiesIsShownAndANewGameStartsItAgain) {
+  const std::string session = NewSession();
+  Act(session, "move", {{"move", "h2e2"}});
+  json state;
+  for (int i = 0; i < 200; ++i) {
+    state = State(session);
+    if (state["engine"]["status"] == "failed") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(state["engine"]["status"], "failed") << state.dump();
+  EXPECT_NE(state["engine"]["error"].get<std::string>().find("exited with status 3"), std::string::npos) << state.dump();
+  // The game is still there to look at; a new one brings the engine back.
+  EXPECT_EQ(state["moves"].size(), 1u);
+  const json fresh = Act(session, "new", json::object());
+  EXPECT_EQ(fresh["state"]["engine"]["status"], "idle") << fresh.dump();
+  EXPECT_EQ(fresh["state"]["engine"]["error"], "");
 }
 
 }  // namespace

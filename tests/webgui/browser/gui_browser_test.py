@@ -75,6 +75,7 @@ class Gui:
     def __init__(self, args, workdir):
         self.args = args
         command = [args.zemtool, "gui", "--engine", f"cmd={args.engine}", "proto=uci", "name=ZEM"]
+        command += getattr(args, "engine_words", [])
         self.server = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.server.stdout.readline()
         found = re.search(r"(http://\S+)", line)
@@ -87,7 +88,8 @@ class Gui:
         options = Options()
         options.binary_location = args.chromium
         for argument in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                         "--disable-component-update", "--disable-sync", "--window-size=1300,1000",
+                         "--disable-component-update", "--disable-sync", "--disable-crash-reporter",
+                         "--disable-breakpad", "--window-size=1300,1000",
                          f"--user-data-dir={tempfile.mkdtemp(dir=workdir)}"]:
             options.add_argument(argument)
         # Chromium refuses to start as root with its sandbox.
