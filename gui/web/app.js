@@ -8,6 +8,8 @@
   let session = null;
   let state = null;
   let analysis = { lines: [], ply: -1 };
+  // The best line's score on the position shown, red's view, before the server's state has it.
+  let liveScore = null;
   let flippedByUser = false;
   let messageTimer = null;
   let clockTimer = null;
@@ -291,6 +293,10 @@
     if (state) {
       const analysed = current && (state.settings.mode === "analyse" || state.engine.status === "thinking");
       board.render({ arrows: analysed ? arrowsOf(analysis) : [] });
+      const best = current && state.settings.mode === "analyse" ? next.lines[0] : null;
+      const previous = liveScore;
+      liveScore = best && best.score !== undefined ? { ply: next.ply, score: state.redToMove ? best.score : -best.score } : null;
+      if (JSON.stringify(previous) !== JSON.stringify(liveScore)) showGraph();
     }
   }
 
@@ -309,9 +315,11 @@
     const axis = document.createElementNS(ns, "line");
     Object.entries({ x1: 0, y1: height / 2, x2: width, y2: height / 2, stroke: "#bbb", "stroke-width": 1 }).forEach(([k, v]) => axis.setAttribute(k, v));
     svg.appendChild(axis);
-    const points = [];
-    if (state.startScore !== undefined) points.push([0, state.startScore]);
-    state.moves.forEach((move, index) => { if (move.score !== undefined) points.push([index + 1, move.score]); });
+    const scores = new Map();
+    if (state.startScore !== undefined) scores.set(0, state.startScore);
+    state.moves.forEach((move, index) => { if (move.score !== undefined) scores.set(index + 1, move.score); });
+    if (liveScore && liveScore.ply <= state.moves.length) scores.set(liveScore.ply, liveScore.score);
+    const points = [...scores.entries()].sort((a, b) => a[0] - b[0]);
     if (points.length > 0) {
       const area = document.createElementNS(ns, "polygon");
       const coords = points.map(([p, s]) => `${x(p)},${y(s)}`);

@@ -221,6 +221,11 @@ TEST_F(GuiServerTest, SettingsAreCheckedAgainstWhatTheEngineAnnounced) {
   EXPECT_EQ(accepted["state"]["settings"]["levels"]["Pruning"], "small");
   EXPECT_EQ(accepted["state"]["settings"]["multiPv"], 3);
   EXPECT_EQ(accepted["state"]["engine"]["maxMultiPv"], 5);
+  // The strength levels are the engine's announced combos, weakest first.
+  const json& levels = accepted["state"]["engine"]["levels"];
+  ASSERT_GE(levels.size(), 1u);
+  EXPECT_EQ(levels[0]["name"], "Pruning");
+  EXPECT_EQ(levels[0]["values"], json::array({"none", "small", "medium", "large"}));
 }
 
 TEST_F(GuiServerTest, TheEngineAnswersTheMoveAndTakebackUndoesBoth) {

@@ -237,6 +237,10 @@ def case_play(gui):
     """The start position, a move by two clicks, the engine's answer in its time, both moves named."""
     check(len(gui.pieces()) == 32, f"the start position shows {len(gui.pieces())} pieces")
     check(gui.pieces() == board_of(START_FEN), "the start position's pieces stand wrong")
+    # The strength level comes from the engine's announced Pruning combo.
+    level = gui.driver.find_element(By.CSS_SELECTOR, '#levels select[data-option="Pruning"]')
+    Select(level).select_by_value("medium")
+    wait_for(lambda: gui.state()["settings"]["levels"].get("Pruning") == "medium", 10, "the Pruning level")
     gui.type_into("limit-seconds", "0.3")
     wait_for(lambda: gui.state()["settings"]["limit"]["ms"] == 300, 10, "a move time of 0.3 s")
     started = time.monotonic()
