@@ -386,7 +386,10 @@
     act("settings", { limit: limitSetting() });
   });
   for (const id of ["limit-seconds", "limit-depth", "limit-base", "limit-inc"]) {
-    $(id).addEventListener("change", () => act("settings", { limit: limitSetting() }));
+    // A field being cleared to type a new number sends nothing until it holds one.
+    $(id).addEventListener("change", () => {
+      if ($(id).value !== "" && $(id).checkValidity()) act("settings", { limit: limitSetting() });
+    });
   }
   $("multipv").addEventListener("change", () => act("settings", { multiPv: Number($("multipv").value) }));
   $("nav-start").addEventListener("click", () => act("goto", { ply: 0 }));
