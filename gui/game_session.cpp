@@ -625,13 +625,18 @@ json GameSession::StateLocked() {
   state["settings"] = {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
                        {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}};
   json levels = json::array();
+  json numbers = json::array();
   for (const match::EngineOption& option : client->Options()) {
-    if (!Settable(option.name) || option.type != "combo") continue;
-    levels.push_back({{"name", option.name}, {"values", LevelValues(option)}, {"default", option.defaultValue}});
+    if (!Settable(option.name)) continue;
+    if (option.type == "combo") {
+      levels.push_back({{"name", option.name}, {"values", LevelValues(option)}, {"default", option.defaultValue}});
+    } else if (option.type == "spin") {
+      numbers.push_back({{"name", option.name}, {"min", option.min}, {"max", option.max}, {"default", option.defaultValue}});
+    }
   }
   const match::EngineOption* multiPv = client->FindOption("MultiPV");
   state["engine"] = {{"name", config.name}, {"status", engineError.empty() ? status : "failed"}, {"error", engineError},
-                     {"levels", levels}, {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
+                     {"levels", levels}, {"numbers", numbers}, {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
   if (settings.limit.kind == LimitKind::Clock && settings.mode == SessionMode::Play) {
     const bool running = line.AtEnd() && ruling.outcome == match::Outcome::None;
     const bool redRuns = line.RedToMoveAt(line.Cursor());

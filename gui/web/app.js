@@ -144,10 +144,22 @@
         label.appendChild(select);
         levels.appendChild(label);
       }
+      // Resources and other numbers the engine announced (threads, hash, a skill level).
+      for (const number of state.engine.numbers) {
+        const label = document.createElement("label");
+        label.textContent = number.name;
+        const input = document.createElement("input");
+        Object.assign(input, { type: "number", min: number.min, max: number.max, step: 1 });
+        input.dataset.option = number.name;
+        input.value = number.default;
+        input.addEventListener("change", () => act("settings", { levels: { [number.name]: Math.round(Number(input.value)) } }));
+        label.appendChild(input);
+        levels.appendChild(label);
+      }
     }
-    for (const select of levels.querySelectorAll("select")) {
-      const value = s.levels[select.dataset.option];
-      if (value !== undefined) select.value = value;
+    for (const control of levels.querySelectorAll("select, input")) {
+      const value = s.levels[control.dataset.option];
+      if (value !== undefined && document.activeElement !== control) control.value = value;
     }
     const multipv = $("multipv");
     if (multipv.options.length !== state.engine.maxMultiPv) {
