@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 #include "book/game_reader.h"
 #include "gui/notation.h"
@@ -55,6 +56,23 @@ std::string CheckOptionValue(const match::EngineOption& option, const std::strin
     return option.name + " takes true or false";
   }
   return option.name + " cannot be set from the page";
+}
+
+// A combo's values for the page: weakest first when they are the usual steps of a level, else
+// as announced.
+std::vector<std::string> LevelValues(const match::EngineOption& option) {
+  constexpr std::string_view Ladder[] = {"none", "small", "medium", "large"};
+  auto rank = [&](const std::string& value) {
+    for (std::size_t i = 0; i < std::size(Ladder); ++i) {
+      if (Lower(value) == Ladder[i]) return int(i);
+    }
+    return -1;
+  };
+  std::vector<std::string> values = option.vars;
+  if (std::all_of(values.begin(), values.end(), [&](const std::string& v) { return rank(v) >= 0; })) {
+    std::sort(values.begin(), values.end(), [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+  }
+  return values;
 }
 
 const char* OutcomeText(match::Outcome outcome) {
@@ -274,6 +292,10 @@ std::string GameSession::ExportPgn() {
   if (forcedRuling) record.termination = match::Termination::TimeForfeit;
   match::PgnContext context;
   context.event = "zemtool gui";
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  char date[16];
+  if (::localtime_r(&now, &day) != nullptr && std::strftime(date, sizeof date, "%Y.%m.%d", &day) > 0) context.date = date;
   return match::FormatPgn(record, context);
 }
 
@@ -603,13 +625,18 @@ json GameSession::StateLocked() {
   state["settings"] = {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
                        {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}};
   json levels = json::array();
+  json numbers = json::array();
   for (const match::EngineOption& option : client->Options()) {
-    if (!Settable(option.name) || option.type != "combo") continue;
-    levels.push_back({{"name", option.name}, {"values", option.vars}, {"default", option.defaultValue}});
+    if (!Settable(option.name)) continue;
+    if (option.type == "combo") {
+      levels.push_back({{"name", option.name}, {"values", LevelValues(option)}, {"default", option.defaultValue}});
+    } else if (option.type == "spin") {
+      numbers.push_back({{"name", option.name}, {"min", option.min}, {"max", option.max}, {"default", option.defaultValue}});
+    }
   }
   const match::EngineOption* multiPv = client->FindOption("MultiPV");
   state["engine"] = {{"name", config.name}, {"status", engineError.empty() ? status : "failed"}, {"error", engineError},
-                     {"levels", levels}, {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
+                     {"levels", levels}, {"numbers", numbers}, {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
   if (settings.limit.kind == LimitKind::Clock && settings.mode == SessionMode::Play) {
     const bool running = line.AtEnd() && ruling.outcome == match::Outcome::None;
     const bool redRuns = line.RedToMoveAt(line.Cursor());

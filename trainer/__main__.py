@@ -34,6 +34,8 @@ def parser():
     export = commands.add_parser("export", help="write the network file of a checkpoint")
     export.add_argument("checkpoint")
     export.add_argument("--out", required=True)
+    export.add_argument("--last", action="store_true",
+                        help="the last epoch's weights, not those of the lowest validation loss")
 
     evaluate = commands.add_parser("eval", help="float and quantized scores of positions")
     evaluate.add_argument("network", help="a checkpoint (float and quantized) or a network file (quantized)")
@@ -50,7 +52,7 @@ def main(argv=None):
             training.train(options)
         elif options.command == "export":
             from . import network_file, training
-            network, config = training.load_network(options.checkpoint)
+            network, config = training.load_network(options.checkpoint, options.last)
             size = network_file.write(options.out, network, config["scale"])
             print("wrote %s (%d bytes)" % (options.out, size))
         else:

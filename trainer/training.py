@@ -85,19 +85,22 @@ def evaluate_loss(network, batches, config):
     return total / max(count, 1)
 
 
-def save_checkpoint(path, network, optimizer, scheduler, config, history):
+def save_checkpoint(path, network, optimizer, scheduler, config, history, best):
     temporary = path + ".tmp"
     torch.save({"model": network.state_dict(), "optimizer": optimizer.state_dict(),
-                "scheduler": scheduler.state_dict(), "config": config, "history": history}, temporary)
+                "scheduler": scheduler.state_dict(), "config": config, "history": history, "best": best},
+               temporary)
     os.replace(temporary, path)
 
 
-def load_network(path):
-    """A Network and its config from a checkpoint."""
+def load_network(path, last=False):
+    """A Network and its config from a checkpoint: the weights of the epoch with the lowest
+    validation loss, or of the last epoch."""
     state = torch.load(path, map_location="cpu")
     config = state["config"]
     network = model_module.Network(*config["sizes"])
-    network.load_state_dict(state["model"])
+    best = state.get("best")
+    network.load_state_dict(state["model"] if last or best is None else best["model"])
     return network, config
 
 
@@ -135,7 +138,9 @@ def train(options, log=print):
     network = model_module.Network(*config["sizes"])
     optimizer = torch.optim.Adam(network.parameters(), lr=config["lr"])
     scheduler = torch.optim.lr_scheduler.ExponentialLR(optimizer, gamma=config["lr_decay"])
+    best = None
     if state is not None:
+        best = state.get("best")
         network.load_state_dict(state["model"])
         optimizer.load_state_dict(state["optimizer"])
         scheduler.load_state_dict(state["scheduler"])
@@ -164,13 +169,21 @@ def train(options, log=print):
         entry = {"epoch": epoch, "train": total / max(count, 1),
                  "validation": evaluate_loss(network, validation_set, config), "seconds": seconds}
         history.append(entry)
-        save_checkpoint(checkpoint, network, optimizer, scheduler, config, history)
+        # Later epochs may fit the training games better and the held-out ones worse: the best
+        # epoch's weights are kept beside the last.
+        if best is None or entry["validation"] < best["validation"]:
+            best = {"epoch": epoch, "validation": entry["validation"],
+                    "model": {k: v.clone() for k, v in network.state_dict().items()}}
+        save_checkpoint(checkpoint, network, optimizer, scheduler, config, history, best)
         log("epoch %d train %.6f validation %.6f time %.1f s (%.0f positions/s)" %
             (epoch, entry["train"], entry["validation"], seconds, count / max(seconds, 1e-9)))
 
+    if best is not None and best["epoch"] != history[-1]["epoch"]:
+        network.load_state_dict(best["model"])
+    exported = best["epoch"] if best is not None else history[-1]["epoch"]
     size = network_file.write(options.out, network, config["scale"])
     plot_path = options.plot or os.path.splitext(options.out)[0] + ".png"
     plot.training_curve(history, plot_path)
-    log("wrote %s (%d bytes), curve %s, checkpoint %s; %.1f s in all" %
-        (options.out, size, plot_path, checkpoint, time.time() - started))
+    log("wrote %s (%d bytes) from epoch %d (the lowest validation loss), curve %s, checkpoint %s; %.1f s in all" %
+        (options.out, size, exported, plot_path, checkpoint, time.time() - started))
     return history

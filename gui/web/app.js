@@ -8,6 +8,8 @@
   let session = null;
   let state = null;
   let analysis = { lines: [], ply: -1 };
+  // The best line's score on the position shown, red's view, before the server's state has it.
+  let liveScore = null;
   let flippedByUser = false;
   let messageTimer = null;
   let clockTimer = null;
@@ -142,10 +144,22 @@
         label.appendChild(select);
         levels.appendChild(label);
       }
+      // Resources and other numbers the engine announced (threads, hash, a skill level).
+      for (const number of state.engine.numbers) {
+        const label = document.createElement("label");
+        label.textContent = number.name;
+        const input = document.createElement("input");
+        Object.assign(input, { type: "number", min: number.min, max: number.max, step: 1 });
+        input.dataset.option = number.name;
+        input.value = number.default;
+        input.addEventListener("change", () => act("settings", { levels: { [number.name]: Math.round(Number(input.value)) } }));
+        label.appendChild(input);
+        levels.appendChild(label);
+      }
     }
-    for (const select of levels.querySelectorAll("select")) {
-      const value = s.levels[select.dataset.option];
-      if (value !== undefined) select.value = value;
+    for (const control of levels.querySelectorAll("select, input")) {
+      const value = s.levels[control.dataset.option];
+      if (value !== undefined && document.activeElement !== control) control.value = value;
     }
     const multipv = $("multipv");
     if (multipv.options.length !== state.engine.maxMultiPv) {
@@ -291,6 +305,10 @@
     if (state) {
       const analysed = current && (state.settings.mode === "analyse" || state.engine.status === "thinking");
       board.render({ arrows: analysed ? arrowsOf(analysis) : [] });
+      const best = current && state.settings.mode === "analyse" ? next.lines[0] : null;
+      const previous = liveScore;
+      liveScore = best && best.score !== undefined ? { ply: next.ply, score: state.redToMove ? best.score : -best.score } : null;
+      if (JSON.stringify(previous) !== JSON.stringify(liveScore)) showGraph();
     }
   }
 
@@ -309,9 +327,11 @@
     const axis = document.createElementNS(ns, "line");
     Object.entries({ x1: 0, y1: height / 2, x2: width, y2: height / 2, stroke: "#bbb", "stroke-width": 1 }).forEach(([k, v]) => axis.setAttribute(k, v));
     svg.appendChild(axis);
-    const points = [];
-    if (state.startScore !== undefined) points.push([0, state.startScore]);
-    state.moves.forEach((move, index) => { if (move.score !== undefined) points.push([index + 1, move.score]); });
+    const scores = new Map();
+    if (state.startScore !== undefined) scores.set(0, state.startScore);
+    state.moves.forEach((move, index) => { if (move.score !== undefined) scores.set(index + 1, move.score); });
+    if (liveScore && liveScore.ply <= state.moves.length) scores.set(liveScore.ply, liveScore.score);
+    const points = [...scores.entries()].sort((a, b) => a[0] - b[0]);
     if (points.length > 0) {
       const area = document.createElementNS(ns, "polygon");
       const coords = points.map(([p, s]) => `${x(p)},${y(s)}`);
@@ -366,7 +386,10 @@
     act("settings", { limit: limitSetting() });
   });
   for (const id of ["limit-seconds", "limit-depth", "limit-base", "limit-inc"]) {
-    $(id).addEventListener("change", () => act("settings", { limit: limitSetting() }));
+    // A field being cleared to type a new number sends nothing until it holds one.
+    $(id).addEventListener("change", () => {
+      if ($(id).value !== "" && $(id).checkValidity()) act("settings", { limit: limitSetting() });
+    });
   }
   $("multipv").addEventListener("change", () => act("settings", { multiPv: Number($("multipv").value) }));
   $("nav-start").addEventListener("click", () => act("goto", { ply: 0 }));

@@ -217,10 +217,20 @@ TEST_F(GuiServerTest, SettingsAreCheckedAgainstWhatTheEngineAnnounced) {
     const json reply = Act(session, "settings", settings, 400);
     EXPECT_FALSE(reply.value("error", "").empty()) << settings.dump();
   }
-  const json accepted = Act(session, "settings", {{"levels", {{"Pruning", "small"}}}, {"multiPv", 3}});
+  const json accepted = Act(session, "settings", {{"levels", {{"Pruning", "small"}, {"Threads", 2}}}, {"multiPv", 3}});
   EXPECT_EQ(accepted["state"]["settings"]["levels"]["Pruning"], "small");
+  EXPECT_EQ(accepted["state"]["settings"]["levels"]["Threads"], "2");
+  const json& numbers = accepted["state"]["engine"]["numbers"];
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers[0]["name"], "Threads");
+  EXPECT_EQ(numbers[0]["min"], 1);
   EXPECT_EQ(accepted["state"]["settings"]["multiPv"], 3);
   EXPECT_EQ(accepted["state"]["engine"]["maxMultiPv"], 5);
+  // The strength levels are the engine's announced combos, weakest first.
+  const json& levels = accepted["state"]["engine"]["levels"];
+  ASSERT_GE(levels.size(), 1u);
+  EXPECT_EQ(levels[0]["name"], "Pruning");
+  EXPECT_EQ(levels[0]["values"], json::array({"none", "small", "medium", "large"}));
 }
 
 TEST_F(GuiServerTest, TheEngineAnswersTheMoveAndTakebackUndoesBoth) {

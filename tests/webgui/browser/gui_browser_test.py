@@ -237,6 +237,10 @@ def case_play(gui):
     """The start position, a move by two clicks, the engine's answer in its time, both moves named."""
     check(len(gui.pieces()) == 32, f"the start position shows {len(gui.pieces())} pieces")
     check(gui.pieces() == board_of(START_FEN), "the start position's pieces stand wrong")
+    # The strength level comes from the engine's announced Pruning combo.
+    level = gui.driver.find_element(By.CSS_SELECTOR, '#levels select[data-option="Pruning"]')
+    Select(level).select_by_value("medium")
+    wait_for(lambda: gui.state()["settings"]["levels"].get("Pruning") == "medium", 10, "the Pruning level")
     gui.type_into("limit-seconds", "0.3")
     wait_for(lambda: gui.state()["settings"]["limit"]["ms"] == 300, 10, "a move time of 0.3 s")
     started = time.monotonic()
@@ -270,6 +274,26 @@ def case_play(gui):
     wait_for(lambda: gui.pieces() == board_of(gui.state()["moves"][0]["fen"]), 10, "the board after the first move")
     gui.driver.find_element(By.ID, "takeback").click()
     wait_for(lambda: len(gui.state()["moves"]) == 0, 10, "the take-back")
+
+
+def case_black(gui):
+    """Playing black: the board turns round, the engine opens, the player's black move is named in black's digits."""
+    gui.type_into("limit-seconds", "0.3")
+    wait_for(lambda: gui.state()["settings"]["limit"]["ms"] == 300, 10, "a move time of 0.3 s")
+    gui.choose("player-side", "black")
+    wait_for(lambda: len(gui.move_list()) == 1, 15, "the engine's first move as red")
+    y = gui.driver.execute_script("""
+      const y = (s) => Number(document.querySelector(`#hits .hit[data-square="${s}"]`).getAttribute('cy'));
+      return [y('a0'), y('a9')];""")
+    check(y[0] < y[1], "the board did not turn round for black")
+    legal = gui.state()["legal"]
+    move = next((m for m in ["h9g7", "b9c7", "h7e7", "c6c5"] if m in legal), legal[0])
+    gui.play(move)
+    wait_for(lambda: len(gui.move_list()) == 3, 15, "the engine's answer")
+    names = [name for name, _ in gui.move_list()]
+    check(all(CHINESE_NAME.match(n) for n in names), f"move names {names}")
+    check(re.search(r"[１２３４５６７８９]", names[1]) and not re.search(r"[１２３４５６７８９]", names[0]),
+          f"black's move {names[1]} or red's {names[0]} is not in its side's numerals")
 
 
 def case_illegal(gui):
@@ -440,6 +464,7 @@ def case_refusals(gui):
 
 CASES = {
     "play": case_play,
+    "black": case_black,
     "illegal": case_illegal,
     "fen": case_fen,
     "pgn": case_pgn,
