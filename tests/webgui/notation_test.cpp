@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
+#include <string>
 
 #include "gui/game_line.h"
 #include "gui/notation.h"
@@ -68,6 +70,8 @@ const NameCase NameCases[] = {
     {"3k5/9/9/9/9/3pp4/3pp4/9/9/4K4 b - - 0 1", "d3c3", "前４平３"},
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.fen << " " << c.move << " " << c.name; }
+
 class ChineseNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ChineseNameTest, NamesTheMoveAsPlayersWriteIt) {
@@ -75,7 +79,11 @@ TEST_P(ChineseNameTest, NamesTheMoveAsPlayersWriteIt) {
   EXPECT_EQ(ChineseMoveName(c.fen, c.move), c.name) << c.fen << " " << c.move;
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, ChineseNameTest, ::testing::ValuesIn(NameCases));
+// Named by the case's place and move, so that a failure says which one without a byte dump.
+INSTANTIATE_TEST_SUITE_P(Moves, ChineseNameTest, ::testing::ValuesIn(NameCases),
+                         [](const ::testing::TestParamInfo<NameCase>& testCase) {
+                           return std::to_string(testCase.index) + "_" + testCase.param.move;
+                         });
 
 TEST(ChineseNameTest, NoNameForAMoveOfNoPieceOfTheMover) {
   EXPECT_EQ(ChineseMoveName(StartFen, "e4e5"), "");  // an empty point
