@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
+#include <memory>
 #include <regex>
 #include <spawn.h>
 #include <string>
@@ -37,16 +38,28 @@ exec sleep 120
 
 bool Gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The text of a /proc file, empty when the process is gone meanwhile: read with plain calls,
+// since a stream throws when the file's process ends under it.
+std::string ProcText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 // The processes whose parent is `parent`, from /proc.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> found;
-  DIR* proc = ::opendir("/proc");
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   if (proc == nullptr) return found;
-  while (dirent* entry = ::readdir(proc)) {
+  while (dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ProcText("/proc/" + name + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;
@@ -55,9 +68,20 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
       found.push_back(std::stoi(name));
     }
   }
-  ::closedir(proc);
   return found;
 }
+
+// Kills the server when a failed assertion leaves it running: an orphan would keep the test's
+// output open and hold the test runner.
+struct ServerGuard {
+  pid_t pid = -1;
+  ~ServerGuard() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 TEST(GuiInterrupt, StopsTheServerAndEveryEngine) {
   zem::testing::TempDir dir;
@@ -74,8 +98,10 @@ TEST(GuiInterrupt, StopsTheServerAndEveryEngine) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    ServerGuard guard;
     pid_t server = -1;
     ASSERT_EQ(::posix_spawn(&server, ZEMTOOL_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    guard.pid = server;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string printed;
@@ -96,6 +122,7 @@ TEST(GuiInterrupt, StopsTheServerAndEveryEngine) {
     ASSERT_EQ(::kill(server, signal), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(server, &status, 0), server);
+    guard.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
     // The engines were the server's children: once it is gone they are reaped by init, or gone.
     for (const pid_t child : engines) {
