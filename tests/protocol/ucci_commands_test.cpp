@@ -58,6 +58,8 @@ TEST_F(UcciCommandsTest, DepthIsKeptBetweenOneAndTheDeepestIteration) {
 }
 
 TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
+  // The classical clock arithmetic is that of pruning none.
+  Handle("setoption pruning none");
   ASSERT_TRUE(Go("go time 60000 increment 500"));
   EXPECT_EQ(engine().shared.limits.mode, ModeClock);
   EXPECT_EQ(engine().shared.limits.depthLimit, MaxDepth);
@@ -79,7 +81,33 @@ TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
   EXPECT_EQ(engine().shared.limits.timeHardLimit, 2500u);
 }
 
+// The other levels take the adaptive budgets, and the search is told to weigh them; pruning none
+// takes the classical ones again.
+TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
+  struct Case {
+    const char* level;
+    bool adaptive;
+    u64 checkAfter, target, hardLimit;
+  };
+  const Case cases[] = {
+      {"setoption pruning small", true, 360, 2884, 14420},
+      {"setoption pruning medium", true, 360, 2884, 14420},
+      {"setoption pruning large", true, 360, 2884, 14420},
+      {"setoption pruning none", false, 1296, 3500, 30000},
+  };
+  for (const Case& c : cases) {
+    Handle(c.level);
+    ASSERT_TRUE(Go("go time 60000 increment 500")) << c.level;
+    const SearchLimits& limits = engine().shared.limits;
+    EXPECT_EQ(limits.adaptiveClock, c.adaptive) << c.level;
+    EXPECT_EQ(limits.timeCheckAfter, c.checkAfter) << c.level;
+    EXPECT_EQ(limits.timeTarget, c.target) << c.level;
+    EXPECT_EQ(limits.timeHardLimit, c.hardLimit) << c.level;
+  }
+}
+
 TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
+  Handle("setoption pruning none");
   Handle("setoption usemillisec false");
   ASSERT_TRUE(Go("go time 60 increment 1"));
   EXPECT_EQ(engine().shared.limits.timeCheckAfter, 1481u);
@@ -93,6 +121,7 @@ TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
 }
 
 TEST_F(UcciCommandsTest, EveryGoSetsThePonderAndDrawFlags) {
+  Handle("setoption pruning none");
   ASSERT_TRUE(Go("go ponder infinite"));
   EXPECT_TRUE(engine().ponder);
   ASSERT_TRUE(Go("go time 60000 increment 500"));
