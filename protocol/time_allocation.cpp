@@ -19,7 +19,7 @@ constexpr i64 kHardLimitFactor = 10;
 // The adaptive budgets: moves expected in a game with an increment, the longest horizon of a
 // moves-to-go control, the hard limit as a multiple of the target, and the share of the usable
 // time that one move may take while other moves of the control remain.
-constexpr i64 kAdaptiveMovesLeft = 25;
+constexpr i64 kAdaptiveMovesLeft = 20;
 constexpr i64 kAdaptiveLongestHorizon = 50;
 constexpr i64 kAdaptiveHardFactor = 5;
 constexpr i64 kAdaptiveShareDivisor = 2;

@@ -38,7 +38,7 @@ struct TimeBudget {
 TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus);
 
 // The budgets of the levels with an adaptive clock (search/time_management.h), with the same
-// units, clamps and reserve: the time left less the reserve, spread over the moves to go (or 25
+// units, clamps and reserve: the time left less the reserve, spread over the moves to go (or 20
 // expected moves) plus the increment, is the target; the driver weighs it by how settled the
 // search is, and the hard limit lets it go up to five times that, never beyond half the usable
 // time (all of it on the last move before the control).

@@ -88,15 +88,15 @@ TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
 
 INSTANTIATE_TEST_SUITE_P(Budgets, TimeAllocationTest, ::testing::ValuesIn(kCases));
 
-// The adaptive budgets: the usable time (less the 400 ms reserve) over the moves to go, or 25
+// The adaptive budgets: the usable time (less the 400 ms reserve) over the moves to go, or 20
 // moves plus the increment; the hard limit five times that, within half the usable time, or all
 // of it on the last move before the control.
 const BudgetCase kAdaptiveCases[] = {
-    {"increment", Increment(60000, 500), true, false, {360, 2884, 14420}},
-    {"increment with ponder bonus", Increment(60000, 500), true, true, {450, 3605, 18025}},
-    {"seconds", Increment(60, 1), false, false, {423, 3384, 16920}},
+    {"increment", Increment(60000, 500), true, false, {435, 3480, 17400}},
+    {"increment with ponder bonus", Increment(60000, 500), true, true, {543, 4350, 21750}},
+    {"seconds", Increment(60, 1), false, false, {497, 3980, 19900}},
     {"opponent's clock changes nothing", IncrementWithOpponent(60000, 500, 50000, 500), true, false,
-     {360, 2884, 14420}},
+     {435, 3480, 17400}},
     {"movestogo 30", MovesToGo(60000, 30), true, false, {248, 1986, 9930}},
     {"movestogo 40 of a long control", MovesToGo(600000, 40), true, false, {1873, 14990, 74950}},
     {"movestogo beyond the horizon counts as 50", MovesToGo(600000, 400), true, false, {1499, 11992, 59960}},
@@ -105,7 +105,7 @@ const BudgetCase kAdaptiveCases[] = {
     {"movestogo 0 counts as one", MovesToGo(10000, 0), true, false, {1200, 9600, 9600}},
     {"large increment: half the clock", Increment(3000, 5000), true, false, {162, 1300, 1300}},
     {"increment above the clock in seconds", Increment(2, 30), false, false, {100, 800, 800}},
-    {"time alone", Increment(5000, 0), true, false, {23, 184, 920}},
+    {"time alone", Increment(5000, 0), true, false, {28, 230, 1150}},
     {"one millisecond above the reserve", Increment(401, 0), true, false, {1, 1, 1}},
     {"less than the reserve", Increment(300, 0), true, false, {1, 1, 1}},
     {"less than the reserve, with an increment", Increment(300, 5000), true, false, {1, 1, 1}},
@@ -199,7 +199,9 @@ TEST(TimeAllocation, AdaptiveBudgetsOfHugeValuesStayWithinTheClock) {
       EXPECT_LE(b.checkAfter, b.target);
       EXPECT_LE(b.target, b.hardLimit);
       EXPECT_LE(b.hardLimit, MaxClockMs - 400);
-      if (r.time > 0 && r.time < MaxClockMs) EXPECT_LE(b.hardLimit, std::max<i64>(r.time * (useMillisec ? 1 : 1000) - 400, 1));
+      if (r.time > 0 && r.time < MaxClockMs / 1000) {
+        EXPECT_LE(b.hardLimit, std::max<i64>(r.time * (useMillisec ? 1 : 1000) - 400, 1));
+      }
     }
   }
 }

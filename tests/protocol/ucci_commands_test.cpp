@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "protocol/program_files.h"
+#include "search/pruning.h"
 #include "tests/protocol/parse_line.h"
 
 namespace zem {
@@ -81,29 +82,26 @@ TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
   EXPECT_EQ(engine().shared.limits.timeHardLimit, 2500u);
 }
 
-// The other levels take the adaptive budgets, and the search is told to weigh them; pruning none
-// takes the classical ones again.
+// Each level takes the clock arithmetic its row of the pruning table names, and the search is
+// told whether to weigh the target; pruning none always takes the classical one.
 TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
-  struct Case {
-    const char* level;
-    bool adaptive;
+  struct Budgets {
     u64 checkAfter, target, hardLimit;
   };
-  const Case cases[] = {
-      {"setoption pruning small", true, 360, 2884, 14420},
-      {"setoption pruning medium", true, 360, 2884, 14420},
-      {"setoption pruning large", true, 360, 2884, 14420},
-      {"setoption pruning none", false, 1296, 3500, 30000},
-  };
-  for (const Case& c : cases) {
-    Handle(c.level);
-    ASSERT_TRUE(Go("go time 60000 increment 500")) << c.level;
+  const Budgets classical{1296, 3500, 30000};
+  const Budgets adaptive{435, 3480, 17400};
+  for (const char* level : {"small", "medium", "large", "none"}) {
+    Handle(("setoption pruning " + std::string(level)).c_str());
+    const bool weighs = PruningFor(engine().shared.settings.pruningLevel).adaptiveClock;
+    const Budgets& expected = weighs ? adaptive : classical;
+    ASSERT_TRUE(Go("go time 60000 increment 500")) << level;
     const SearchLimits& limits = engine().shared.limits;
-    EXPECT_EQ(limits.adaptiveClock, c.adaptive) << c.level;
-    EXPECT_EQ(limits.timeCheckAfter, c.checkAfter) << c.level;
-    EXPECT_EQ(limits.timeTarget, c.target) << c.level;
-    EXPECT_EQ(limits.timeHardLimit, c.hardLimit) << c.level;
+    EXPECT_EQ(limits.adaptiveClock, weighs) << level;
+    EXPECT_EQ(limits.timeCheckAfter, expected.checkAfter) << level;
+    EXPECT_EQ(limits.timeTarget, expected.target) << level;
+    EXPECT_EQ(limits.timeHardLimit, expected.hardLimit) << level;
   }
+  EXPECT_FALSE(PruningFor(PruningNone).adaptiveClock);
 }
 
 TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {

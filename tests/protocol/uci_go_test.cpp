@@ -121,14 +121,14 @@ TEST(UciGoPlan, TheAdaptiveClockTakesTheClockWordsOnly) {
     u64 checkAfter, target, hardLimit;
   };
   const AdaptiveCase cases[] = {
-      {"go wtime 60020 winc 500", Red, 20, true, 360, 2884, 14420},
-      {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, true, 360, 2884, 14420},
-      {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, true, 360, 2884, 14420},
+      {"go wtime 60020 winc 500", Red, 20, true, 435, 3480, 17400},
+      {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, true, 435, 3480, 17400},
+      {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, true, 435, 3480, 17400},
       {"go wtime 60020 movestogo 30", Red, 20, true, 248, 1986, 9930},
       {"go btime 10020 movestogo 1", Black, 20, true, 1200, 9600, 9600},
       {"go wtime 320 winc 0", Red, 20, true, 1, 1, 1},
       {"go wtime 5020", Red, 5000, true, 1, 1, 1},
-      {"go wtime 1020 btime -10", Red, 20, true, 3, 24, 120},
+      {"go wtime 1020 btime -10", Red, 20, true, 3, 30, 150},
       {"go wtime 1000 btime -10", Black, 20, true, 1, 1, 1},
       {"go btime 60000 binc 500", Red, 20, true, 1, 1, 1},
       {"go wtime 3020 winc 5000", Red, 20, true, 162, 1300, 1300},
