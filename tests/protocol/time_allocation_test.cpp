@@ -78,12 +78,15 @@ const BudgetCase kCases[] = {
 
 class TimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
 
-TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
-  const BudgetCase& c = GetParam();
-  TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
+void ExpectBudgets(const BudgetCase& c, const TimeBudget& b) {
   EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
   EXPECT_EQ(b.target, c.expected.target) << c.name;
   EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
+}
+
+TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
+  const BudgetCase& c = GetParam();
+  ExpectBudgets(c, AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus));
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, TimeAllocationTest, ::testing::ValuesIn(kCases));
@@ -118,10 +121,7 @@ class AdaptiveTimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {
 
 TEST_P(AdaptiveTimeAllocationTest, GivesTheExpectedBudgets) {
   const BudgetCase& c = GetParam();
-  TimeBudget b = AllocateAdaptiveTime(c.request, c.useMillisec, c.ponderTimeBonus);
-  EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
-  EXPECT_EQ(b.target, c.expected.target) << c.name;
-  EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
+  ExpectBudgets(c, AllocateAdaptiveTime(c.request, c.useMillisec, c.ponderTimeBonus));
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, AdaptiveTimeAllocationTest, ::testing::ValuesIn(kAdaptiveCases));
@@ -179,12 +179,7 @@ TEST(TimeAllocation, HugeValuesAreClampedBeforeAnyArithmetic) {
       {"huge clock in seconds", MovesToGoWithOpponent(Huge, 1, Lowest, 1), false, false,
        {MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400}},
   };
-  for (const BudgetCase& c : cases) {
-    const TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
-    EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
-    EXPECT_EQ(b.target, c.expected.target) << c.name;
-    EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
-  }
+  for (const BudgetCase& c : cases) ExpectBudgets(c, AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus));
 }
 
 // The adaptive arithmetic clamps alike: the largest clocks give ordered budgets within the clock.
