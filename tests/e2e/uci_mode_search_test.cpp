@@ -25,14 +25,6 @@ bool IsLegalLine(const std::string& fen, const std::vector<std::string>& moves) 
   return true;
 }
 
-// The last search line: "info nodes N nps N hashfull H time T".
-std::optional<InfoLine> FinalFigures(const Lines& lines) {
-  if (lines.size() < 2) return std::nullopt;
-  const auto info = ParseInfo(lines[lines.size() - 2]);
-  if (!info || info->depth >= 0) return std::nullopt;
-  return info;
-}
-
 TEST(UciModeSearchTest, InfoLinesHaveEveryFieldInOrder) {
   auto engine = StartedUciEngine();
   ASSERT_NE(engine, nullptr);
@@ -86,7 +78,6 @@ TEST(UciModeSearchTest, NoRootLineIsWrittenTwice) {
   for (const Case& c : cases) {
     auto engine = StartedUciEngine();
     ASSERT_NE(engine, nullptr);
-    engine->Send("setoption name OwnBook value false");
     engine->Send("setoption name MultiPV value " + std::to_string(c.multiPv));
     engine->Send(std::string("position fen ") + c.fen);
     engine->Send(c.go);
