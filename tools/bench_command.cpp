@@ -86,15 +86,6 @@ int BenchUsage() {
   return 2;
 }
 
-// The level named by word among names ended by a null, or -1.
-int LevelNamed(const char16_t* const* names, const char* word) {
-  const MxStringW name = MxStringW::FromAscii(word);
-  for (int level = 0; names[level] != nullptr; ++level) {
-    if (name == names[level]) return level;
-  }
-  return -1;
-}
-
 // "1,2,4" into counts, each within 1..the hardware's threads; false for anything else.
 bool ReadThreadCounts(const char* text, std::vector<int>& counts) {
   counts.clear();
