@@ -21,8 +21,15 @@ void UpdateRows(Kernel kernel, i16* out, const i16* in, const i16* const* added,
 // out[i] = clamp(in[i], 0, 127).
 void ClampToBytes(Kernel kernel, const i16* in, u8* out, int n);
 // out[j] = clamp((bias[j] + sum over i < n of weights[j * n + i] * in[i]) >> 6, 0, 127) for
-// j < rows: one hidden layer, the bias added in 64 bits so that no sum overflows.
-void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias, u8* out, int n, int rows);
+// j < rows and inputs at most 127: one hidden layer, exact whatever the bias. The vector kernel
+// adds the products of up to `sixteenBitBlocks` blocks of 32 inputs in 16 bits before widening
+// them, which SixteenBitBlocks says is exact for these weights.
+void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias, u8* out, int n, int rows,
+                 int sixteenBitBlocks = 1);
+// How many blocks of 32 inputs the vector kernel may sum a row's products over in 16 bits with
+// no sum overflowing whatever the inputs (at most 127), from the sizes of the weights. At least
+// one, which is exact for any weights.
+int SixteenBitBlocks(const i8* weights, int n, int rows);
 // bias + sum over i < n of weights[i] * in[i], without overflow.
 i64 OutputLayer(Kernel kernel, const u8* in, const i8* weights, i32 bias, int n);
 

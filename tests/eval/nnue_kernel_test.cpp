@@ -2,6 +2,7 @@
 // arrays of awkward lengths and extreme values, and whole evaluations on many positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -63,7 +64,7 @@ TEST_F(Kernels, ClampAlike) {
 TEST_F(Kernels, LayersAlikeAtTheExtremes) {
   for (const int n : Lengths) {
     for (const bool extreme : {false, true}) {
-      const int rows = 7;
+     for (const int rows : {7, 16, 33}) {
       auto in = RandomValues<u8>(n, 0, 127);
       auto weights = RandomValues<i8>(n * rows, -128, 127);
       if (extreme) {
@@ -74,12 +75,59 @@ TEST_F(Kernels, LayersAlikeAtTheExtremes) {
       std::vector<u8> scalar(rows), vector(rows);
       nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), scalar.data(), n, rows);
       nnue::HiddenLayer(Kernel::Avx2, in.data(), weights.data(), bias.data(), vector.data(), n, rows);
-      EXPECT_EQ(scalar, vector) << "length " << n;
+      EXPECT_EQ(scalar, vector) << "length " << n << ", rows " << rows;
       EXPECT_EQ(nnue::OutputLayer(Kernel::Scalar, in.data(), weights.data(), bias[0], n),
                 nnue::OutputLayer(Kernel::Avx2, in.data(), weights.data(), bias[0], n))
           << "length " << n;
+     }
     }
   }
+}
+
+// The 16-bit runs that SixteenBitBlocks allows never overflow: weights of one sign at the
+// largest size of each case and inputs at 127 give the largest lane sums, and a bias far out of
+// range tests the clamp before the 32-bit addition.
+TEST_F(Kernels, SixteenBitRunsAreExact) {
+  struct Case {
+    int largest;  // weights are drawn from 0..largest, or are all largest
+    int sign;
+  };
+  constexpr Case Cases[] = {{1, 1}, {3, -1}, {8, 1}, {11, -1}, {40, 1}, {64, -1}, {127, 1}, {128, -1}};
+  for (const Case& c : Cases) {
+    for (const int n : {32, 100, 512, 2048}) {
+      for (const bool full : {false, true}) {
+        const int rows = 16;
+        auto weights = RandomValues<i8>(n * rows, 0, std::min(c.largest, 127));
+        for (i8& w : weights) w = static_cast<i8>(c.sign * (full ? c.largest : w));
+        const int run = nnue::SixteenBitBlocks(weights.data(), n, rows);
+        ASSERT_GE(run, 1);
+        if (full && c.largest >= 65) {
+          EXPECT_EQ(run, 1) << "largest " << c.largest;
+        }
+        std::vector<u8> in(n, 127);
+        auto bias = RandomValues<i32>(rows, -100000, 100000);
+        bias[0] = c.sign > 0 ? -2147483647 - 1 : 2147483647;
+        bias[1] = -bias[0] - 1;
+        std::vector<u8> scalar(rows), vector(rows);
+        nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), scalar.data(), n, rows);
+        nnue::HiddenLayer(Kernel::Avx2, in.data(), weights.data(), bias.data(), vector.data(), n, rows, run);
+        EXPECT_EQ(scalar, vector) << "largest " << c.largest << ", length " << n << ", run " << run;
+      }
+    }
+  }
+}
+
+// Small weights, as trained networks have them, let a whole row run in 16 bits; one row of the
+// largest weights allows no run longer than a block.
+TEST(SixteenBitBlocks, RunsFollowTheLargestLaneSums) {
+  std::vector<i8> weights(512 * 4, 2);
+  EXPECT_EQ(nnue::SixteenBitBlocks(weights.data(), 512, 4), 16);
+  weights[3] = -128;  // one pair of 130 still leaves room
+  EXPECT_EQ(nnue::SixteenBitBlocks(weights.data(), 512, 4), 16);
+  std::fill(weights.begin() + 512, weights.begin() + 1024, static_cast<i8>(-128));
+  EXPECT_EQ(nnue::SixteenBitBlocks(weights.data(), 512, 4), 1);
+  std::fill(weights.begin() + 512, weights.begin() + 1024, static_cast<i8>(32));  // 64 a lane and block: four blocks
+  EXPECT_EQ(nnue::SixteenBitBlocks(weights.data(), 512, 4), 4);
 }
 
 TEST_F(Kernels, EvaluationsAlikeOverRandomGames) {
