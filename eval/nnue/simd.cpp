@@ -160,11 +160,71 @@ __attribute__((target("avx2"))) void HiddenLayerAvx2(const u8* in, const i8* wei
   for (; j < rows; ++j) out[j] = Activate(i64{bias[j]} + DotAvx2(in, weights + static_cast<i64>(j) * n, n));
 }
 
+
+// ---- AVX-512 VNNI ----
+
+#define ZEM_VNNI_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vnni")))
+
+// GCC 12's AVX-512 headers fill the unused operand of an extraction with a value made from
+// itself, which its own flow analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Eight rows' 16-lane sums to one vector of their totals, in row order.
+ZEM_VNNI_TARGET __m256i EightRowTotalsVnni(const __m512i* sums) {
+  __m256i halves[8];
+  for (int r = 0; r < 8; ++r) {
+    halves[r] = _mm256_add_epi32(_mm512_castsi512_si256(sums[r]), _mm512_extracti64x4_epi64(sums[r], 1));
+  }
+  const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(halves[0], halves[1]), _mm256_hadd_epi32(halves[2], halves[3]));
+  const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(halves[4], halves[5]), _mm256_hadd_epi32(halves[6], halves[7]));
+  // low holds rows 0-3 from each 128-bit half of the sums, high rows 4-7.
+  return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+// dpbusd adds four products of an input byte and a signed weight into each 32-bit lane without
+// saturating: the work of maddubs, madd and add in one instruction, 64 inputs at a time. The
+// inputs past the last whole 64 are read through a mask, which makes the missing bytes zero.
+ZEM_VNNI_TARGET void HiddenLayerVnni(const u8* in, const i8* weights, const i32* bias, u8* out, int n, int rows) {
+  const int whole = n - n % 64;
+  const __mmask64 tail = n % 64 == 0 ? 0 : ~u64{0} >> (64 - n % 64);
+  int j = 0;
+  for (; j + 8 <= rows; j += 8) {
+    const i8* w = weights + static_cast<i64>(j) * n;
+    __m512i sums[8];
+    for (__m512i& sum : sums) sum = _mm512_setzero_si512();
+    for (int i = 0; i < whole; i += 64) {
+      const __m512i x = _mm512_loadu_si512(in + i);
+      for (int r = 0; r < 8; ++r) sums[r] = _mm512_dpbusd_epi32(sums[r], x, _mm512_loadu_si512(w + static_cast<i64>(r) * n + i));
+    }
+    if (tail != 0) {
+      const __m512i x = _mm512_maskz_loadu_epi8(tail, in + whole);
+      for (int r = 0; r < 8; ++r) {
+        sums[r] = _mm512_dpbusd_epi32(sums[r], x, _mm512_maskz_loadu_epi8(tail, w + static_cast<i64>(r) * n + whole));
+      }
+    }
+    ActivateEightAvx2(EightRowTotalsVnni(sums), bias + j, out + j);
+  }
+  for (; j < rows; ++j) {
+    const i8* w = weights + static_cast<i64>(j) * n;
+    __m512i sum = _mm512_setzero_si512();
+    for (int i = 0; i < whole; i += 64) {
+      sum = _mm512_dpbusd_epi32(sum, _mm512_loadu_si512(in + i), _mm512_loadu_si512(w + i));
+    }
+    if (tail != 0) {
+      sum = _mm512_dpbusd_epi32(sum, _mm512_maskz_loadu_epi8(tail, in + whole), _mm512_maskz_loadu_epi8(tail, w + whole));
+    }
+    out[j] = Activate(i64{bias[j]} + _mm512_reduce_add_epi32(sum));
+  }
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 i32 Dot(Kernel kernel, const u8* in, const i8* weights, int n) {
 #if ZEM_HAS_AVX2_KERNEL
-  if (kernel == Kernel::Avx2) return DotAvx2(in, weights, n);
+  if (kernel != Kernel::Scalar) return DotAvx2(in, weights, n);
 #endif
   (void)kernel;
   return DotScalar(in, weights, n, 0);
@@ -175,25 +235,33 @@ i32 Dot(Kernel kernel, const u8* in, const i8* weights, int n) {
 bool KernelAvailable(Kernel kernel) {
   if (kernel == Kernel::Scalar) return true;
 #if ZEM_HAS_AVX2_KERNEL
-  return __builtin_cpu_supports("avx2");
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  if (kernel == Kernel::Avx2) return avx2;
+  return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vnni");
 #else
   return false;
 #endif
 }
 
-Kernel BestKernel() { return KernelAvailable(Kernel::Avx2) ? Kernel::Avx2 : Kernel::Scalar; }
+Kernel BestKernel() {
+  for (const Kernel kernel : {Kernel::Avx512Vnni, Kernel::Avx2}) {
+    if (KernelAvailable(kernel)) return kernel;
+  }
+  return Kernel::Scalar;
+}
 
 void UpdateRows(Kernel kernel, i16* out, const i16* in, const i16* const* added, int addedCount,
                 const i16* const* removed, int removedCount, int n) {
 #if ZEM_HAS_AVX2_KERNEL
-  if (kernel == Kernel::Avx2) return UpdateRowsAvx2(out, in, added, addedCount, removed, removedCount, n);
+  if (kernel != Kernel::Scalar) return UpdateRowsAvx2(out, in, added, addedCount, removed, removedCount, n);
 #endif
   UpdateRowsScalar(out, in, added, addedCount, removed, removedCount, n, 0);
 }
 
 void ClampToBytes(Kernel kernel, const i16* in, u8* out, int n) {
 #if ZEM_HAS_AVX2_KERNEL
-  if (kernel == Kernel::Avx2) return ClampAvx2(in, out, n);
+  if (kernel != Kernel::Scalar) return ClampAvx2(in, out, n);
 #endif
   ClampScalar(in, out, n, 0);
 }
@@ -201,6 +269,7 @@ void ClampToBytes(Kernel kernel, const i16* in, u8* out, int n) {
 void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias, u8* out, int n, int rows,
                  int sixteenBitBlocks) {
 #if ZEM_HAS_AVX2_KERNEL
+  if (kernel == Kernel::Avx512Vnni) return HiddenLayerVnni(in, weights, bias, out, n, rows);
   if (kernel == Kernel::Avx2) return HiddenLayerAvx2(in, weights, bias, out, n, rows, std::max(1, sixteenBitBlocks));
 #endif
   (void)sixteenBitBlocks;

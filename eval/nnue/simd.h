@@ -1,14 +1,15 @@
 #pragma once
 
-// The arithmetic of the network in two forms with identical results: portable scalar code and
-// AVX2 code, compiled for AVX2 whatever the build's target and used only where the processor has
-// it. Every operation is exact integer arithmetic, so the two agree bit for bit.
+// The arithmetic of the network in forms with identical results: portable scalar code, AVX2
+// code, and AVX2 code whose hidden layers use AVX-512 VNNI; the vector forms are compiled for
+// their instructions whatever the build's target and used only where the processor has them.
+// Every operation is exact integer arithmetic, so the forms agree bit for bit.
 
 #include "support/int_types.h"
 
 namespace zem::nnue {
 
-enum class Kernel : u8 { Scalar, Avx2 };
+enum class Kernel : u8 { Scalar, Avx2, Avx512Vnni };
 
 // The fastest kernel this processor runs.
 Kernel BestKernel();
