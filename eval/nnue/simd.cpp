@@ -43,19 +43,46 @@ u8 Activate(i64 z) { return static_cast<u8>(std::clamp<i64>(z >> 6, 0, 127)); }
 
 #if ZEM_HAS_AVX2_KERNEL
 
+__attribute__((target("avx2"))) __m256i LoadRows(const i16* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// With the counts fixed the row pointers stay in registers and the loop has no inner loops; a
+// move adds one row and takes off one or two.
+template <int Added, int Removed>
+__attribute__((target("avx2"))) void UpdateFixedRowsAvx2(i16* out, const i16* in, const i16* const* added,
+                                                         const i16* const* removed, int n, int& done) {
+  const i16* a[Added > 0 ? Added : 1];
+  const i16* r[Removed > 0 ? Removed : 1];
+  for (int k = 0; k < Added; ++k) a[k] = added[k];
+  for (int k = 0; k < Removed; ++k) r[k] = removed[k];
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i v = LoadRows(in + i);
+    for (int k = 0; k < Added; ++k) v = _mm256_add_epi16(v, LoadRows(a[k] + i));
+    for (int k = 0; k < Removed; ++k) v = _mm256_sub_epi16(v, LoadRows(r[k] + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+  }
+  done = i;
+}
+
 __attribute__((target("avx2"))) void UpdateRowsAvx2(i16* out, const i16* in, const i16* const* added,
                                                     int addedCount, const i16* const* removed, int removedCount,
                                                     int n) {
   int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    for (int k = 0; k < addedCount; ++k) {
-      v = _mm256_add_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(added[k] + i)));
+  if (addedCount == 1 && removedCount == 1) {
+    UpdateFixedRowsAvx2<1, 1>(out, in, added, removed, n, i);
+  } else if (addedCount == 1 && removedCount == 2) {
+    UpdateFixedRowsAvx2<1, 2>(out, in, added, removed, n, i);
+  } else if (addedCount == 2 && removedCount == 1) {
+    UpdateFixedRowsAvx2<2, 1>(out, in, added, removed, n, i);
+  } else {
+    for (; i + 16 <= n; i += 16) {
+      __m256i v = LoadRows(in + i);
+      for (int k = 0; k < addedCount; ++k) v = _mm256_add_epi16(v, LoadRows(added[k] + i));
+      for (int k = 0; k < removedCount; ++k) v = _mm256_sub_epi16(v, LoadRows(removed[k] + i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
     }
-    for (int k = 0; k < removedCount; ++k) {
-      v = _mm256_sub_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(removed[k] + i)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
   }
   UpdateRowsScalar(out, in, added, addedCount, removed, removedCount, n, i);
 }
