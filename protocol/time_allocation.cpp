@@ -16,6 +16,15 @@ constexpr i64 kAssumedMovesLeft = 20;
 // The hard limit may be this many times the target.
 constexpr i64 kHardLimitFactor = 10;
 
+// The adaptive budgets: moves expected in a game with an increment, the longest horizon of a
+// moves-to-go control, the hard limit as a multiple of the target, and the share of the usable
+// time that one move may take while other moves of the control remain.
+constexpr i64 kAdaptiveMovesLeft = 20;
+constexpr i64 kAdaptiveLongestHorizon = 50;
+constexpr i64 kAdaptiveHardFactor = 5;
+constexpr i64 kAdaptiveShareDivisor = 2;
+constexpr i64 kAdaptiveCheckAfterDivisor = 8;
+
 i64 Truncate(double value) { return static_cast<i64>(value); }
 
 // A clock value in the request's unit, clamped before it is turned into milliseconds.
@@ -71,6 +80,23 @@ TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool pond
   target = std::max<i64>(std::min(target, hardLimit), 1);
   checkAfter = std::max<i64>(std::min(checkAfter, target), 1);
 
+  return TimeBudget{checkAfter, target, hardLimit};
+}
+
+TimeBudget AllocateAdaptiveTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus) {
+  const i64 usable = ClockMs(request.time, useMillisec) - kReserveMs;
+  if (usable < 1) return TimeBudget{};
+  const i64 increment = request.movesToGoForm ? 0 : ClockMs(request.increment, useMillisec);
+  const i64 moves = request.movesToGoForm
+                        ? std::clamp<i64>(request.movesToGo, 1, kAdaptiveLongestHorizon)
+                        : kAdaptiveMovesLeft;
+  // The last move before the control may take it all: the clock is filled again after it.
+  const i64 ceiling = moves == 1 ? usable : std::max<i64>(usable / kAdaptiveShareDivisor, 1);
+  i64 target = std::min(usable / moves + increment, ceiling);
+  if (ponderTimeBonus) target += target / 4;
+  const i64 hardLimit = std::max<i64>(std::min(ceiling, kAdaptiveHardFactor * target), 1);
+  target = std::max<i64>(std::min(target, hardLimit), 1);
+  const i64 checkAfter = std::max<i64>(target / kAdaptiveCheckAfterDivisor, 1);
   return TimeBudget{checkAfter, target, hardLimit};
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/program_files.h"
 #include "protocol/time_allocation.h"
 #include "search/engine_options.h"
+#include "search/pruning.h"
 #include "support/text_codec.h"
 
 namespace zem {
@@ -33,10 +34,12 @@ void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
 
 void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder,
                         bool draw) {
-  const TimeBudget budget = AllocateTime(request, session.useMillisec, session.ponderTimeBonus);
+  const bool adaptive = PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock;
+  const TimeBudget budget = AllocateTimeFor(adaptive, request, session.useMillisec, session.ponderTimeBonus);
   SetFlags(session, ponder, draw);
   SearchLimits& limits = session.search.shared.limits;
   limits.mode = ModeClock;
+  limits.adaptiveClock = adaptive;
   limits.depthLimit = MaxDepth;
   limits.timeCheckAfter = static_cast<u64>(budget.checkAfter);
   limits.timeTarget = static_cast<u64>(budget.target);

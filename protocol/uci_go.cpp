@@ -36,7 +36,7 @@ i64 ClockOrZero(const UciGoArgs& go, i64 value) { return go.Given(value) ? Clamp
 }  // namespace
 
 UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
-                    bool ponderTimeBonus, u32 pollMask) {
+                    bool ponderTimeBonus, bool adaptiveClock, u32 pollMask) {
   UciGoPlan plan;
   SearchLimits& limits = plan.limits;
   limits.mode = ModeDepth;
@@ -75,6 +75,8 @@ UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
     const i64 fixed = AtLeastOne(ClampClockMs(go.moveTime) - moveOverheadMs);
     budget = TimeBudget{fixed, fixed, fixed};
   }
+  // A move time is to be used in full, so the clock's weighing applies only without one.
+  limits.adaptiveClock = adaptiveClock && clockGiven && !go.Given(go.moveTime);
   if (clockGiven) {
     ClockRequest request;
     request.time = ClockOrZero(go, ownTime) - moveOverheadMs;
@@ -87,7 +89,7 @@ UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
       request.movesToGo = static_cast<i32>(std::min<i64>(go.movesToGo, 1 << 30));
       request.opponentMovesToGo = request.movesToGo;
     }
-    budget = Tighter(budget, AllocateTime(request, true, ponderTimeBonus));
+    budget = Tighter(budget, AllocateTimeFor(limits.adaptiveClock, request, true, ponderTimeBonus));
   }
   if (go.Given(go.moveTime) || clockGiven) SetClock(limits, budget);
   return plan;

@@ -5,6 +5,7 @@
 #include "protocol/input_notes.h"
 #include "protocol/uci_session.h"
 #include "search/engine_options.h"
+#include "search/pruning.h"
 #include "support/stopwatch.h"
 
 namespace zem {
@@ -45,7 +46,9 @@ void Go(UciSession& session, const UciCommand& command) {
     return;
   }
   const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
-                                   session.engine.ponderTimeBonus, SearchLimits{}.pollMask);
+                                   session.engine.ponderTimeBonus,
+                                   PruningFor(search.shared.settings.pruningLevel).adaptiveClock,
+                                   SearchLimits{}.pollMask);
   if (plan.ownClockMissing) {
     InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red
                                                  ? "go: no wtime for red to move: its clock counts as 0"

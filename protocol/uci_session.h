@@ -47,10 +47,11 @@ struct UciGoPlan {
   bool ownClockMissing = false;
 };
 // The limits of a go line for the side to move: the clock words of that side (less the move
-// overhead) through the clock arithmetic of UCCI, movetime, depth, nodes, mate, infinite. Every
-// limit given applies; the first reached ends the search.
+// overhead) through the clock arithmetic of UCCI (the adaptive one when adaptiveClock is set),
+// movetime, depth, nodes, mate, infinite. Every limit given applies; the first reached ends the
+// search.
 UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
-                    bool ponderTimeBonus, u32 pollMask);
+                    bool ponderTimeBonus, bool adaptiveClock, u32 pollMask);
 
 // ---- Inspection commands (uci_inspect.cpp) ----
 // "d": the board as text, its FEN and its key.

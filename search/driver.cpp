@@ -12,6 +12,7 @@
 #include "search/main_search.h"
 #include "search/pruning.h"
 #include "search/thread_vote.h"
+#include "search/time_management.h"
 #include "support/stopwatch.h"
 
 namespace zem {
@@ -68,16 +69,27 @@ Move FallbackRootMove(const ThreadSearch& thread, Move hashMove) {
   return root.list[0].move;
 }
 
-// Whether the clock says no further iteration fits.
-bool ClockSaysStop(MainSearch& search, i32 score, i32 previousScore) {
+// The classical end-of-iteration rule: past checkAfter, the target, halved for a steady score
+// and again for a steady best move.
+bool ClassicalTimeUp(const MainSearch& search, u64 elapsed, i32 score, i32 previousScore) {
   const SearchLimits& limits = search.shared.limits;
-  const u64 elapsed = static_cast<u64>(search.shared.timer.ElapsedMs());
   if (elapsed <= limits.timeCheckAfter) return false;
   u64 target = limits.timeTarget;
   // A steady score and a steady best move need less confirmation.
   if (score + SteadyScoreSlack >= previousScore) target /= 2;
   if (search.thread.stableIterations >= StableIterationsForHalving) target /= 2;
-  if (elapsed <= target) return false;
+  return elapsed > target;
+}
+
+// Whether the clock says no further iteration fits.
+bool ClockSaysStop(MainSearch& search, i32 score, i32 previousScore, const IterationTrend& trend) {
+  const SearchLimits& limits = search.shared.limits;
+  const u64 elapsed = static_cast<u64>(search.shared.timer.ElapsedMs());
+  const bool timeUp =
+      limits.adaptiveClock
+          ? AdaptiveTimeUp(elapsed, limits.timeCheckAfter, limits.timeTarget, limits.timeHardLimit, trend)
+          : ClassicalTimeUp(search, elapsed, score, previousScore);
+  if (!timeUp) return false;
   if (!search.ponder) return true;
   // Pondering goes on; the move is due the moment the opponent's move is confirmed.
   search.stopOnPonderhit = 1;
@@ -211,6 +223,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
 
   search.helpers.StartSearch(search, randomMargin);
   i32 previousScore = -Infinity;
+  IterationTrend trend;
   for (i32 depth = 1; depth <= depthLimit; ++depth) {
     thread.iterationDepth = depth;
     thread.plyLimit = PlyLimitFor(depth);
@@ -220,7 +233,8 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     // to refine. A forced move is searched on for its score.
     if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
     if (MateLimitReached(search)) break;
-    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore)) break;
+    trend = NextTrend(trend, thread.pvLine[0][0], score);
+    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore, trend)) break;
     previousScore = score;
   }
   // The answer does not wait for the helpers; the next command does.

@@ -57,17 +57,21 @@ struct PruningParams {
   // With several threads the answer is the move the threads' results vote for (thread_vote.h)
   // rather than the main thread's own.
   bool threadVote;
+  // The clock follows the search: a clock "go" gets budgets from the time left over the moves
+  // expected, and each iteration's end weighs them by how settled the best move and its score
+  // are (time_management.h). Off: the classical clock arithmetic and end-of-iteration rule.
+  bool adaptiveClock;
 };
 
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false},
+    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false, false},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true},
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true, false},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true, false},
     // large: medium, counter moves and the history malus.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true, false},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

@@ -1,7 +1,10 @@
 #include "selfplay/game_search.h"
 
+#include <algorithm>
+
 #include "search/engine_options.h"
 #include "search/main_search.h"
+#include "support/text_codec.h"
 
 namespace zem::selfplay {
 
@@ -19,6 +22,17 @@ GameSearch::GameSearch(i32 hashLog2Bytes) : engine(std::make_unique<MainSearch>(
 }
 
 GameSearch::~GameSearch() = default;
+
+std::string GameSearch::UseEvaluation(const Evaluation& evaluation) {
+  SetKnowledgeLevel(*engine, evaluation.knowledge);
+  std::string refusal;
+  if (!evaluation.networkFile.empty() &&
+      !SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage), refusal)) {
+    // The refusal ends with what the engine keeps instead; self-play plays nothing instead.
+    refusal.resize(std::min(refusal.size(), refusal.rfind("; ")));
+  }
+  return refusal;
+}
 
 void GameSearch::NewGame() {
   engine->shared.hashTable.ClearHashTable();

@@ -4,8 +4,10 @@
 // a fixed node count or depth per move. The only place in self-play that knows the engine.
 
 #include <memory>
+#include <string>
 
 #include "board/position.h"
+#include "eval/knowledge.h"
 #include "support/int_types.h"
 
 namespace zem {
@@ -17,6 +19,12 @@ namespace zem::selfplay {
 struct SearchBudget {
   u64 nodes = 0;  // per move, when not 0
   i32 depth = 0;  // per move, when nodes is 0
+};
+
+// The evaluation the games are played with.
+struct Evaluation {
+  i32 knowledge = DefaultKnowledgeLevel;
+  std::string networkFile;  // the network of knowledge large, UTF-8; empty: the built-in one
 };
 
 struct SearchAnswer {
@@ -34,6 +42,8 @@ class GameSearch {
   GameSearch(const GameSearch&) = delete;
   GameSearch& operator=(const GameSearch&) = delete;
 
+  // Empty, or why the network file was refused (the engine then keeps the built-in network).
+  std::string UseEvaluation(const Evaluation& evaluation);
   // An empty table, so that a game does not depend on the games searched before it.
   void NewGame();
   // The best move and its score from the side to move; the position's history since its root

@@ -14,6 +14,7 @@ namespace zem::selfplay {
 
 struct RunOptions {
   GameRules rules;
+  Evaluation evaluation;
   std::string outPath;
   u64 games = 100;
   u64 firstGame = 0;

@@ -80,15 +80,6 @@ int BenchUsage() {
   return 2;
 }
 
-// The level named by word among names ended by a null, or -1.
-int LevelNamed(const char16_t* const* names, const char* word) {
-  const MxStringW name = MxStringW::FromAscii(word);
-  for (int level = 0; names[level] != nullptr; ++level) {
-    if (name == names[level]) return level;
-  }
-  return -1;
-}
-
 }  // namespace
 
 int RunBench(int argc, char** argv) {

@@ -26,6 +26,7 @@ int SelfPlayUsage() {
   std::fprintf(stderr,
                "usage: zemtool selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N]\n"
                "                        [--seed S] [--first-game K] [--hash MB]\n"
+               "                        [--knowledge none|small|medium|large] [--evalfile FILE]\n"
                "       zemtool selfplay --stats FILE...\n"
                "  games 100, threads all (%d), seed 1, first game 0, hash 4 MB per thread by default;\n"
                "  the records are appended to FILE\n",
@@ -111,6 +112,10 @@ int RunSelfPlay(int argc, char** argv) {
       options.firstGame = number;
     } else if (word == "--hash" && ReadUnsigned(value, 1, MaxHashMb, number)) {
       hashMb = number;
+    } else if (word == "--knowledge" && LevelNamed(KnowledgeLevelNames, value) >= 0) {
+      options.evaluation.knowledge = LevelNamed(KnowledgeLevelNames, value);
+    } else if (word == "--evalfile" && *value != '\0') {
+      options.evaluation.networkFile = value;
     } else {
       return SelfPlayUsage();
     }

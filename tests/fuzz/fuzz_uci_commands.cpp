@@ -33,8 +33,8 @@ void CheckRecord(const UciCommand& c) {
   }
 }
 
-void CheckPlan(const UciGoArgs& go, Side side, i32 overhead) {
-  const UciGoPlan plan = PlanUciGo(go, side, overhead, side == Red, 4095);
+void CheckPlan(const UciGoArgs& go, Side side, i32 overhead, bool adaptiveClock) {
+  const UciGoPlan plan = PlanUciGo(go, side, overhead, side == Red, adaptiveClock, 4095);
   const SearchLimits& l = plan.limits;
   Require(l.depthLimit >= 1 && l.depthLimit <= MaxDepth, "depth limit out of range");
   Require((l.mode & ~(ModeNodes | ModeClock)) == 0, "unknown mode");
@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckRecord(command);
     if (command.code != UciCode::Go) continue;
     for (const i32 overhead : {0, DefaultMoveOverheadMs, MaxMoveOverheadMs}) {
-      fuzz::CheckPlan(command.go, Red, overhead);
-      fuzz::CheckPlan(command.go, Black, overhead);
+      for (const bool adaptiveClock : {false, true}) {
+        fuzz::CheckPlan(command.go, Red, overhead, adaptiveClock);
+        fuzz::CheckPlan(command.go, Black, overhead, adaptiveClock);
+      }
     }
   }
   return 0;

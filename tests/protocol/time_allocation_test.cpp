@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace zem {
 namespace {
@@ -77,29 +78,77 @@ const BudgetCase kCases[] = {
 
 class TimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
 
-TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
-  const BudgetCase& c = GetParam();
-  TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
+void ExpectBudgets(const BudgetCase& c, const TimeBudget& b) {
   EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
   EXPECT_EQ(b.target, c.expected.target) << c.name;
   EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
 }
 
+TEST_P(TimeAllocationTest, GivesTheExpectedBudgets) {
+  const BudgetCase& c = GetParam();
+  ExpectBudgets(c, AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus));
+}
+
 INSTANTIATE_TEST_SUITE_P(Budgets, TimeAllocationTest, ::testing::ValuesIn(kCases));
 
-// The budgets are ordered and the hard limit keeps the reserve for every clock we may meet.
+// The adaptive budgets: the usable time (less the 400 ms reserve) over the moves to go, or 20
+// moves plus the increment; the hard limit five times that, within half the usable time, or all
+// of it on the last move before the control.
+const BudgetCase kAdaptiveCases[] = {
+    {"increment", Increment(60000, 500), true, false, {435, 3480, 17400}},
+    {"increment with ponder bonus", Increment(60000, 500), true, true, {543, 4350, 21750}},
+    {"seconds", Increment(60, 1), false, false, {497, 3980, 19900}},
+    {"opponent's clock changes nothing", IncrementWithOpponent(60000, 500, 50000, 500), true, false,
+     {435, 3480, 17400}},
+    {"movestogo 30", MovesToGo(60000, 30), true, false, {248, 1986, 9930}},
+    {"movestogo 40 of a long control", MovesToGo(600000, 40), true, false, {1873, 14990, 74950}},
+    {"movestogo beyond the horizon counts as 50", MovesToGo(600000, 400), true, false, {1499, 11992, 59960}},
+    {"movestogo 2: half", MovesToGo(10000, 2), true, false, {600, 4800, 4800}},
+    {"last move before the control: all", MovesToGo(10000, 1), true, false, {1200, 9600, 9600}},
+    {"movestogo 0 counts as one", MovesToGo(10000, 0), true, false, {1200, 9600, 9600}},
+    {"large increment: half the clock", Increment(3000, 5000), true, false, {162, 1300, 1300}},
+    {"increment above the clock in seconds", Increment(2, 30), false, false, {100, 800, 800}},
+    {"time alone", Increment(5000, 0), true, false, {28, 230, 1150}},
+    {"one millisecond above the reserve", Increment(401, 0), true, false, {1, 1, 1}},
+    {"less than the reserve", Increment(300, 0), true, false, {1, 1, 1}},
+    {"less than the reserve, with an increment", Increment(300, 5000), true, false, {1, 1, 1}},
+    {"no time at all", Increment(0, 0), true, false, {1, 1, 1}},
+    {"negative time", Increment(-5000, -10), true, false, {1, 1, 1}},
+    {"negative movestogo", MovesToGo(10000, -7), true, false, {1200, 9600, 9600}},
+};
+
+class AdaptiveTimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(AdaptiveTimeAllocationTest, GivesTheExpectedBudgets) {
+  const BudgetCase& c = GetParam();
+  ExpectBudgets(c, AllocateAdaptiveTime(c.request, c.useMillisec, c.ponderTimeBonus));
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, AdaptiveTimeAllocationTest, ::testing::ValuesIn(kAdaptiveCases));
+
+// The budgets are ordered and the hard limit keeps the reserve for every clock we may meet, in
+// both arithmetics; the adaptive one keeps half the usable time back unless the control ends
+// with this move.
 TEST(TimeAllocation, BudgetsAreOrderedAndKeepTheReserve) {
-  for (i64 time : {1, 399, 400, 401, 1000, 2000, 30000, 60000, 900000, 3600000}) {
-    for (i64 increment : {0, 1, 500, 5000, 100000}) {
+  for (i64 time : {-1000, 0, 1, 399, 400, 401, 402, 1000, 2000, 30000, 60000, 900000, 3600000}) {
+    for (i64 increment : {-5, 0, 1, 500, 5000, 100000}) {
       for (bool bonus : {false, true}) {
-        for (i32 movesToGo : {0, 1, 2, 3, 6, 40}) {
+        for (i32 movesToGo : {-1, 0, 1, 2, 3, 6, 40, 1000}) {
           ClockRequest forms[] = {Increment(time, increment), MovesToGo(time, movesToGo)};
           for (const ClockRequest& r : forms) {
-            TimeBudget b = AllocateTime(r, true, bonus);
-            EXPECT_GE(b.checkAfter, 1);
-            EXPECT_LE(b.checkAfter, b.target);
-            EXPECT_LE(b.target, b.hardLimit);
-            EXPECT_LE(b.hardLimit, std::max<i64>(time - 400, 1));
+            for (bool adaptive : {false, true}) {
+              SCOPED_TRACE("time " + std::to_string(time) + " increment " + std::to_string(increment) +
+                           " movestogo " + std::to_string(r.movesToGoForm ? movesToGo : 0) +
+                           (adaptive ? " adaptive" : " classical") + (bonus ? " bonus" : ""));
+              TimeBudget b = AllocateTimeFor(adaptive, r, true, bonus);
+              EXPECT_GE(b.checkAfter, 1);
+              EXPECT_LE(b.checkAfter, b.target);
+              EXPECT_LE(b.target, b.hardLimit);
+              EXPECT_LE(b.hardLimit, std::max<i64>(time - 400, 1));
+              if (adaptive && !(r.movesToGoForm && movesToGo <= 1)) {
+                EXPECT_LE(b.hardLimit, std::max<i64>((time - 400) / 2, 1));
+              }
+            }
           }
         }
       }
@@ -130,11 +179,25 @@ TEST(TimeAllocation, HugeValuesAreClampedBeforeAnyArithmetic) {
       {"huge clock in seconds", MovesToGoWithOpponent(Huge, 1, Lowest, 1), false, false,
        {MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400}},
   };
-  for (const BudgetCase& c : cases) {
-    const TimeBudget b = AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus);
-    EXPECT_EQ(b.checkAfter, c.expected.checkAfter) << c.name;
-    EXPECT_EQ(b.target, c.expected.target) << c.name;
-    EXPECT_EQ(b.hardLimit, c.expected.hardLimit) << c.name;
+  for (const BudgetCase& c : cases) ExpectBudgets(c, AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus));
+}
+
+// The adaptive arithmetic clamps alike: the largest clocks give ordered budgets within the clock.
+TEST(TimeAllocation, AdaptiveBudgetsOfHugeValuesStayWithinTheClock) {
+  constexpr i64 Huge = std::numeric_limits<i64>::max();
+  constexpr i64 Lowest = std::numeric_limits<i64>::min();
+  for (bool useMillisec : {true, false}) {
+    for (const ClockRequest& r : {Increment(Huge, Huge), Increment(1000, Huge), Increment(Lowest, Huge),
+                                  MovesToGo(Huge, 1), MovesToGo(Huge, 1 << 30), IncrementWithOpponent(Huge, 0, Huge, 0)}) {
+      const TimeBudget b = AllocateAdaptiveTime(r, useMillisec, true);
+      EXPECT_GE(b.checkAfter, 1);
+      EXPECT_LE(b.checkAfter, b.target);
+      EXPECT_LE(b.target, b.hardLimit);
+      EXPECT_LE(b.hardLimit, MaxClockMs - 400);
+      if (r.time > 0 && r.time < MaxClockMs / 1000) {
+        EXPECT_LE(b.hardLimit, std::max<i64>(r.time * (useMillisec ? 1 : 1000) - 400, 1));
+      }
+    }
   }
 }
 

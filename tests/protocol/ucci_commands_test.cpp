@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "protocol/program_files.h"
+#include "search/pruning.h"
 #include "tests/protocol/parse_line.h"
 
 namespace zem {
@@ -58,6 +59,8 @@ TEST_F(UcciCommandsTest, DepthIsKeptBetweenOneAndTheDeepestIteration) {
 }
 
 TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
+  // The classical clock arithmetic is that of pruning none.
+  Handle("setoption pruning none");
   ASSERT_TRUE(Go("go time 60000 increment 500"));
   EXPECT_EQ(engine().shared.limits.mode, ModeClock);
   EXPECT_EQ(engine().shared.limits.depthLimit, MaxDepth);
@@ -79,7 +82,30 @@ TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
   EXPECT_EQ(engine().shared.limits.timeHardLimit, 2500u);
 }
 
+// Each level takes the clock arithmetic its row of the pruning table names, and the search is
+// told whether to weigh the target; pruning none always takes the classical one.
+TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
+  struct Budgets {
+    u64 checkAfter, target, hardLimit;
+  };
+  const Budgets classical{1296, 3500, 30000};
+  const Budgets adaptive{435, 3480, 17400};
+  for (const char* level : {"small", "medium", "large", "none"}) {
+    Handle(("setoption pruning " + std::string(level)).c_str());
+    const bool weighs = PruningFor(engine().shared.settings.pruningLevel).adaptiveClock;
+    const Budgets& expected = weighs ? adaptive : classical;
+    ASSERT_TRUE(Go("go time 60000 increment 500")) << level;
+    const SearchLimits& limits = engine().shared.limits;
+    EXPECT_EQ(limits.adaptiveClock, weighs) << level;
+    EXPECT_EQ(limits.timeCheckAfter, expected.checkAfter) << level;
+    EXPECT_EQ(limits.timeTarget, expected.target) << level;
+    EXPECT_EQ(limits.timeHardLimit, expected.hardLimit) << level;
+  }
+  EXPECT_FALSE(PruningFor(PruningNone).adaptiveClock);
+}
+
 TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
+  Handle("setoption pruning none");
   Handle("setoption usemillisec false");
   ASSERT_TRUE(Go("go time 60 increment 1"));
   EXPECT_EQ(engine().shared.limits.timeCheckAfter, 1481u);
@@ -93,6 +119,7 @@ TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
 }
 
 TEST_F(UcciCommandsTest, EveryGoSetsThePonderAndDrawFlags) {
+  Handle("setoption pruning none");
   ASSERT_TRUE(Go("go ponder infinite"));
   EXPECT_TRUE(engine().ponder);
   ASSERT_TRUE(Go("go time 60000 increment 500"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "protocol/uci_command.h"
 #include "protocol/uci_session.h"
 
@@ -86,7 +89,7 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
     UciCommand command;
     ParseUciCommandLine(MxStringW::FromAscii(c.line), command);
     ASSERT_EQ(command.code, UciCode::Go) << c.line;
-    const UciGoPlan plan = PlanUciGo(command.go, c.side, c.overhead, c.ponderTimeBonus, IdlePollMask);
+    const UciGoPlan plan = PlanUciGo(command.go, c.side, c.overhead, c.ponderTimeBonus, false, IdlePollMask);
     const SearchLimits& limits = plan.limits;
     SCOPED_TRACE(std::string(c.line) + " overhead " + std::to_string(c.overhead));
     EXPECT_EQ(limits.mode, c.mode);
@@ -104,6 +107,73 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
     EXPECT_EQ(plan.infinite, c.infinite);
     EXPECT_EQ(plan.ponder, c.ponder);
     EXPECT_EQ(plan.mateMoves, c.mateMoves);
+  }
+}
+
+// The levels with an adaptive clock: the clock words go through the adaptive arithmetic and the
+// search weighs the target; a move time stays a fixed time, used in full.
+TEST(UciGoPlan, TheAdaptiveClockTakesTheClockWordsOnly) {
+  struct AdaptiveCase {
+    const char* line;
+    Side side;
+    i32 overhead;
+    bool adaptive;
+    u64 checkAfter, target, hardLimit;
+  };
+  const AdaptiveCase cases[] = {
+      {"go wtime 60020 winc 500", Red, 20, true, 435, 3480, 17400},
+      {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, true, 435, 3480, 17400},
+      {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, true, 435, 3480, 17400},
+      {"go wtime 60020 movestogo 30", Red, 20, true, 248, 1986, 9930},
+      {"go btime 10020 movestogo 1", Black, 20, true, 1200, 9600, 9600},
+      {"go wtime 320 winc 0", Red, 20, true, 1, 1, 1},
+      {"go wtime 5020", Red, 5000, true, 1, 1, 1},
+      {"go wtime 1020 btime -10", Red, 20, true, 3, 30, 150},
+      {"go wtime 1000 btime -10", Black, 20, true, 1, 1, 1},
+      {"go btime 60000 binc 500", Red, 20, true, 1, 1, 1},
+      {"go wtime 3020 winc 5000", Red, 20, true, 162, 1300, 1300},
+      {"go movetime 1000", Red, 20, false, 980, 980, 980},
+      {"go movetime 5000 wtime 60020 winc 500", Red, 20, false, 1296, 3500, 4980},
+  };
+  for (const AdaptiveCase& c : cases) {
+    UciCommand command;
+    ParseUciCommandLine(MxStringW::FromAscii(c.line), command);
+    ASSERT_EQ(command.code, UciCode::Go) << c.line;
+    const SearchLimits limits = PlanUciGo(command.go, c.side, c.overhead, false, true, IdlePollMask).limits;
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(limits.mode, ModeClock);
+    EXPECT_EQ(limits.adaptiveClock, c.adaptive);
+    EXPECT_EQ(limits.timeCheckAfter, c.checkAfter);
+    EXPECT_EQ(limits.timeTarget, c.target);
+    EXPECT_EQ(limits.timeHardLimit, c.hardLimit);
+  }
+}
+
+// Whatever the clock words, the hard limit leaves the move overhead and the reserve on the side's
+// clock, in both arithmetics, and the budgets stay ordered.
+TEST(UciGoPlan, TheHardLimitStaysWithinTheClock) {
+  for (i64 time : {-50, 0, 1, 400, 420, 421, 1000, 3000, 60000, 3600000}) {
+    for (i64 increment : {-1, 0, 100, 600, 10000}) {
+      for (i64 movesToGo : {0, 1, 2, 40}) {
+        for (i32 overhead : {0, 20, 1000}) {
+          for (bool adaptive : {false, true}) {
+            std::string line = "go wtime " + std::to_string(time) + " btime 60000 winc " +
+                               std::to_string(increment) + " binc 600";
+            if (movesToGo > 0) line += " movestogo " + std::to_string(movesToGo);
+            UciCommand command;
+            ParseUciCommandLine(MxStringW::FromAscii(line.c_str()), command);
+            ASSERT_EQ(command.code, UciCode::Go) << line;
+            const SearchLimits limits = PlanUciGo(command.go, Red, overhead, true, adaptive, IdlePollMask).limits;
+            SCOPED_TRACE(line + " overhead " + std::to_string(overhead) + (adaptive ? " adaptive" : ""));
+            EXPECT_EQ(limits.adaptiveClock, adaptive);
+            EXPECT_GE(limits.timeCheckAfter, 1u);
+            EXPECT_LE(limits.timeCheckAfter, limits.timeTarget);
+            EXPECT_LE(limits.timeTarget, limits.timeHardLimit);
+            EXPECT_LE(static_cast<i64>(limits.timeHardLimit), std::max<i64>(time - overhead - 400, 1));
+          }
+        }
+      }
+    }
   }
 }
 
@@ -128,7 +198,7 @@ TEST(UciGoPlan, AMissingOwnClockIsNoted) {
   for (const MissingCase& c : cases) {
     UciCommand command;
     ParseUciCommandLine(MxStringW::FromAscii(c.line), command);
-    EXPECT_EQ(PlanUciGo(command.go, c.side, 20, false, IdlePollMask).ownClockMissing, c.missing)
+    EXPECT_EQ(PlanUciGo(command.go, c.side, 20, false, false, IdlePollMask).ownClockMissing, c.missing)
         << c.line << (c.side == Red ? " red" : " black");
   }
 }

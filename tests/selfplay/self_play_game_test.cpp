@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,8 +117,10 @@ TEST_F(SelfPlayGameTest, TheSameSeedPlaysTheSameGame) {
   EXPECT_NE(a.records, other.records);
 }
 
-std::vector<PackedRecord> RunInto(const std::string& path, i32 threads, u64 firstGame, u64 games) {
+std::vector<PackedRecord> RunInto(const std::string& path, i32 threads, u64 firstGame, u64 games,
+                                  const Evaluation& evaluation = {}) {
   RunOptions options;
+  options.evaluation = evaluation;
   options.rules = FastRules();
   options.outPath = path;
   options.games = games;
@@ -153,6 +157,39 @@ TEST_F(SelfPlayGameTest, TheSameSeedGivesTheSameFileWithAnyNumberOfThreads) {
   RunInto(dir.file("split.bin"), 2, 0, 2);
   const std::vector<PackedRecord> split = RunInto(dir.file("split.bin"), 4, 2, 3);
   EXPECT_EQ(split, one);
+}
+
+// The games are played with the evaluation asked for: the network's games differ from the
+// classical ones of the same seed, and a network file that cannot be used stops the run before
+// its output exists.
+TEST_F(SelfPlayGameTest, TheRunPlaysWithTheEvaluationItIsGiven) {
+  zem::testing::TempDir dir;
+  const std::vector<PackedRecord> classical = RunInto(dir.file("classical.bin"), 2, 0, 2);
+  Evaluation network;
+  network.knowledge = KnowledgeLarge;
+  const std::vector<PackedRecord> learned = RunInto(dir.file("network.bin"), 2, 0, 2, network);
+  ASSERT_FALSE(learned.empty());
+  EXPECT_NE(learned, classical);
+  EXPECT_EQ(RunInto(dir.file("network-again.bin"), 1, 0, 2, network), learned);
+
+  const std::string bogus = dir.file("bogus.nnue");
+  {
+    std::FILE* f = std::fopen(bogus.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a network", f);
+    std::fclose(f);
+  }
+  RunOptions options;
+  options.rules = FastRules();
+  options.outPath = dir.file("refused.bin");
+  options.games = 1;
+  options.hashLog2Bytes = SmallTable;
+  options.evaluation.knowledge = KnowledgeLarge;
+  options.evaluation.networkFile = bogus;
+  std::string notes;
+  const std::string error = RunSelfPlay(options, [](const RunProgress&) {}, notes);
+  EXPECT_NE(error.find(bogus), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(options.outPath));
 }
 
 TEST_F(SelfPlayGameTest, AFullDiskEndsTheRunWithTheReason) {

@@ -68,6 +68,7 @@ TEST(SelfPlayTool, RejectsBadArguments) {
         "selfplay --out x.bin --nodes 100 --games 0", "selfplay --out x.bin --nodes 100 --threads 0",
         "selfplay --out x.bin --nodes 100 --threads 100000", "selfplay --out x.bin --nodes 100 --hash 0",
         "selfplay --out x.bin --nodes 100 --seed", "selfplay --out x.bin --nodes 100 --colour red",
+        "selfplay --out x.bin --nodes 100 --knowledge huge", "selfplay --out x.bin --nodes 100 --evalfile",
         "selfplay --stats", "selfplay --games 3 --stats a.bin"}) {
     EXPECT_EQ(RunZemtool(arguments).status, 2) << arguments;
   }
