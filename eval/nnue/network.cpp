@@ -153,6 +153,8 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
       SixteenBitBlocks(network->hidden1Weights.data(), static_cast<int>(2 * shape.l1), static_cast<int>(shape.l2));
   network->hidden2SixteenBitBlocks =
       SixteenBitBlocks(network->hidden2Weights.data(), static_cast<int>(shape.l2), static_cast<int>(shape.l3));
+  network->hidden2WeightsByInput =
+      GroupWeightsByInput(network->hidden2Weights.data(), static_cast<int>(shape.l2), static_cast<int>(shape.l3));
   return {std::move(network), {}};
 }
 

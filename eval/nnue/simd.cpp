@@ -39,6 +39,16 @@ i32 DotScalar(const u8* in, const i8* weights, int n, int from) {
 
 u8 Activate(i64 z) { return static_cast<u8>(std::clamp<i64>(z >> 6, 0, 127)); }
 
+// Row j of a layer in the grouped layout.
+i32 GroupedDotScalar(const u8* in, const i8* grouped, int n, int rows, int j) {
+  i32 sum = 0;
+  for (int g = 0; g < n / 4; ++g) {
+    const i8* w = grouped + (static_cast<i64>(g) * rows + j) * 4;
+    for (int b = 0; b < 4; ++b) sum += static_cast<i32>(w[b]) * in[4 * g + b];
+  }
+  return sum;
+}
+
 // ---- AVX2 ----
 
 #if ZEM_HAS_AVX2_KERNEL
@@ -188,9 +198,51 @@ __attribute__((target("avx2"))) void HiddenLayerAvx2(const u8* in, const i8* wei
 }
 
 
+// The four input bytes of group g as one 32-bit value, the same in every lane.
+__attribute__((target("avx2"))) __m256i BroadcastGroupAvx2(const u8* in, int g) {
+  i32 four;
+  std::memcpy(&four, in + 4 * g, 4);
+  return _mm256_set1_epi32(four);
+}
+
+__attribute__((target("avx2"))) __m256i AddGroupAvx2(__m256i sum, __m256i inputs, const i8* weights) {
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights));
+  return _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_maddubs_epi16(inputs, w), _mm256_set1_epi16(1)));
+}
+
+// Thirty-two rows at a time keep four sums in registers over the groups, then eight at a time,
+// then the rows left one by one.
+__attribute__((target("avx2"))) void GroupedHiddenLayerAvx2(const u8* in, const i8* grouped, const i32* bias,
+                                                            u8* out, int n, int rows) {
+  const int groups = n / 4;
+  const i64 stride = static_cast<i64>(rows) * 4;
+  int j = 0;
+  for (; j + 32 <= rows; j += 32) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+    for (int g = 0; g < groups; ++g) {
+      const __m256i x = BroadcastGroupAvx2(in, g);
+      const i8* w = grouped + g * stride + j * 4;
+      s0 = AddGroupAvx2(s0, x, w);
+      s1 = AddGroupAvx2(s1, x, w + 32);
+      s2 = AddGroupAvx2(s2, x, w + 64);
+      s3 = AddGroupAvx2(s3, x, w + 96);
+    }
+    ActivateEightAvx2(s0, bias + j, out + j);
+    ActivateEightAvx2(s1, bias + j + 8, out + j + 8);
+    ActivateEightAvx2(s2, bias + j + 16, out + j + 16);
+    ActivateEightAvx2(s3, bias + j + 24, out + j + 24);
+  }
+  for (; j + 8 <= rows; j += 8) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int g = 0; g < groups; ++g) sum = AddGroupAvx2(sum, BroadcastGroupAvx2(in, g), grouped + g * stride + j * 4);
+    ActivateEightAvx2(sum, bias + j, out + j);
+  }
+  for (; j < rows; ++j) out[j] = Activate(i64{bias[j]} + GroupedDotScalar(in, grouped, n, rows, j));
+}
+
 // ---- AVX-512 VNNI ----
 
-#define ZEM_VNNI_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vnni")))
+#define ZEM_VNNI_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
 
 // GCC 12's AVX-512 headers fill the unused operand of an extraction with a value made from
 // itself, which its own flow analysis then reports.
@@ -245,6 +297,56 @@ ZEM_VNNI_TARGET void HiddenLayerVnni(const u8* in, const i8* weights, const i32*
   }
 }
 
+// Sixteen rows' sums to their outputs, where `rowMask` has a bit for each row that exists; the
+// bias is bounded as ActivateEightAvx2 explains.
+ZEM_VNNI_TARGET void ActivateSixteenVnni(__m512i sums, const i32* bias, __mmask16 rowMask, u8* out) {
+  const __m512i limit = _mm512_set1_epi32(1 << 30);
+  const __m512i b = _mm512_maskz_loadu_epi32(rowMask, bias);
+  const __m512i bounded = _mm512_max_epi32(_mm512_min_epi32(b, limit), _mm512_sub_epi32(_mm512_setzero_si512(), limit));
+  const __m512i z = _mm512_srai_epi32(_mm512_add_epi32(sums, bounded), 6);
+  const __m512i clamped = _mm512_min_epi32(_mm512_max_epi32(z, _mm512_setzero_si512()), _mm512_set1_epi32(127));
+  _mm_mask_storeu_epi8(out, rowMask, _mm512_cvtepi32_epi8(clamped));
+}
+
+// Thirty-two rows at a time in two registers, the rows past the end masked off; two groups per
+// step into separate sums, so that each dpbusd waits on the one before it half as often.
+ZEM_VNNI_TARGET void GroupedHiddenLayerVnni(const u8* in, const i8* grouped, const i32* bias, u8* out, int n,
+                                            int rows) {
+  const int groups = n / 4;
+  const i64 stride = static_cast<i64>(rows) * 4;
+  for (int j = 0; j < rows; j += 32) {
+    const int low = std::min(16, rows - j);
+    const int high = std::clamp(rows - j - 16, 0, 16);
+    const __mmask16 lowRows = static_cast<__mmask16>((1u << low) - 1);
+    const __mmask16 highRows = static_cast<__mmask16>((1u << high) - 1);
+    const __mmask64 lowBytes = low == 16 ? ~u64{0} : (u64{1} << (4 * low)) - 1;
+    const __mmask64 highBytes = high == 16 ? ~u64{0} : (u64{1} << (4 * high)) - 1;
+    const i8* w = grouped + j * 4;
+    __m512i a0 = _mm512_setzero_si512(), a1 = a0, b0 = a0, b1 = a0;
+    int g = 0;
+    for (; g + 2 <= groups; g += 2) {
+      i32 first, second;
+      std::memcpy(&first, in + 4 * g, 4);
+      std::memcpy(&second, in + 4 * g + 4, 4);
+      const __m512i x = _mm512_set1_epi32(first);
+      const __m512i y = _mm512_set1_epi32(second);
+      a0 = _mm512_dpbusd_epi32(a0, x, _mm512_maskz_loadu_epi8(lowBytes, w + g * stride));
+      a1 = _mm512_dpbusd_epi32(a1, x, _mm512_maskz_loadu_epi8(highBytes, w + g * stride + 64));
+      b0 = _mm512_dpbusd_epi32(b0, y, _mm512_maskz_loadu_epi8(lowBytes, w + (g + 1) * stride));
+      b1 = _mm512_dpbusd_epi32(b1, y, _mm512_maskz_loadu_epi8(highBytes, w + (g + 1) * stride + 64));
+    }
+    if (g < groups) {
+      i32 last;
+      std::memcpy(&last, in + 4 * g, 4);
+      const __m512i x = _mm512_set1_epi32(last);
+      a0 = _mm512_dpbusd_epi32(a0, x, _mm512_maskz_loadu_epi8(lowBytes, w + g * stride));
+      a1 = _mm512_dpbusd_epi32(a1, x, _mm512_maskz_loadu_epi8(highBytes, w + g * stride + 64));
+    }
+    ActivateSixteenVnni(_mm512_add_epi32(a0, b0), bias + j, lowRows, out + j);
+    if (high > 0) ActivateSixteenVnni(_mm512_add_epi32(a1, b1), bias + j + 16, highRows, out + j + 16);
+  }
+}
+
 #pragma GCC diagnostic pop
 
 #endif
@@ -265,7 +367,7 @@ bool KernelAvailable(Kernel kernel) {
   const bool avx2 = __builtin_cpu_supports("avx2");
   if (kernel == Kernel::Avx2) return avx2;
   return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vnni");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
 #else
   return false;
 #endif
@@ -326,6 +428,28 @@ int SixteenBitBlocks(const i8* weights, int n, int rows) {
     if (fits(run)) return run;
   }
   return 1;
+}
+
+std::vector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
+  if (n % 4 != 0) return {};
+  std::vector<i8> grouped(static_cast<std::size_t>(n) * rows);
+  for (int g = 0; g < n / 4; ++g) {
+    for (int j = 0; j < rows; ++j) {
+      for (int b = 0; b < 4; ++b) {
+        grouped[(static_cast<std::size_t>(g) * rows + j) * 4 + b] = weights[static_cast<std::size_t>(j) * n + 4 * g + b];
+      }
+    }
+  }
+  return grouped;
+}
+
+void GroupedHiddenLayer(Kernel kernel, const u8* in, const i8* groupedWeights, const i32* bias, u8* out, int n,
+                        int rows) {
+#if ZEM_HAS_AVX2_KERNEL
+  if (kernel == Kernel::Avx512Vnni) return GroupedHiddenLayerVnni(in, groupedWeights, bias, out, n, rows);
+  if (kernel == Kernel::Avx2) return GroupedHiddenLayerAvx2(in, groupedWeights, bias, out, n, rows);
+#endif
+  for (int j = 0; j < rows; ++j) out[j] = Activate(i64{bias[j]} + GroupedDotScalar(in, groupedWeights, n, rows, j));
 }
 
 i64 OutputLayer(Kernel kernel, const u8* in, const i8* weights, i32 bias, int n) {

@@ -5,6 +5,8 @@
 // their instructions whatever the build's target and used only where the processor has them.
 // Every operation is exact integer arithmetic, so the forms agree bit for bit.
 
+#include <vector>
+
 #include "support/int_types.h"
 
 namespace zem::nnue {
@@ -31,6 +33,15 @@ void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias
 // no sum overflowing whatever the inputs (at most 127), from the sizes of the weights. At least
 // one, which is exact for any weights.
 int SixteenBitBlocks(const i8* weights, int n, int rows);
+// A hidden layer's weights, [rows][n] as HiddenLayer reads them, regrouped for
+// GroupedHiddenLayer: for each group of four inputs, the four weights of row 0, of row 1, and so
+// on. Empty when n is no multiple of four.
+std::vector<i8> GroupWeightsByInput(const i8* weights, int n, int rows);
+// HiddenLayer's result from the regrouped weights: one group of inputs, broadcast, meets the
+// weights of many rows at once, and the rows' sums come out in order with no reduction, which
+// pays where a layer has few inputs per row.
+void GroupedHiddenLayer(Kernel kernel, const u8* in, const i8* groupedWeights, const i32* bias, u8* out, int n,
+                        int rows);
 // bias + sum over i < n of weights[i] * in[i], without overflow.
 i64 OutputLayer(Kernel kernel, const u8* in, const i8* weights, i32 bias, int n);
 

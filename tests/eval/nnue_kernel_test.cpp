@@ -117,6 +117,40 @@ TEST_P(Kernels, SixteenBitRunsAreExact) {
   }
 }
 
+// The grouped form of a layer gives what the row form gives, scalar and vector alike, for row
+// counts around each block width the kernels use and at the extremes of inputs, weights and bias.
+TEST_P(Kernels, GroupedLayersAlikeWithRows) {
+  for (const int n : {4, 20, 32, 100, 512, 2048}) {
+    for (const int rows : {1, 7, 9, 16, 20, 32, 33, 40}) {
+      for (const bool extreme : {false, true}) {
+        auto in = RandomValues<u8>(n, 0, 127);
+        auto weights = RandomValues<i8>(n * rows, -128, 127);
+        auto bias = RandomValues<i32>(rows, -100000, 100000);
+        if (extreme) {
+          for (u8& v : in) v = 127;
+          for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<i8>(i % 5 == 0 ? 127 : -128);
+          bias[0] = 2147483647;
+          if (rows > 1) bias[1] = -2147483647 - 1;
+        }
+        const std::vector<i8> grouped = nnue::GroupWeightsByInput(weights.data(), n, rows);
+        ASSERT_EQ(grouped.size(), weights.size());
+        std::vector<u8> byRows(rows), scalar(rows), vector(rows);
+        nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), byRows.data(), n, rows);
+        nnue::GroupedHiddenLayer(Kernel::Scalar, in.data(), grouped.data(), bias.data(), scalar.data(), n, rows);
+        nnue::GroupedHiddenLayer(GetParam(), in.data(), grouped.data(), bias.data(), vector.data(), n, rows);
+        EXPECT_EQ(byRows, scalar) << "length " << n << ", rows " << rows;
+        EXPECT_EQ(byRows, vector) << "length " << n << ", rows " << rows;
+      }
+    }
+  }
+}
+
+TEST(GroupWeightsByInput, OnlyWholeGroupsOfFourInputs) {
+  const std::vector<i8> weights(6 * 2, 1);
+  EXPECT_TRUE(nnue::GroupWeightsByInput(weights.data(), 6, 2).empty());
+  EXPECT_EQ(nnue::GroupWeightsByInput(weights.data(), 4, 3).size(), 12u);
+}
+
 // Small weights, as trained networks have them, let a whole row run in 16 bits; one row of the
 // largest weights allows no run longer than a block.
 TEST(SixteenBitBlocks, RunsFollowTheLargestLaneSums) {
