@@ -17,9 +17,7 @@ struct EngineSession {
   // during a search).
   bool useMillisec = true;
   bool batch = false;
-  // The run's state: the last "go" or "ponderhit" came with a draw offer; the loop is to end
-  // after the current command (a search's input poll may ask for it too).
-  bool drawOffered = false;
+  // The loop is to end after the current command (a search's input poll may ask for it too).
   bool quitRequested = false;
 };
 

@@ -21,22 +21,16 @@ void SetIdleLevel(MainSearch& search, i32 level) {
   search.shared.limits.pollMask = PollMaskForIdleLevel[std::clamp(level, 0, 3)];
 }
 
-void SetFlags(EngineSession& session, bool ponder, bool draw) {
-  session.search.ponder = ponder;
-  session.drawOffered = draw;
-}
-
 void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
   limits.mode = ModeDepth;
   limits.nodeLimit = 1;
   limits.depthLimit = std::clamp(depth, 1, MaxDepth);
 }
 
-void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder,
-                        bool draw) {
+void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder) {
   const bool adaptive = PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock;
   const TimeBudget budget = AllocateTimeFor(adaptive, request, session.useMillisec, session.ponderTimeBonus);
-  SetFlags(session, ponder, draw);
+  session.search.ponder = ponder;
   SearchLimits& limits = session.search.shared.limits;
   limits.mode = ModeClock;
   limits.adaptiveClock = adaptive;
@@ -85,24 +79,24 @@ std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command)
   return KnowledgeNotice(search.shared);
 }
 
+// A draw offer ("go draw ...") is read and has no effect: the engine neither accepts nor offers
+// draws, and searches the same way either way.
 bool PrepareGo(EngineSession& session, const UcciCommand& command) {
   SearchLimits& limits = session.search.shared.limits;
   switch (command.code) {
     case CommandCode::GoInfinite:
-      SetFlags(session, command.goInfinite.ponder, command.goInfinite.draw);
+      session.search.ponder = command.goInfinite.ponder;
       PrepareDepthSearch(limits, MaxDepth);
       return true;
     case CommandCode::GoDepth:
-      SetFlags(session, command.goDepth.ponder, command.goDepth.draw);
+      session.search.ponder = command.goDepth.ponder;
       PrepareDepthSearch(limits, command.goDepth.depth);
       return true;
     case CommandCode::GoMovesToGo:
-      PrepareClockSearch(session, MovesToGoRequest(command.goMovesToGo),
-                         command.goMovesToGo.ponder, command.goMovesToGo.draw);
+      PrepareClockSearch(session, MovesToGoRequest(command.goMovesToGo), command.goMovesToGo.ponder);
       return true;
     case CommandCode::GoIncrement:
-      PrepareClockSearch(session, IncrementRequest(command.goIncrement),
-                         command.goIncrement.ponder, command.goIncrement.draw);
+      PrepareClockSearch(session, IncrementRequest(command.goIncrement), command.goIncrement.ponder);
       return true;
     default:
       return false;

@@ -11,7 +11,7 @@
 
 namespace zem {
 
-// Fills the search limits and the ponder and draw flags for a go command; false for any other
+// Fills the search limits and the ponder flag for a go command; false for any other
 // code. RunSearch is then the search that command asks for.
 bool PrepareGo(EngineSession& session, const UcciCommand& command);
 

@@ -83,7 +83,7 @@ ControllerWord UcciReporter::Listen() {
       session.quitRequested = true;
       return ControllerWord::Quit;
     case CommandCode::PonderHit:
-      if (command.ponderhitDraw) session.drawOffered = true;
+      // "ponderhit draw" is a ponderhit: a draw offer changes nothing here.
       return ControllerWord::PonderHit;
     default:
       return ControllerWord::Other;

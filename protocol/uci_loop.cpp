@@ -62,7 +62,6 @@ void Go(UciSession& session, const UciCommand& command) {
   limits.holdAnswer = plan.infinite;
   limits.holdAnswerWhilePondering = true;
   search.ponder = plan.ponder;
-  session.engine.drawOffered = false;
   RunSearch(search);
 }
 

@@ -45,29 +45,50 @@ void AppendUciScore(MxStringW& line, i32 score) {
   line.AppendInt(uci.value);
 }
 
-void UciReporter::WriteRootLine(MainSearch& search, const RootLineReport& report) {
+// The score, and a bound word when it fell outside the line's window.
+void AppendScoreWords(MxStringW& line, const RootLineReport& report) {
+  AppendUciScore(line, report.score);
+  if (report.score >= report.beta) line.AppendAscii(" lowerbound");
+  if (report.score <= report.alpha) line.AppendAscii(" upperbound");
+}
+
+void UciReporter::WriteRootLine(MainSearch& search, const RootLineReport& report, bool onlyIfNew) {
+  // What the line says apart from its figures, which change with every line.
+  MxStringW content = MxStringW::FromAscii("depth ");
+  content.AppendInt(report.depth);
+  AppendNumber(content, "multipv", static_cast<u64>(report.multipv));
+  AppendScoreWords(content, report);
+  const UciScore uci = UciScoreOf(report.score);
+  const MxStringW moves = FormatPv(search.thread.position, report.moves, report.depth, uci.mate);
+  if (onlyIfNew && content == lastRootLine && moves == lastRootMoves) return;
+
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(report.depth);
   AppendNumber(line, "seldepth", static_cast<u64>(std::max(search.thread.selDepth, report.depth)));
   AppendNumber(line, "multipv", static_cast<u64>(report.multipv));
-  AppendUciScore(line, report.score);
-  if (report.score >= report.beta) line.AppendAscii(" lowerbound");
-  if (report.score <= report.alpha) line.AppendAscii(" upperbound");
+  AppendScoreWords(line, report);
   AppendSearchFigures(line, search);
-  const UciScore uci = UciScoreOf(report.score);
-  const MxStringW moves = FormatPv(search.thread.position, report.moves, report.depth, uci.mate);
   if (!moves.IsEmpty()) {
     line.AppendAscii(" pv ");
     line.Append(moves);
   }
   channel.WriteLine(line);
+  lastRootLine = content;
+  lastRootMoves = moves;
 }
 
-void UciReporter::RootLineImproved(MainSearch& search, const RootLineReport& line) { WriteRootLine(search, line); }
+void UciReporter::RootLineImproved(MainSearch& search, const RootLineReport& line) {
+  WriteRootLine(search, line, false);
+}
 
-void UciReporter::RootLineFinished(MainSearch& search, const RootLineReport& line) { WriteRootLine(search, line); }
+// An iteration's line that its last new best line already gave is not written again: a
+// controller would show the same line twice.
+void UciReporter::RootLineFinished(MainSearch& search, const RootLineReport& line) {
+  WriteRootLine(search, line, true);
+}
 
 void UciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
+  ForgetRootLine();
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(depth);
   // A king left en prise is taken at once: a mate in one.
@@ -84,6 +105,7 @@ void UciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
 }
 
 void UciReporter::BestMove(MainSearch& search, Move move, bool) {
+  ForgetRootLine();
   const bool searched = SearchedNodes(search) > 0;
   // The last word on a search: its figures as they stand at the end.
   if (searched) {
@@ -104,6 +126,11 @@ void UciReporter::BestMove(MainSearch& search, Move move, bool) {
     }
   }
   channel.WriteLine(line);
+}
+
+void UciReporter::ForgetRootLine() {
+  lastRootLine = MxStringW();
+  lastRootMoves = MxStringW();
 }
 
 void UciReporter::NoBestMove(MainSearch& search) { BestMove(search, NoMove, false); }

@@ -32,7 +32,8 @@ class UciReporter final : public SearchEvents {
   // "info depth D score ... pv M"; a king left en prise is a mate in one.
   void Answered(MainSearch& search, i32 depth, i32 score, Move move) override;
   // "info depth D seldepth S multipv K score ... nodes N nps N hashfull H time T pv ...", with
-  // the bound words when the score fell outside the window.
+  // the bound words when the score fell outside the window; an iteration's closing line only
+  // when it says more than the line written last.
   void RootLineImproved(MainSearch& search, const RootLineReport& line) override;
   void RootLineFinished(MainSearch& search, const RootLineReport& line) override;
   // "info string book move MOVE weight WEIGHT".
@@ -50,13 +51,18 @@ class UciReporter final : public SearchEvents {
   bool TakeHeldLine(MxStringW& line);
 
  private:
-  void WriteRootLine(MainSearch& search, const RootLineReport& line);
+  void WriteRootLine(MainSearch& search, const RootLineReport& line, bool onlyIfNew);
+  void ForgetRootLine();
 
   TextChannel& channel;
   EngineSession& session;
   // Command lines read during a search that are for the command loop, in their order: UCI
   // controllers may send the next commands before the answer has come.
   std::vector<MxStringW> heldLines;
+  // The last root line of this search without its figures: its depth, rank, score and bound
+  // words, and its moves.
+  MxStringW lastRootLine;
+  MxStringW lastRootMoves;
 };
 
 }  // namespace zem

@@ -1,11 +1,15 @@
-// zemtool bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]: a
-// fixed set of positions searched to a fixed depth, each with a cleared table and no book, so
+// zemtool bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N[,N...]]:
+// a fixed set of positions searched to a fixed depth, each with a cleared table and no book, so
 // that the total node count changes exactly when the search or the evaluation does. The pruning
 // level is none, the knowledge medium (the classical evaluation) and the search has one thread
 // unless given; with more threads the count varies from run to run, and the time to the depth
-// and the nodes per second are the figures that matter.
+// and the nodes per second are the figures that matter. A list of thread counts runs the set once
+// per count in the one process and closes with a line per count, so that a series is measured
+// under the same conditions.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@ namespace {
 
 constexpr int DefaultBenchDepth = 8;
 constexpr int MaxBenchDepth = 20;
+constexpr int MaxThreadCounts = 16;
 
 struct BenchPosition {
   const char* fen;
@@ -73,11 +78,59 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 int BenchUsage() {
   std::fprintf(stderr,
                "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--knowledge none|small|medium|large]\n"
-               "                     [--evalfile FILE] [--threads N]\n"
+               "                     [--evalfile FILE] [--threads N[,N...]]\n"
                "  (DEPTH 1..%d, default %d; pruning none and knowledge medium by default; the network of\n"
-               "  knowledge large from FILE, else the built-in one; N 1..%d, default 1)\n",
-               MaxBenchDepth, DefaultBenchDepth, HardwareThreads());
+               "  knowledge large from FILE, else the built-in one; N 1..%d, default 1, a comma list for a\n"
+               "  series; at most %d counts)\n",
+               MaxBenchDepth, DefaultBenchDepth, HardwareThreads(), MaxThreadCounts);
   return 2;
+}
+
+// "1,2,4" into counts, each within 1..the hardware's threads; false for anything else.
+bool ReadThreadCounts(const char* text, std::vector<int>& counts) {
+  counts.clear();
+  const std::string list = text;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    int count = 0;
+    if (static_cast<int>(counts.size()) == MaxThreadCounts ||
+        !ReadNumber(list.substr(start, comma - start).c_str(), 1, HardwareThreads(), count)) {
+      return false;
+    }
+    counts.push_back(count);
+    if (comma == list.size()) return true;
+    start = comma + 1;
+  }
+}
+
+struct BenchTotals {
+  u64 nodes = 0;
+  i64 ms = 0;
+};
+
+u64 NodesPerSecond(const BenchTotals& totals) {
+  return totals.ms > 0 ? totals.nodes * 1000 / static_cast<u64>(totals.ms) : totals.nodes * 1000;
+}
+
+// Every bench position from an empty table, each one's answer and nodes printed.
+BenchTotals SearchBenchPositions(MainSearch& search) {
+  BenchTotals totals;
+  MxStopwatch clock;
+  int index = 0;
+  for (const BenchPosition& p : BenchPositions) {
+    SetPosition(search.thread.position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
+    // Every position starts from an empty table and without the opening margin.
+    search.shared.hashTable.ClearHashTable();
+    search.shared.hashTable.seeded = 0;
+    Move best = NoMove;
+    RunSearch(search, &best);
+    const u64 nodes = SearchedNodes(search);
+    totals.nodes += nodes;
+    std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
+                static_cast<unsigned long long>(nodes));
+  }
+  totals.ms = clock.ElapsedMs();
+  return totals;
 }
 
 }  // namespace
@@ -87,7 +140,7 @@ int RunBench(int argc, char** argv) {
   int pruningLevel = PruningNone;
   int knowledgeLevel = KnowledgeMedium;
   const char* evalFile = nullptr;
-  int threads = 1;
+  std::vector<int> threadCounts = {1};
   bool depthGiven = false;
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
@@ -103,7 +156,7 @@ int RunBench(int argc, char** argv) {
       if (i + 1 == argc) return BenchUsage();
       evalFile = argv[++i];
     } else if (word == "--threads") {
-      if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return BenchUsage();
+      if (i + 1 == argc || !ReadThreadCounts(argv[++i], threadCounts)) return BenchUsage();
     } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
       return BenchUsage();
     } else {
@@ -128,34 +181,38 @@ int RunBench(int argc, char** argv) {
   if (const std::string notice = KnowledgeNotice(search->shared); !notice.empty()) {
     std::fprintf(stderr, "zemtool bench: %s\n", notice.c_str());
   }
-  SetSearchThreads(*search, threads);
   search->shared.limits.mode = ModeDepth;
   search->shared.limits.depthLimit = depth;
 
-  u64 totalNodes = 0;
-  MxStopwatch clock;
-  int index = 0;
-  for (const BenchPosition& p : BenchPositions) {
-    SetPosition(search->thread.position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
-    // Every position starts from an empty table and without the opening margin.
-    search->shared.hashTable.ClearHashTable();
-    search->shared.hashTable.seeded = 0;
-    Move best = NoMove;
-    RunSearch(*search, &best);
-    const u64 nodes = SearchedNodes(*search);
-    totalNodes += nodes;
-    std::printf("position %2d  bestmove %s  nodes %llu\n", ++index, moveToText(best).c_str(),
-                static_cast<unsigned long long>(nodes));
+  std::vector<BenchTotals> series;
+  for (const int threads : threadCounts) {
+    SetSearchThreads(*search, threads);
+    if (threadCounts.size() > 1) std::printf("threads %d\n", threads);
+    series.push_back(SearchBenchPositions(*search));
   }
-  const i64 ms = clock.ElapsedMs();
-  const u64 nps = ms > 0 ? totalNodes * 1000 / static_cast<u64>(ms) : totalNodes * 1000;
-  std::printf("depth %d  positions %d\n", depth, index);
+  std::printf("depth %d  positions %zu\n", depth, std::size(BenchPositions));
   std::printf("pruning %s\n", MxStringW(PruningLevelName(pruningLevel)).ToUtf8().c_str());
   std::printf("knowledge %s\n", MxStringW(KnowledgeLevelName(knowledgeLevel)).ToUtf8().c_str());
-  std::printf("threads %d\n", threads);
-  std::printf("nodes %llu\n", static_cast<unsigned long long>(totalNodes));
-  std::printf("time %lld ms\n", static_cast<long long>(ms));
-  std::printf("nps %llu\n", static_cast<unsigned long long>(nps));
+  if (threadCounts.size() == 1) {
+    const BenchTotals& totals = series.front();
+    std::printf("threads %d\n", threadCounts.front());
+    std::printf("nodes %llu\n", static_cast<unsigned long long>(totals.nodes));
+    std::printf("time %lld ms\n", static_cast<long long>(totals.ms));
+    std::printf("nps %llu\n", static_cast<unsigned long long>(NodesPerSecond(totals)));
+    return 0;
+  }
+  // The series against its first count: nodes per second and time to the depth as ratios.
+  const BenchTotals& first = series.front();
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const BenchTotals& totals = series[k];
+    const double speed = NodesPerSecond(first) > 0
+                             ? static_cast<double>(NodesPerSecond(totals)) / static_cast<double>(NodesPerSecond(first))
+                             : 0.0;
+    const double faster = totals.ms > 0 ? static_cast<double>(first.ms) / static_cast<double>(totals.ms) : 0.0;
+    std::printf("series threads %d  nodes %llu  time %lld ms  nps %llu  nps x%.2f  time to depth x%.2f\n",
+                threadCounts[k], static_cast<unsigned long long>(totals.nodes), static_cast<long long>(totals.ms),
+                static_cast<unsigned long long>(NodesPerSecond(totals)), speed, faster);
+  }
   return 0;
 }
 

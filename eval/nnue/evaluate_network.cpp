@@ -15,8 +15,16 @@ i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideT
   alignas(32) u8 hidden2[MaxHiddenWidth];
   ClampToBytes(kernel, sums.values[sideToMove], input, l1);
   ClampToBytes(kernel, sums.values[opponentOf(sideToMove)], input + l1, l1);
-  HiddenLayer(kernel, input, network.hidden1Weights.data(), network.hidden1Bias.data(), hidden1, 2 * l1, l2);
-  HiddenLayer(kernel, hidden1, network.hidden2Weights.data(), network.hidden2Bias.data(), hidden2, l2, l3);
+  HiddenLayer(kernel, input, network.hidden1Weights.data(), network.hidden1Bias.data(), hidden1, 2 * l1, l2,
+              network.hidden1SixteenBitBlocks);
+  // The second layer is narrow: the row form would spend most of its time reducing sums.
+  if (!network.hidden2WeightsByInput.empty()) {
+    GroupedHiddenLayer(kernel, hidden1, network.hidden2WeightsByInput.data(), network.hidden2Bias.data(), hidden2, l2,
+                       l3);
+  } else {
+    HiddenLayer(kernel, hidden1, network.hidden2Weights.data(), network.hidden2Bias.data(), hidden2, l2, l3,
+                network.hidden2SixteenBitBlocks);
+  }
   const i64 output = OutputLayer(kernel, hidden2, network.outputWeights.data(), network.outputBias, l3);
   // Division toward zero, as the file's definition of the score says.
   const i64 score = output * shape.scale / (127 * 64);

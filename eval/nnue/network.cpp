@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "eval/nnue/embedded_network.h"
+#include "eval/nnue/simd.h"
 #include "support/checksums.h"
 
 namespace zem::nnue {
@@ -148,6 +149,12 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
   network->outputBias = r.i32le();
   r.fill(network->outputWeights, shape.l3);
   network->checksum = Crc32(bytes.data(), body);
+  network->hidden1SixteenBitBlocks =
+      SixteenBitBlocks(network->hidden1Weights.data(), static_cast<int>(2 * shape.l1), static_cast<int>(shape.l2));
+  network->hidden2SixteenBitBlocks =
+      SixteenBitBlocks(network->hidden2Weights.data(), static_cast<int>(shape.l2), static_cast<int>(shape.l3));
+  network->hidden2WeightsByInput =
+      GroupWeightsByInput(network->hidden2Weights.data(), static_cast<int>(shape.l2), static_cast<int>(shape.l3));
   return {std::move(network), {}};
 }
 

@@ -51,6 +51,11 @@ struct Network {
   i32 outputBias = 0;
   std::vector<i8> outputWeights;    // [l3]
   u32 checksum = 0;                 // the file's CRC-32, which tells networks apart
+  // Derived from the weights when a file is read; for a network built in memory, 1 (always
+  // exact) and empty (the kernels then read the weights above).
+  int hidden1SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden1Weights
+  int hidden2SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden2Weights
+  std::vector<i8> hidden2WeightsByInput;  // GroupWeightsByInput of hidden2Weights
 
   const i16* featureRow(int feature) const { return inputWeights.data() + static_cast<std::size_t>(feature) * shape.l1; }
 };

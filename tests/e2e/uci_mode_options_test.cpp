@@ -144,7 +144,9 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   EXPECT_EQ(*handshake, UciHandshakeLines(book));
 }
 
-// The overhead is taken off the time: 900 of a 1000 ms movetime leave 100 ms.
+// The overhead is taken off the time: 900 of a 1000 ms movetime leave 100 ms. The search's own
+// time, its last figures, is held to that budget; the time seen through the pipes, which a
+// loaded machine stretches, to the lower bound and to a bound that still tells the cases apart.
 TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
   struct Case {
     int overheadMs;
@@ -159,10 +161,14 @@ TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
     ASSERT_TRUE(Synchronise(*engine).has_value());
     const auto start = Clock::now();
     engine->Send("go movetime 1000");
-    ASSERT_TRUE(ReadUciSearch(*engine).has_value());
+    const auto lines = ReadUciSearch(*engine);
     const long long elapsed = MsSince(start);
+    ASSERT_TRUE(lines.has_value()) << c.overheadMs;
+    const auto figures = FinalFigures(*lines);
+    ASSERT_TRUE(figures.has_value()) << c.overheadMs << ": " << lines->back();
+    EXPECT_LE(figures->time, c.atMostMs + TimingSlackMs) << c.overheadMs;
     EXPECT_GE(elapsed, c.atLeastMs) << c.overheadMs;
-    EXPECT_LE(elapsed, c.atMostMs + TimingSlackMs) << c.overheadMs;
+    EXPECT_LE(elapsed, c.atMostMs + 3 * TimingSlackMs) << c.overheadMs;
   }
 }
 

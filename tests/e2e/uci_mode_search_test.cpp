@@ -25,14 +25,6 @@ bool IsLegalLine(const std::string& fen, const std::vector<std::string>& moves) 
   return true;
 }
 
-// The last search line: "info nodes N nps N hashfull H time T".
-std::optional<InfoLine> FinalFigures(const Lines& lines) {
-  if (lines.size() < 2) return std::nullopt;
-  const auto info = ParseInfo(lines[lines.size() - 2]);
-  if (!info || info->depth >= 0) return std::nullopt;
-  return info;
-}
-
 TEST(UciModeSearchTest, InfoLinesHaveEveryFieldInOrder) {
   auto engine = StartedUciEngine();
   ASSERT_NE(engine, nullptr);
@@ -67,6 +59,40 @@ TEST(UciModeSearchTest, InfoLinesHaveEveryFieldInOrder) {
   ASSERT_GE(infos.back().pv.size(), 2u);
   EXPECT_EQ(best.move, infos.back().pv[0]);
   EXPECT_EQ(best.ponder, infos.back().pv[1]);
+}
+
+// Each line says something the one before it did not: a depth, a rank, a score, a bound or a
+// line of moves; the figures alone are no news. With one line, with ranked lines, on a clock.
+TEST(UciModeSearchTest, NoRootLineIsWrittenTwice) {
+  struct Case {
+    const char* fen;
+    int multiPv;
+    const char* go;
+  };
+  const Case cases[] = {
+      {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", 1, "go depth 9"},
+      {Middlegame, 1, "go depth 7"},
+      {Middlegame2, 1, "go movetime 300"},
+      {Middlegame, 3, "go depth 4"},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption name MultiPV value " + std::to_string(c.multiPv));
+    engine->Send(std::string("position fen ") + c.fen);
+    engine->Send(c.go);
+    const auto lines = ReadUciSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << c.go;
+    const std::vector<InfoLine> infos = DepthLines(*lines);
+    ASSERT_GE(infos.size(), 2u) << c.go;
+    for (std::size_t i = 1; i < infos.size(); ++i) {
+      const InfoLine& a = infos[i - 1];
+      const InfoLine& b = infos[i];
+      EXPECT_FALSE(a.depth == b.depth && a.multipv == b.multipv && a.mate == b.mate && a.score == b.score &&
+                   a.lowerbound == b.lowerbound && a.upperbound == b.upperbound && a.pv == b.pv)
+          << c.go << " multipv " << c.multiPv << ": line " << i << " repeats depth " << b.depth;
+    }
+  }
 }
 
 // Scores are on the common scale: a rook up is about 900 centipawns.
@@ -230,14 +256,9 @@ TEST(UciModeSearchTest, MultiPvOneGivesTheUcciBestMove) {
     }
     std::vector<std::string> uciMoves;
     const std::vector<InfoLine> infos = DepthLines(*uciLines);
-    for (std::size_t i = 0; i < infos.size(); ++i) {
-      // Each iteration's closing line repeats its last new best line.
-      if (i + 1 < infos.size() && infos[i + 1].depth == infos[i].depth && infos[i + 1].pv == infos[i].pv &&
-          infos[i + 1].score == infos[i].score) {
-        continue;
-      }
+    for (const InfoLine& info : infos) {
       std::string text;
-      for (const std::string& m : infos[i].pv) text += (text.empty() ? "" : " ") + m;
+      for (const std::string& m : info.pv) text += (text.empty() ? "" : " ") + m;
       uciMoves.push_back(text);
     }
     EXPECT_EQ(uciMoves, ucciMoves) << fen;

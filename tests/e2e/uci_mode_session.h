@@ -134,6 +134,14 @@ inline std::vector<InfoLine> DepthLines(const std::vector<std::string>& lines) {
   return infos;
 }
 
+// The last line of a search before its answer: "info nodes N nps N hashfull H time T".
+inline std::optional<InfoLine> FinalFigures(const std::vector<std::string>& lines) {
+  if (lines.size() < 2) return std::nullopt;
+  const auto info = ParseInfo(lines[lines.size() - 2]);
+  if (!info || info->depth >= 0) return std::nullopt;
+  return info;
+}
+
 // The move after "bestmove", and the one after "ponder" (empty when there is none).
 struct BestMove {
   std::string move;

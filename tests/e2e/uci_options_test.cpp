@@ -85,7 +85,9 @@ TEST(UciOptionsTest, ANewGameOnTheLargestTableIsAnsweredAtOnce) {
   ASSERT_EQ(engine->ReadLine(), "readyok");
   engine->Send("position startpos moves h2e2 h9g7");
   engine->Send("go depth 5");
-  ASSERT_TRUE(ReadSearch(*engine).has_value());
+  // The first search on a fresh table of many gigabytes waits for the system to zero each huge
+  // page it touches first, seconds in all on a loaded machine; that is not what is checked here.
+  ASSERT_TRUE(ReadSearch(*engine, 60000).has_value());
   for (int round = 0; round < 2; ++round) {
     engine->Send("setoption newgame");
     engine->Send("isready");

@@ -81,6 +81,23 @@ TEST(UciSearchTest, GoDepthPrintsDeepeningLinesAndALegalBestMove) {
   EXPECT_TRUE(referee.IsLegal(best[1])) << best[1];
 }
 
+// Only a new best move or a new depth makes a line: none repeats the one before it.
+TEST(UciSearchTest, NoInfoLineIsWrittenTwice) {
+  for (const char* go : {"go depth 9", "go time 1000 increment 0"}) {
+    auto engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption usebook false");
+    engine->Send("position startpos moves h2e2 h9g7");
+    engine->Send(go);
+    const auto lines = ReadSearch(*engine);
+    ASSERT_TRUE(lines.has_value()) << go;
+    ASSERT_GE(lines->size(), 3u) << go;
+    for (std::size_t i = 1; i + 1 < lines->size(); ++i) {
+      EXPECT_NE((*lines)[i], (*lines)[i - 1]) << go << ": line " << i;
+    }
+  }
+}
+
 TEST(UciSearchTest, IllegalMovesOfAPositionAreSkipped) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);

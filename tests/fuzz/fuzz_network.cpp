@@ -63,9 +63,11 @@ void CheckGame(const nnue::Network& network) {
     Require(kept >= -nnue::NetworkScoreLimit && kept <= nnue::NetworkScoreLimit, "a score beyond the limit");
     Require(kept == nnue::EvaluateNetworkFresh(network, *position, nnue::Kernel::Scalar),
             "the kept sums differ from a refresh");
-    if (nnue::KernelAvailable(nnue::Kernel::Avx2)) {
-      Require(kept == nnue::EvaluateNetworkFresh(network, *position, nnue::Kernel::Avx2),
-              "the AVX2 arithmetic differs from the scalar one");
+    for (const nnue::Kernel kernel : {nnue::Kernel::Avx2, nnue::Kernel::Avx512Vnni}) {
+      if (nnue::KernelAvailable(kernel)) {
+        Require(kept == nnue::EvaluateNetworkFresh(network, *position, kernel),
+                "the vector arithmetic differs from the scalar one");
+      }
     }
   }
 }

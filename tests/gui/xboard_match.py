@@ -3,7 +3,10 @@
 
 XBoard (in a virtual X server) runs both sides through the UCI2WB adapter in UCCI mode
 ("uci2wb -x ENGINE"), or with --protocol uci in its UCI mode ("uci2wb ENGINE", ZEM in UCI mode, both engines
-pondering), in match mode for Xiangqi on a fast clock. From XBoard's saved PGN and
+pondering), in match mode for Xiangqi on a fast clock: 20 s and 0.2 s a move. The adapter drops
+the fraction, so ZEM spends its clock as if there were no increment; 20 s rather than 10 leave
+it seconds in hand when a loaded machine stretches each move's way through the adapter and
+XBoard (with 10 s ZEM once lost on time on a fully loaded machine). From XBoard's saved PGN and
 its debug log the test checks that every game ended by checkmate, stalemate, repetition or an
 adjudication, and never by an illegal move, a crash, a loss on time or a move the adapter could
 not pass on, and that the games were played at the engine's default pruning level. It prints
@@ -37,7 +40,7 @@ GAMES = 2
 MATCH_DEADLINE_S = 240
 # All attempts together stay below CTest's 300 s; a replay needs about a normal match's time.
 TOTAL_DEADLINE_S = 280
-REPLAY_NEEDS_S = 120
+REPLAY_NEEDS_S = 150
 ATTEMPTS = 3
 START_PLACEMENT = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR"
 
@@ -373,7 +376,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--engine", required=True, help="path of the zem binary")
     parser.add_argument("--workdir", help="where the PGN and logs are kept (default: a temp dir)")
-    parser.add_argument("--clock", default="0:10", help="XBoard -tc")
+    parser.add_argument("--clock", default="0:20", help="XBoard -tc")
     parser.add_argument("--increment", default="0.2", help="XBoard -inc, seconds")
     parser.add_argument("--protocol", default="ucci", choices=sorted(PROTOCOLS),
                         help="the engine's protocol behind the adapter")

@@ -95,7 +95,6 @@ TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
   d.Run();
   EXPECT_FALSE(d.engine->ponder);
   EXPECT_FALSE(d.engine->stopOnPonderhit);
-  EXPECT_TRUE(d.session->drawOffered);
   const std::string last = LastLine(d.Lines());
   EXPECT_TRUE(IsLegalHere(d.engine->thread.position, last)) << last;
 }

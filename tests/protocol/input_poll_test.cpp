@@ -77,7 +77,7 @@ TEST_F(PollTest, PonderhitTurnsPonderingIntoATimedSearchOrStopsIt) {
   Send("ponderhit draw\n");
   EXPECT_FALSE(PollUntilLine());
   EXPECT_FALSE(engine->ponder);
-  EXPECT_TRUE(session->drawOffered);
+  EXPECT_FALSE(engine->thread.stopRequested);
   engine->ponder = true;
   engine->stopOnPonderhit = 1;
   Send("ponderhit\n");

@@ -118,7 +118,8 @@ TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
   EXPECT_EQ(engine().shared.limits.timeTarget, 4375u);
 }
 
-TEST_F(UcciCommandsTest, EveryGoSetsThePonderAndDrawFlags) {
+// A draw offer is read and searched past: the engine neither accepts nor offers draws.
+TEST_F(UcciCommandsTest, EveryGoSetsThePonderFlagAndADrawOfferChangesNothing) {
   Handle("setoption pruning none");
   ASSERT_TRUE(Go("go ponder infinite"));
   EXPECT_TRUE(engine().ponder);
@@ -129,10 +130,18 @@ TEST_F(UcciCommandsTest, EveryGoSetsThePonderAndDrawFlags) {
   EXPECT_EQ(engine().shared.limits.timeTarget, 3500u);
   ASSERT_TRUE(Go("go draw depth 3"));
   EXPECT_FALSE(engine().ponder);
-  EXPECT_TRUE(session->drawOffered);
+  EXPECT_EQ(engine().shared.limits.mode, ModeDepth);
+  EXPECT_EQ(engine().shared.limits.depthLimit, 3);
   ASSERT_TRUE(Go("go ponder time 1000 movestogo 3"));
   EXPECT_TRUE(engine().ponder);
-  EXPECT_FALSE(session->drawOffered);
+  ASSERT_TRUE(Go("go draw time 1000 movestogo 3"));
+  EXPECT_FALSE(engine().ponder);
+  const SearchLimits offered = engine().shared.limits;
+  ASSERT_TRUE(Go("go time 1000 movestogo 3"));
+  const SearchLimits plain = engine().shared.limits;
+  EXPECT_EQ(offered.mode, plain.mode);
+  EXPECT_EQ(offered.timeTarget, plain.timeTarget);
+  EXPECT_EQ(offered.timeHardLimit, plain.timeHardLimit);
   EXPECT_FALSE(Go("go nodes 1000"));
   EXPECT_FALSE(Go("position startpos"));
 }

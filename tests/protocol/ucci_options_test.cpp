@@ -24,7 +24,7 @@ TEST(UcciOptionsTest, Defaults) {
   buildTables();
   const auto session = std::make_unique<EngineSession>();
   EXPECT_TRUE(session->useMillisec);
-  EXPECT_FALSE(session->quitRequested || session->search.ponder || session->drawOffered || session->batch);
+  EXPECT_FALSE(session->quitRequested || session->search.ponder || session->batch);
 }
 
 // The values the "ucci" reply shows.

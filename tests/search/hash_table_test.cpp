@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <vector>
 
@@ -14,7 +13,9 @@
 namespace zem {
 namespace {
 
+using testing::LinesSharingABucket;
 using testing::M;
+using testing::TwoPlyLine;
 
 class HashTableTest : public ::testing::Test {
  protected:
@@ -114,26 +115,9 @@ TEST_F(HashTableTest, AFullBucketGivesUpTheSlotWorthLeastToKeep) {
   // Positions two plies from the start whose keys share the low bits of a 32-entry table.
   ASSERT_TRUE(table().ResizeHashTable(10));
   table().ClearHashTable();
-  MoveEntry red[MaxMoveEntries];
-  MoveEntry black[MaxMoveEntries];
-  std::map<u32, std::vector<std::pair<Move, Move>>> byBase;
   Position& p = position();
-  const i32 nr = generateQuietMoves(p, red);
-  for (i32 i = 0; i < nr; ++i) {
-    if (!p.makeMove(red[i].move)) continue;
-    const i32 nb = generateQuietMoves(p, black);
-    for (i32 j = 0; j < nb; ++j) {
-      if (!p.makeMove(black[j].move)) continue;
-      byBase[static_cast<u32>(p.key) & table().mask].push_back({red[i].move, black[j].move});
-      p.unmakeMove();
-    }
-    p.unmakeMove();
-  }
-  const std::vector<std::pair<Move, Move>>* group = nullptr;
-  for (const auto& [base, lines] : byBase) {
-    if (lines.size() >= 5) group = &lines;
-  }
-  ASSERT_NE(group, nullptr);
+  const std::vector<TwoPlyLine> group = LinesSharingABucket(p, table(), 5);
+  ASSERT_EQ(group.size(), 5u);
   struct Store {
     i32 bound;
     i32 depth;
@@ -143,15 +127,15 @@ TEST_F(HashTableTest, AFullBucketGivesUpTheSlotWorthLeastToKeep) {
   const Store stores[5] = {{BoundLower, 5, M("a3a4")}, {BoundUpper, 2, NoMove}, {BoundLower, 7, NoMove},
                            {BoundUpper, 1, M("a3a4")}, {BoundLower, 1, NoMove}};
   for (i32 i = 0; i < 5; ++i) {
-    ASSERT_TRUE(p.makeMove((*group)[i].first));
-    ASSERT_TRUE(p.makeMove((*group)[i].second));
+    ASSERT_TRUE(p.makeMove(group[i].first));
+    ASSERT_TRUE(p.makeMove(group[i].second));
     table().StoreHash(p, stores[i].bound, 40, stores[i].depth, stores[i].move);
     p.unmakeMove();
     p.unmakeMove();
   }
   for (i32 i = 0; i < 5; ++i) {
-    ASSERT_TRUE(p.makeMove((*group)[i].first));
-    ASSERT_TRUE(p.makeMove((*group)[i].second));
+    ASSERT_TRUE(p.makeMove(group[i].first));
+    ASSERT_TRUE(p.makeMove(group[i].second));
     EXPECT_EQ(table().FindEntry(p).has_value(), i != 2) << i;
     p.unmakeMove();
     p.unmakeMove();

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "board/isaac.h"
 #include "board/movegen.h"
@@ -95,6 +98,34 @@ inline bool SamePosition(const Position& a, const Position& b) {
 }
 
 inline Move M(std::string_view text) { return textToMove(text); }
+
+// A red move and a black reply from the position.
+using TwoPlyLine = std::pair<Move, Move>;
+
+// count quiet two-ply lines from the position whose end positions share the low key bits of
+// the table, and so one bucket: the cases of what a full bucket keeps. Fewer when no bucket
+// gets that many.
+inline std::vector<TwoPlyLine> LinesSharingABucket(Position& p, const HashTable& table, std::size_t count) {
+  MoveEntry red[MaxMoveEntries];
+  MoveEntry black[MaxMoveEntries];
+  std::map<u32, std::vector<TwoPlyLine>> byBase;
+  const i32 nr = generateQuietMoves(p, red);
+  for (i32 i = 0; i < nr; ++i) {
+    if (!p.makeMove(red[i].move)) continue;
+    const i32 nb = generateQuietMoves(p, black);
+    for (i32 j = 0; j < nb; ++j) {
+      if (!p.makeMove(black[j].move)) continue;
+      byBase[static_cast<u32>(p.key) & table.mask].push_back({red[i].move, black[j].move});
+      p.unmakeMove();
+    }
+    p.unmakeMove();
+  }
+  std::vector<TwoPlyLine> group;
+  for (const auto& [base, lines] : byBase) {
+    if (lines.size() >= count) group.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  return group;
+}
 
 // Each case searched from an empty table finds its mate with its exact score.
 inline void ExpectMates(MainSearch& engine, std::span<const MateCase> cases) {

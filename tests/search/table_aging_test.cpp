@@ -2,7 +2,6 @@
 // entry, hashfull counts the running search alone, and without aging nothing of this applies.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "search/hash_table.h"
@@ -21,24 +20,7 @@ class AgingBucket : public ::testing::Test {
   void SetUp() override {
     engine = testing::MakeEngine(10);
     table().ClearHashTable();
-    MoveEntry red[MaxMoveEntries];
-    MoveEntry black[MaxMoveEntries];
-    std::map<u32, std::vector<std::pair<Move, Move>>> byBase;
-    Position& p = engine->thread.position;
-    const i32 nr = generateQuietMoves(p, red);
-    for (i32 i = 0; i < nr; ++i) {
-      if (!p.makeMove(red[i].move)) continue;
-      const i32 nb = generateQuietMoves(p, black);
-      for (i32 j = 0; j < nb; ++j) {
-        if (!p.makeMove(black[j].move)) continue;
-        byBase[static_cast<u32>(p.key) & table().mask].push_back({red[i].move, black[j].move});
-        p.unmakeMove();
-      }
-      p.unmakeMove();
-    }
-    for (const auto& [base, lines] : byBase) {
-      if (lines.size() >= 5) group.assign(lines.begin(), lines.begin() + 5);
-    }
+    group = testing::LinesSharingABucket(engine->thread.position, table(), 5);
     ASSERT_EQ(group.size(), 5u);
   }
   HashTable& table() { return engine->shared.hashTable; }
@@ -58,7 +40,7 @@ class AgingBucket : public ::testing::Test {
     return found;
   }
   std::unique_ptr<MainSearch> engine;
-  std::vector<std::pair<Move, Move>> group;
+  std::vector<testing::TwoPlyLine> group;
 };
 
 struct AgingStore {

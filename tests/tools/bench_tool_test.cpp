@@ -50,9 +50,40 @@ TEST(BenchTool, SearchesWithSeveralThreads) {
             LineStartingWith(RunTool("bench 3").output, "nodes "));
 }
 
+// A list of counts runs the set once per count and closes with one line per count; one thread
+// in the series searches exactly as the plain bench does.
+TEST(BenchTool, AThreadSeriesRunsInOneProcess) {
+  const CommandRun run = RunTool("bench 3 --threads 1,2,1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string plainNodes = LineStartingWith(RunTool("bench 3").output, "nodes ").substr(6);
+  ASSERT_FALSE(plainNodes.empty());
+  const std::string first = LineStartingWith(run.output, "series threads 1 ");
+  EXPECT_EQ(first.rfind("series threads 1  nodes " + plainNodes + "  time ", 0), 0u) << run.output;
+  EXPECT_NE(first.find("nps x1.00"), std::string::npos) << first;
+  EXPECT_NE(first.find("time to depth x1.00"), std::string::npos) << first;
+  const std::string second = LineStartingWith(run.output, "series threads 2 ");
+  EXPECT_NE(second.find(" nps x"), std::string::npos) << run.output;
+  const std::string third = run.output.substr(run.output.find(second) + second.size());
+  EXPECT_EQ(LineStartingWith(third, "series threads 1 ").rfind("series threads 1  nodes " + plainNodes + "  time ", 0), 0u)
+      << run.output;
+  // Each count searched every position and said which count it was.
+  std::size_t answers = 0;
+  for (std::size_t at = run.output.find("bestmove "); at != std::string::npos; at = run.output.find("bestmove ", at + 1)) {
+    ++answers;
+  }
+  EXPECT_EQ(answers, 60u);
+  EXPECT_EQ(run.output.rfind("threads 1\n", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("\nthreads 2\n"), std::string::npos);
+  EXPECT_EQ(run.output.find("bestmove ^<^<"), std::string::npos);
+  EXPECT_EQ(LineStartingWith(run.output, "nodes "), "");
+}
+
 TEST(BenchTool, RejectsABadDepth) {
   for (const char* arguments : {"bench 0", "bench x", "bench 21", "bench 3 4", "bench --threads",
-                                "bench --threads 0", "bench 3 --threads x", "bench --threads 100000"}) {
+                                "bench --threads 0", "bench 3 --threads x", "bench --threads 100000",
+                                "bench --threads 1,", "bench --threads ,1", "bench --threads 1,,2",
+                                "bench --threads 1,0", "bench --threads 2,x", "bench --threads 1.2",
+                                "bench --threads 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"}) {
     EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
   }
 }
