@@ -44,6 +44,13 @@ TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool pond
 // time (all of it on the last move before the control).
 TimeBudget AllocateAdaptiveTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus);
 
+// Whether a clock of a level with the adaptive clock takes it: only a control with moves to go,
+// where the classical arithmetic spends the whole clock on the last move before the control; in
+// increment games the classical rule played as well.
+inline bool AdaptiveClockFor(bool levelAdaptive, const ClockRequest& request) {
+  return levelAdaptive && request.movesToGoForm;
+}
+
 // The one or the other.
 inline TimeBudget AllocateTimeFor(bool adaptive, const ClockRequest& request, bool useMillisec,
                                   bool ponderTimeBonus) {

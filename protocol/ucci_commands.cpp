@@ -28,7 +28,8 @@ void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
 }
 
 void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder) {
-  const bool adaptive = PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock;
+  const bool adaptive =
+      AdaptiveClockFor(PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock, request);
   const TimeBudget budget = AllocateTimeFor(adaptive, request, session.useMillisec, session.ponderTimeBonus);
   session.search.ponder = ponder;
   SearchLimits& limits = session.search.shared.limits;

@@ -75,8 +75,6 @@ UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
     const i64 fixed = AtLeastOne(ClampClockMs(go.moveTime) - moveOverheadMs);
     budget = TimeBudget{fixed, fixed, fixed};
   }
-  // A move time is to be used in full, so the clock's weighing applies only without one.
-  limits.adaptiveClock = adaptiveClock && clockGiven && !go.Given(go.moveTime);
   if (clockGiven) {
     ClockRequest request;
     request.time = ClockOrZero(go, ownTime) - moveOverheadMs;
@@ -89,6 +87,8 @@ UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
       request.movesToGo = static_cast<i32>(std::min<i64>(go.movesToGo, 1 << 30));
       request.opponentMovesToGo = request.movesToGo;
     }
+    // A move time is to be used in full, so the clock's weighing applies only without one.
+    limits.adaptiveClock = AdaptiveClockFor(adaptiveClock, request) && !go.Given(go.moveTime);
     budget = Tighter(budget, AllocateTimeFor(limits.adaptiveClock, request, true, ponderTimeBonus));
   }
   if (go.Given(go.moveTime) || clockGiven) SetClock(limits, budget);

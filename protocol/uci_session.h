@@ -47,7 +47,8 @@ struct UciGoPlan {
   bool ownClockMissing = false;
 };
 // The limits of a go line for the side to move: the clock words of that side (less the move
-// overhead) through the clock arithmetic of UCCI (the adaptive one when adaptiveClock is set),
+// overhead) through the clock arithmetic of UCCI (the adaptive one when adaptiveClock is set and
+// the control has moves to go),
 // movetime, depth, nodes, mate, infinite. Every limit given applies; the first reached ends the
 // search.
 UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,

@@ -66,12 +66,13 @@ struct PruningParams {
 constexpr PruningParams PruningTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
     {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false, false},
-    // small: reductions of late quiet moves and reverse futility; the table ages, threads vote.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true, false},
+    // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
+    // the clock follows the search.
+    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true, true},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true, false},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true, true},
     // large: medium, counter moves and the history malus.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true, false},
+    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true, true},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

@@ -82,24 +82,29 @@ TEST_F(UcciCommandsTest, ClockFormsFillTheBudgets) {
   EXPECT_EQ(engine().shared.limits.timeHardLimit, 2500u);
 }
 
-// Each level takes the clock arithmetic its row of the pruning table names, and the search is
-// told whether to weigh the target; pruning none always takes the classical one.
+// A control with moves to go takes the clock arithmetic the level's row of the pruning table
+// names, and the search is told whether to weigh the target; pruning none always takes the
+// classical one.
 TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
   struct Budgets {
     u64 checkAfter, target, hardLimit;
   };
-  const Budgets classical{1296, 3500, 30000};
-  const Budgets adaptive{435, 3480, 17400};
+  const Budgets classical{740, 2000, 20000};
+  const Budgets adaptive{248, 1986, 9930};
   for (const char* level : {"small", "medium", "large", "none"}) {
     Handle(("setoption pruning " + std::string(level)).c_str());
     const bool weighs = PruningFor(engine().shared.settings.pruningLevel).adaptiveClock;
     const Budgets& expected = weighs ? adaptive : classical;
-    ASSERT_TRUE(Go("go time 60000 increment 500")) << level;
+    ASSERT_TRUE(Go("go time 60000 movestogo 30")) << level;
     const SearchLimits& limits = engine().shared.limits;
     EXPECT_EQ(limits.adaptiveClock, weighs) << level;
     EXPECT_EQ(limits.timeCheckAfter, expected.checkAfter) << level;
     EXPECT_EQ(limits.timeTarget, expected.target) << level;
     EXPECT_EQ(limits.timeHardLimit, expected.hardLimit) << level;
+    // An increment game keeps the classical arithmetic at every level.
+    ASSERT_TRUE(Go("go time 60000 increment 500")) << level;
+    EXPECT_FALSE(limits.adaptiveClock) << level;
+    EXPECT_EQ(limits.timeTarget, 3500u) << level;
   }
   EXPECT_FALSE(PruningFor(PruningNone).adaptiveClock);
 }

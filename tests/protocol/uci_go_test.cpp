@@ -110,8 +110,9 @@ TEST(UciGoPlan, EachGoLineGivesItsLimits) {
   }
 }
 
-// The levels with an adaptive clock: the clock words go through the adaptive arithmetic and the
-// search weighs the target; a move time stays a fixed time, used in full.
+// The levels with an adaptive clock: the clock words of a control with moves to go go through
+// the adaptive arithmetic and the search weighs the target; an increment game keeps the
+// classical arithmetic, and a move time stays a fixed time, used in full.
 TEST(UciGoPlan, TheAdaptiveClockTakesTheClockWordsOnly) {
   struct AdaptiveCase {
     const char* line;
@@ -121,19 +122,22 @@ TEST(UciGoPlan, TheAdaptiveClockTakesTheClockWordsOnly) {
     u64 checkAfter, target, hardLimit;
   };
   const AdaptiveCase cases[] = {
-      {"go wtime 60020 winc 500", Red, 20, true, 435, 3480, 17400},
-      {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, true, 435, 3480, 17400},
-      {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, true, 435, 3480, 17400},
+      {"go wtime 60020 winc 500", Red, 20, false, 1296, 3500, 30000},
+      {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, false, 1296, 3500, 30000},
+      {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, false, 3500, 3500, 30000},
       {"go wtime 60020 movestogo 30", Red, 20, true, 248, 1986, 9930},
       {"go btime 10020 movestogo 1", Black, 20, true, 1200, 9600, 9600},
-      {"go wtime 320 winc 0", Red, 20, true, 1, 1, 1},
-      {"go wtime 5020", Red, 5000, true, 1, 1, 1},
-      {"go wtime 1020 btime -10", Red, 20, true, 3, 30, 150},
-      {"go wtime 1000 btime -10", Black, 20, true, 1, 1, 1},
-      {"go btime 60000 binc 500", Red, 20, true, 1, 1, 1},
-      {"go wtime 3020 winc 5000", Red, 20, true, 162, 1300, 1300},
+      {"go wtime 320 winc 0", Red, 20, false, 1, 1, 1},
+      {"go wtime 320 movestogo 3", Red, 20, true, 1, 1, 1},
+      {"go wtime 5020 movestogo 10", Red, 5000, true, 1, 1, 1},
+      {"go wtime 1020 btime -10 movestogo 20", Red, 20, true, 3, 30, 150},
+      {"go wtime 1000 btime -10 movestogo 5", Black, 20, true, 1, 1, 1},
+      {"go btime 60000 binc 500", Red, 20, false, 1, 1, 1},
+      {"go wtime 3020 winc 5000", Red, 20, false, 1500, 1500, 1500},
+      {"go wtime 3020 btime 3000 movestogo 2", Red, 20, true, 162, 1300, 1300},
       {"go movetime 1000", Red, 20, false, 980, 980, 980},
       {"go movetime 5000 wtime 60020 winc 500", Red, 20, false, 1296, 3500, 4980},
+      {"go movetime 5000 wtime 60020 movestogo 30", Red, 20, false, 740, 2000, 4980},
   };
   for (const AdaptiveCase& c : cases) {
     UciCommand command;
@@ -165,7 +169,7 @@ TEST(UciGoPlan, TheHardLimitStaysWithinTheClock) {
             ASSERT_EQ(command.code, UciCode::Go) << line;
             const SearchLimits limits = PlanUciGo(command.go, Red, overhead, true, adaptive, IdlePollMask).limits;
             SCOPED_TRACE(line + " overhead " + std::to_string(overhead) + (adaptive ? " adaptive" : ""));
-            EXPECT_EQ(limits.adaptiveClock, adaptive);
+            EXPECT_EQ(limits.adaptiveClock, adaptive && movesToGo > 0);
             EXPECT_GE(limits.timeCheckAfter, 1u);
             EXPECT_LE(limits.timeCheckAfter, limits.timeTarget);
             EXPECT_LE(limits.timeTarget, limits.timeHardLimit);
