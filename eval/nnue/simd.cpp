@@ -462,9 +462,9 @@ int SixteenBitBlocks(const i8* weights, int n, int rows) {
   return 1;
 }
 
-std::vector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
+CacheAlignedVector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
   if (n % 4 != 0) return {};
-  std::vector<i8> grouped(static_cast<std::size_t>(n) * rows);
+  CacheAlignedVector<i8> grouped(static_cast<std::size_t>(n) * rows);
   for (int g = 0; g < n / 4; ++g) {
     for (int j = 0; j < rows; ++j) {
       for (int b = 0; b < 4; ++b) {

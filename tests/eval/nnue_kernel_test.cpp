@@ -139,7 +139,7 @@ TEST_P(Kernels, GroupedLayersAlikeWithRows) {
           bias[0] = 2147483647;
           if (rows > 1) bias[1] = -2147483647 - 1;
         }
-        const std::vector<i8> grouped = nnue::GroupWeightsByInput(weights.data(), n, rows);
+        const auto grouped = nnue::GroupWeightsByInput(weights.data(), n, rows);
         ASSERT_EQ(grouped.size(), weights.size());
         std::vector<u8> byRows(rows), scalar(rows), vector(rows);
         nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), byRows.data(), n, rows);
