@@ -15,7 +15,7 @@
 namespace zem::nnue {
 
 struct Accumulator {
-  alignas(32) i16 values[2][MaxL1];  // by perspective: Black, Red
+  alignas(CacheLineBytes) i16 values[2][MaxL1];  // by perspective: Black, Red
 };
 
 struct AccumulatorSlot {

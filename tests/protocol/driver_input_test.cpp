@@ -99,21 +99,25 @@ TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
   EXPECT_TRUE(IsLegalHere(d.engine->thread.position, last)) << last;
 }
 
-// While pondering the clock only arms the stop; the ponderhit that comes after the target has
-// passed ends the search at once.
+// While pondering the clock only arms the stop, under the classical rule and the adaptive one
+// alike; the ponderhit that comes after the target has passed ends the search at once.
 TEST(DriverInput, PonderhitAfterTheTargetStopsAtOnce) {
-  DriverEngine d;
-  d.Load(StartFen);
-  d.SetClock(1, 2, 20, true);
-  std::thread controller([&d] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    d.Send("ponderhit");
-  });
-  d.Run();
-  controller.join();
-  EXPECT_TRUE(d.engine->stopOnPonderhit);
-  EXPECT_TRUE(d.engine->thread.stopRequested);
-  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+  for (const bool adaptive : {false, true}) {
+    SCOPED_TRACE(adaptive ? "adaptive clock" : "classical clock");
+    DriverEngine d;
+    d.Load(StartFen);
+    d.SetClock(1, 2, 20, true);
+    d.engine->shared.limits.adaptiveClock = adaptive;
+    std::thread controller([&d] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      d.Send("ponderhit");
+    });
+    d.Run();
+    controller.join();
+    EXPECT_TRUE(d.engine->stopOnPonderhit);
+    EXPECT_TRUE(d.engine->thread.stopRequested);
+    EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+  }
 }
 
 TEST(DriverInput, EndOfInputActsLikeQuit) {
