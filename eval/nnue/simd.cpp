@@ -246,8 +246,10 @@ __attribute__((target("avx2"))) void GroupedHiddenLayerAvx2(const u8* in, const 
 
 // GCC 12's AVX-512 headers fill the unused operand of an extraction with a value made from
 // itself, which its own flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Eight rows' 16-lane sums to one vector of their totals, in row order.
 ZEM_VNNI_TARGET __m256i EightRowTotalsVnni(const __m512i* sums) {
@@ -378,7 +380,9 @@ ZEM_VNNI_TARGET void UpdateRowsVnni(i16* out, const i16* in, const i16* const* a
   UpdateRowsScalar(out, in, added, addedCount, removed, removedCount, n, i);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
