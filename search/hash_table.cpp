@@ -146,13 +146,24 @@ bool HashTable::TakeMain(i32 log2Bytes, ZeroedAllocator allocate) {
   ReleaseMain();
   entries = fresh;
   mask = static_cast<u32>(count - 1);
+  // Every page faulted in and zeroed by the system now, outside any clock: on a fresh table of
+  // gigabytes the first search would otherwise wait seconds for it. The old table is gone by
+  // now, so the two are never in memory together.
+  ClearHashTable();
   return true;
 }
 
 bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
   const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, LargestLog2Bytes());
   const i32 had = entries != nullptr ? static_cast<i32>(std::bit_width(MainBytes())) - 1 : wanted;
-  bool taken = TakeMain(wanted, allocate);
+  // The size in hand again: written over rather than given back and faulted in anew, which on a
+  // table of gigabytes costs seconds.
+  bool taken = entries != nullptr && had == wanted;
+  if (taken) {
+    ClearHashTable();
+  } else {
+    taken = TakeMain(wanted, allocate);
+  }
   if (!taken && entries != nullptr) {
     // Under an address-space limit the old table's memory may be what the new one lacks.
     ReleaseMain();
@@ -177,8 +188,7 @@ bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
 }
 
 void HashTable::ClearHashTable(unsigned threads) {
-  // The pages a game has used are written over on several threads, which a table of gigabytes
-  // needs to be ready at once; pages never used cost nothing.
+  // On several threads, which a table of gigabytes needs to be ready at once.
   MxZeroMemory(entries, MainBytes(), threads != 0 ? threads : static_cast<unsigned>(HardwareThreads()));
 }
 
