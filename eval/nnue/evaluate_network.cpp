@@ -32,7 +32,13 @@ i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideT
 }
 
 i32 EvaluateNetwork(const Network& network, const Position& position, AccumulatorStack& stack) {
-  return PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(), stack.kernel);
+  UseNetwork(network, stack);
+  ScoreSlot& known = stack.scores[position.key % AccumulatorStack::ScoreSlots];
+  if (known.valid && known.key == position.key) return known.score;
+  const i32 score =
+      PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(), stack.kernel);
+  known = {position.key, score, true};
+  return score;
 }
 
 i32 EvaluateNetworkFresh(const Network& network, const Position& position, Kernel kernel) {

@@ -77,8 +77,12 @@ TEST(MatchCommand, ZemAgainstZemWithTwoGamesAtOnce) {
                                          "h2e2 h9g7\n"
                                          "c3c4 # pawn opening\n"
                                          "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR b - - 0 1\n");
-  const std::string output = PlayComplete("--engine cmd=" + Zem + " --engine cmd=" + Zem + " name=other", 6, "zem",
-                                          "other", "--depth 2 --concurrency 2 --openings " + openings);
+  // The classical evaluation: its depth-2 games from these openings end by the rules well before
+  // the game-length cap, which the check below holds the runner to.
+  const std::string classical = " \"init=setoption knowledge medium\"";
+  const std::string output =
+      PlayComplete("--engine cmd=" + Zem + classical + " --engine cmd=" + Zem + " name=other" + classical, 6, "zem",
+                   "other", "--depth 2 --concurrency 2 --openings " + openings);
   EXPECT_NE(output.find("pentanomial"), std::string::npos) << output;
 }
 
