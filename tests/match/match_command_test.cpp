@@ -101,11 +101,17 @@ TEST(MatchCommand, ZemAgainstFairyStockfishInUciWithRanksFromOne) {
 }
 
 // ZEM in its UCI mode: against itself at a fixed depth, and on the clock against its UCCI mode.
+// With the classical evaluation, whose games end by the rules before the game-length cap that
+// PlayComplete holds the runner to; the network's shallow games may shuffle up to it.
 TEST(MatchCommand, ZemInUciAgainstZem) {
-  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " proto=uci name=other", 4,
-               "zemuci", "other", "--depth 2 --concurrency 2");
-  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " name=zemucci", 2, "zemuci",
-               "zemucci", "--tc 0.5+0.02 --concurrency 2");
+  const std::string uciClassical = " \"init=setoption name Knowledge value medium\"";
+  const std::string ucciClassical = " \"init=setoption knowledge medium\"";
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci" + uciClassical + " --engine cmd=" + Zem +
+                   " proto=uci name=other" + uciClassical,
+               4, "zemuci", "other", "--depth 2 --concurrency 2");
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci" + uciClassical + " --engine cmd=" + Zem +
+                   " name=zemucci" + ucciClassical,
+               2, "zemuci", "zemucci", "--tc 0.5+0.02 --concurrency 2");
 }
 
 // An opponent that always plays an illegal move loses every game: the test accepts H1 after a
