@@ -117,7 +117,9 @@ void HashTable::ReleaseMain() {
 i32 HashTable::LargestLog2Bytes() {
   const std::size_t memory = MxPhysicalMemoryBytes();
   if (memory == 0) return 31;
-  return std::clamp(static_cast<i32>(std::bit_width(memory)) - 1, DefaultLog2Bytes, MaxLog2Bytes);
+  // The table is written in full when it is set: a quarter of the memory stays for the system
+  // and the other programs, so that the largest table cannot exhaust the machine.
+  return std::clamp(static_cast<i32>(std::bit_width(UsableTableMemory(memory))) - 1, DefaultLog2Bytes, MaxLog2Bytes);
 }
 
 i32 HashTable::Log2BytesForMegabytes(i32 mb) {

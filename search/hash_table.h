@@ -104,8 +104,10 @@ class HashTable {
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
+  // Of physical memory, what the main table may take: three quarters of it.
+  static constexpr std::size_t UsableTableMemory(std::size_t physical) { return physical - physical / 4; }
   // The largest main table the machine has memory for: the largest power of two of bytes not
-  // above its physical memory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
+  // above UsableTableMemory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
   static i32 LargestLog2Bytes();
   static std::size_t LargestMegabytes() { return std::size_t{1} << (LargestLog2Bytes() - 20); }
   // The size "setoption hashsize" asks for: the largest power of two of MiB not above mb, at

@@ -87,18 +87,20 @@ TEST(HashTableSize, ASetTableHasAllItsMemoryAndNothingOfTheGameBefore) {
   }
 }
 
-// The largest request asks for the largest power of two of bytes within the machine's memory.
+// The largest request asks for the largest power of two of bytes within three quarters of the
+// machine's memory.
 std::size_t largestAsked = 0;
 void* Recording(std::size_t count, std::size_t size) {
   if (size == sizeof(HashSlot)) largestAsked = std::max(largestAsked, count * size);
   return nullptr;
 }
 
-TEST(HashTableSize, TheLargestTableIsTheMachinesMemoryAsAPowerOfTwo) {
+TEST(HashTableSize, TheLargestTableIsAPowerOfTwoWithinThreeQuartersOfTheMemory) {
   const std::size_t memory = MxPhysicalMemoryBytes();
   ASSERT_GT(memory, 0u);
   const std::size_t largest = std::size_t{1} << HashTable::LargestLog2Bytes();
-  EXPECT_EQ(largest, std::bit_floor(memory)) << "within the bounds on any machine of today";
+  EXPECT_EQ(largest, std::bit_floor(memory - memory / 4)) << "within the bounds on any machine of today";
+  EXPECT_LE(largest, memory - memory / 4) << "a quarter of the memory stays free";
   EXPECT_EQ(HashTable::LargestMegabytes() * Mb, largest);
   for (i32 mb : {INT_MAX, static_cast<i32>(largest / Mb), static_cast<i32>(largest / Mb) * 2 - 1}) {
     largestAsked = 0;
