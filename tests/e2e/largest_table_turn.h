@@ -11,6 +11,10 @@
 
 namespace zem::e2e {
 
+// Setting such a table writes all of it, which takes seconds on a loaded machine (the system
+// faults in and zeroes every page then); "readyok" follows it.
+constexpr int TableSetTimeoutMs = 120000;
+
 class LargestTableTurn {
  public:
   // Waits for the turn; without the lock file the test goes ahead alone.

@@ -17,10 +17,6 @@ std::string BinaryDirectory() {
   return path.substr(0, path.rfind('/'));
 }
 
-// Setting a table writes all of it, which for the largest takes seconds on a loaded machine
-// (the system faults in and zeroes every page then); "readyok" follows it.
-constexpr int TableSetTimeoutMs = 120000;
-
 // The engine keeps playing after any hash size, including sizes the machine cannot give.
 TEST(UciOptionsTest, EveryHashSizeLeavesAWorkingEngine) {
   const LargestTableTurn turn;
