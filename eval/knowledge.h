@@ -21,8 +21,8 @@ enum KnowledgeLevel : i32 {
 };
 
 constexpr i32 KnowledgeLevelCount = 4;
-// Medium until a network has beaten the classical evaluation in games.
-constexpr i32 DefaultKnowledgeLevel = KnowledgeMedium;
+// The network: it beat the classical evaluation in games.
+constexpr i32 DefaultKnowledgeLevel = KnowledgeLarge;
 
 constexpr i32 ClampKnowledgeLevel(i32 level) {
   return level < KnowledgeNone ? KnowledgeNone : level > KnowledgeLarge ? KnowledgeLarge : level;

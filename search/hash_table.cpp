@@ -117,7 +117,9 @@ void HashTable::ReleaseMain() {
 i32 HashTable::LargestLog2Bytes() {
   const std::size_t memory = MxPhysicalMemoryBytes();
   if (memory == 0) return 31;
-  return std::clamp(static_cast<i32>(std::bit_width(memory)) - 1, DefaultLog2Bytes, MaxLog2Bytes);
+  // The table is written in full when it is set: a quarter of the memory stays for the system
+  // and the other programs, so that the largest table cannot exhaust the machine.
+  return std::clamp(static_cast<i32>(std::bit_width(UsableTableMemory(memory))) - 1, DefaultLog2Bytes, MaxLog2Bytes);
 }
 
 i32 HashTable::Log2BytesForMegabytes(i32 mb) {
@@ -146,13 +148,24 @@ bool HashTable::TakeMain(i32 log2Bytes, ZeroedAllocator allocate) {
   ReleaseMain();
   entries = fresh;
   mask = static_cast<u32>(count - 1);
+  // Every page faulted in and zeroed by the system now, outside any clock: on a fresh table of
+  // gigabytes the first search would otherwise wait seconds for it. The old table is gone by
+  // now, so the two are never in memory together.
+  ClearHashTable();
   return true;
 }
 
 bool HashTable::ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate) {
   const i32 wanted = std::clamp(log2Bytes, MinLog2Bytes, LargestLog2Bytes());
   const i32 had = entries != nullptr ? static_cast<i32>(std::bit_width(MainBytes())) - 1 : wanted;
-  bool taken = TakeMain(wanted, allocate);
+  // The size in hand again: written over rather than given back and faulted in anew, which on a
+  // table of gigabytes costs seconds.
+  bool taken = entries != nullptr && had == wanted;
+  if (taken) {
+    ClearHashTable();
+  } else {
+    taken = TakeMain(wanted, allocate);
+  }
   if (!taken && entries != nullptr) {
     // Under an address-space limit the old table's memory may be what the new one lacks.
     ReleaseMain();
@@ -177,8 +190,7 @@ bool HashTable::SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate) {
 }
 
 void HashTable::ClearHashTable(unsigned threads) {
-  // The pages a game has used are written over on several threads, which a table of gigabytes
-  // needs to be ready at once; pages never used cost nothing.
+  // On several threads, which a table of gigabytes needs to be ready at once.
   MxZeroMemory(entries, MainBytes(), threads != 0 ? threads : static_cast<unsigned>(HardwareThreads()));
 }
 

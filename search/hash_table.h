@@ -104,24 +104,28 @@ class HashTable {
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
+  // Of physical memory, what the main table may take: three quarters of it.
+  static constexpr std::size_t UsableTableMemory(std::size_t physical) { return physical - physical / 4; }
   // The largest main table the machine has memory for: the largest power of two of bytes not
-  // above its physical memory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
+  // above UsableTableMemory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
   static i32 LargestLog2Bytes();
   static std::size_t LargestMegabytes() { return std::size_t{1} << (LargestLog2Bytes() - 20); }
   // The size "setoption hashsize" asks for: the largest power of two of MiB not above mb, at
   // least 16 MiB, at most the largest.
   static i32 Log2BytesForMegabytes(i32 mb);
 
-  // Makes the main table 2^log2Bytes bytes (clamped to MinLog2Bytes..LargestLog2Bytes()), empty,
-  // with RoomBesideTableBytes still to be had beside it, then fills the presets (once) and seeds
-  // the opening entries. A size that cannot be had is refused: the table keeps the size it had
-  // (emptied, when its memory had to be freed to try the new size), and with no table before it
-  // takes the largest smaller size that can be had. False when the size was refused.
+  // Makes the main table 2^log2Bytes bytes (clamped to MinLog2Bytes..LargestLog2Bytes()), empty
+  // and written over in full on the hardware's threads, so that its memory is taken now and not
+  // in the first search, with RoomBesideTableBytes still to be had beside it; then fills the
+  // presets (once) and seeds the opening entries. A table of the size asked already is kept and
+  // cleared. A size that cannot be had is refused: the table keeps the size it had (emptied,
+  // when its memory had to be freed to try the new size), and with no table before it takes the
+  // largest smaller size that can be had. False when the size was refused.
   bool ResizeHashTable(i32 log2Bytes, ZeroedAllocator allocate = MxAllocateTable);
   // "setoption hashsize": ResizeHashTable with Log2BytesForMegabytes(mb).
   bool SetHashSizeMegabytes(i32 mb, ZeroedAllocator allocate = MxAllocateTable);
-  // Zeroes the main table, a large one on threads threads (0: the hardware's); the preset table
-  // stays.
+  // Writes zeros over the whole main table, a large one on threads threads (0: the hardware's);
+  // the preset table stays.
   void ClearHashTable(unsigned threads = 0);
   // Called as each search begins. With aging the generation moves on, so that the entries of
   // earlier searches are replaced before any of this one and hashfull counts only this one's;

@@ -14,8 +14,6 @@ namespace zem {
 
 namespace {
 
-// Below this a plain fill is cheaper than the system calls and the faults that follow them.
-constexpr std::size_t PageReturnThreshold = std::size_t{1} << 20;
 // The transparent huge page of x86-64 and most other systems; the threads' shares of a block
 // are whole multiples of it, so that no share splits a huge page.
 constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
@@ -34,9 +32,10 @@ void ReturnPages(unsigned char* begin, std::size_t bytes) {
   if (madvise(begin, bytes, MADV_DONTNEED) != 0) std::memset(begin, 0, bytes);
 }
 
-// Whole pages [begin, end): runs of pages in memory are written over, so that they need no new
-// fault and no new zeroing by the kernel when the search uses them again; the other runs go back.
-void ZeroPages(unsigned char* begin, unsigned char* end, std::size_t page) {
+// Whole pages [begin, end) of a block the heap may have used before: runs of pages in memory are
+// written over, the other runs go back to the kernel, which hands out zeroed pages when they are
+// touched; so a fresh block stays untouched until its owner writes it.
+void ZeroWithoutFaulting(unsigned char* begin, unsigned char* end, std::size_t page) {
   unsigned char resident[ResidencyWindowPages];
   while (begin < end) {
     const std::size_t pages = std::min<std::size_t>(static_cast<std::size_t>(end - begin) / page, ResidencyWindowPages);
@@ -63,39 +62,31 @@ void ZeroPages(unsigned char* begin, unsigned char* end, std::size_t page) {
 }  // namespace
 
 void MxZeroMemory(void* memory, std::size_t bytes, unsigned threads) {
-  auto* begin = static_cast<unsigned char*>(memory);
+  auto* const begin = static_cast<unsigned char*>(memory);
   if (begin == nullptr || bytes == 0) return;
-  if (bytes < PageReturnThreshold) {
-    std::memset(begin, 0, bytes);
-    return;
-  }
-  const std::uintptr_t page = PageBytes();
+  // The shares meet on huge-page boundaries, so that no two threads fault in the same huge page.
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t end = start + bytes;
-  const std::uintptr_t firstPage = (start + page - 1) & ~(page - 1);
-  const std::uintptr_t lastPage = end & ~(page - 1);
-  // The partial pages at both ends are shared with other heap data and are cleared by hand.
-  std::memset(begin, 0, firstPage - start);
-  std::memset(reinterpret_cast<void*>(lastPage), 0, end - lastPage);
-
-  const std::size_t whole = lastPage - firstPage;
-  const std::size_t useful = 1 + whole / BytesPerExtraThread;
+  const std::uintptr_t base = start & ~(HugePageBytes - 1);
+  const std::size_t span = start + bytes - base;
+  const std::size_t useful = 1 + bytes / BytesPerExtraThread;
   const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, useful));
-  const std::size_t share = (whole / count + HugePageBytes - 1) & ~(HugePageBytes - 1);
-  auto* const pages = reinterpret_cast<unsigned char*>(firstPage);
-  auto* const pagesEnd = reinterpret_cast<unsigned char*>(lastPage);
+  const std::size_t share = (span / count + HugePageBytes - 1) & ~(HugePageBytes - 1);
+  const auto shareStart = [&](std::size_t i) {
+    return i == 0 ? begin : begin + std::min<std::size_t>(bytes, base + i * share - start);
+  };
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < count && i * share < whole; ++i) {
-    unsigned char* from = pages + i * share;
-    unsigned char* to = std::min(from + share, pagesEnd);
+  for (std::size_t i = 1; i < count; ++i) {
+    unsigned char* from = shareStart(i);
+    const std::size_t length = static_cast<std::size_t>(shareStart(i + 1) - from);
+    if (length == 0) break;
     try {
-      helpers.emplace_back([=] { ZeroPages(from, to, page); });
+      helpers.emplace_back([=] { std::memset(from, 0, length); });
     } catch (...) {
       // A thread the system will not start: this one does that share too.
-      ZeroPages(from, to, page);
+      std::memset(from, 0, length);
     }
   }
-  ZeroPages(pages, std::min(pages + share, pagesEnd), page);
+  std::memset(begin, 0, static_cast<std::size_t>(shareStart(1) - begin));
   for (std::thread& helper : helpers) helper.join();
 }
 
@@ -110,8 +101,9 @@ void* MxAllocateTable(std::size_t count, std::size_t size) {
   // transparent huge pages, or with them off, refuses and the block stays in small pages.
   madvise(memory, rounded, MADV_HUGEPAGE);
   // Fresh memory from the system is zero already and is handed back untouched; memory the heap
-  // had used before is written over.
-  MxZeroMemory(memory, rounded);
+  // had used before is written over. The owner writes the block when it is ready to, after
+  // freeing the one it replaces, so that two large blocks are never in memory at once.
+  ZeroWithoutFaulting(static_cast<unsigned char*>(memory), static_cast<unsigned char*>(memory) + rounded, PageBytes());
   return memory;
 }
 

@@ -4,16 +4,15 @@
 
 namespace zem {
 
-// Sets bytes to zero at the cost of the pages in use rather than of the block: in a large block
-// the pages in memory are written over, on up to threads threads, and the others (never used,
-// or swapped out) go back to the kernel, which hands out zeroed ones when they are touched, so
-// that a block that was never used still costs no memory. Only for heap (anonymous) memory.
+// Writes zeros over every byte, on up to threads threads whose shares meet on huge-page
+// boundaries. Every page of the block is in memory afterwards: a table written so when it is
+// made takes the system's page faults and page zeroing then, not in the search that first uses it.
 void MxZeroMemory(void* memory, std::size_t bytes, unsigned threads = 1);
 
 // count * size zeroed bytes for a large table, or null when the product overflows or the memory
 // cannot be had; freed with std::free. From 2 MiB on the block starts on a huge-page boundary
-// and the system is asked to back it with huge pages where it gives them. Nothing is written:
-// the pages cost memory once they are used.
+// and the system is asked to back it with huge pages where it gives them. A fresh block is not
+// written: its pages cost memory once its owner writes them (MxZeroMemory).
 void* MxAllocateTable(std::size_t count, std::size_t size);
 
 // The machine's physical memory in bytes; 0 when the system does not say.

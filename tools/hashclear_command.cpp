@@ -1,7 +1,8 @@
-// zemtool hashclear [MB] [--threads N]: how long the engine takes to clear a table of MB
-// megabytes (4096 unless given) after a game has used every page of it, as "setoption newgame"
-// and "Clear Hash" clear it, on N threads (the hardware's unless given), and how much of the
-// table the system backs with huge pages. A benchmark: the machine's load decides the figures.
+// zemtool hashclear [MB] [--threads N]: how long the engine takes to set a table of MB megabytes
+// (4096 unless given), which writes all of it on the hardware's threads, and to clear it after a
+// game has used every page of it, as "setoption newgame" and "Clear Hash" clear it, on N threads
+// (the hardware's unless given), and how much of the table the system backs with huge pages. A
+// benchmark: the machine's load decides the figures.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,7 @@ int RunHashClear(int argc, char** argv) {
     std::fprintf(stderr, "zemtool hashclear: a table of %d MB could not be had\n", megabytes);
     return 1;
   }
-  const i64 allocateMs = clock.ElapsedMs();
+  const i64 setMs = clock.ElapsedMs();
   clock.Restart();
   UseEveryPage(table, HardwareThreads());
   const i64 useMs = clock.ElapsedMs();
@@ -93,7 +94,7 @@ int RunHashClear(int argc, char** argv) {
   const std::size_t left = NonZeroWords(table);
   std::printf("table %zu MB\n", table.MainBytes() >> 20);
   std::printf("threads %d\n", threads);
-  std::printf("allocate %lld ms\n", static_cast<long long>(allocateMs));
+  std::printf("set %lld ms (on %d threads)\n", static_cast<long long>(setMs), HardwareThreads());
   std::printf("use every page %lld ms (on %d threads)\n", static_cast<long long>(useMs), HardwareThreads());
   if (hugeKb >= 0) std::printf("huge pages %ld MB\n", hugeKb >> 10);
   std::printf("clear %lld ms\n", static_cast<long long>(clearMs));

@@ -55,16 +55,21 @@ void RefreshAccumulator(const Network& network, const Position& position, Kernel
 
 void ClearAccumulators(AccumulatorStack& stack) {
   for (AccumulatorSlot& slot : stack.slots) slot.valid = false;
+  for (ScoreSlot& slot : stack.scores) slot.valid = false;
   stack.network = nullptr;
   stack.networkChecksum = 0;
 }
 
-const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack) {
+void UseNetwork(const Network& network, AccumulatorStack& stack) {
   if (stack.network != &network || stack.networkChecksum != network.checksum) {
     ClearAccumulators(stack);
     stack.network = &network;
     stack.networkChecksum = network.checksum;
   }
+}
+
+const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack) {
+  UseNetwork(network, stack);
   const u32 current = position.historyCount - 1;
   AccumulatorSlot& target = SlotOf(stack, current);
   if (target.valid && target.key == position.key) return target.sums;

@@ -5,7 +5,8 @@
 // are derived when it is evaluated, from the nearest earlier position of the line whose sums are
 // known, by the few feature rows each move in between adds and removes (a full refresh when
 // none is near). Every slot carries the key of its position, so a slot left over from another
-// line, another game or another network is never taken for the current one.
+// line, another game or another network is never taken for the current one. The stack also
+// keeps the last scores by position key, so that a position met again is not scored again.
 
 #include "board/position.h"
 #include "eval/nnue/network.h"
@@ -15,7 +16,7 @@
 namespace zem::nnue {
 
 struct Accumulator {
-  alignas(32) i16 values[2][MaxL1];  // by perspective: Black, Red
+  alignas(CacheLineBytes) i16 values[2][MaxL1];  // by perspective: Black, Red
 };
 
 struct AccumulatorSlot {
@@ -24,23 +25,37 @@ struct AccumulatorSlot {
   Accumulator sums;
 };
 
+// A score the network gave a position, by the position's key.
+struct ScoreSlot {
+  u64 key = 0;
+  i32 score = 0;
+  bool valid = false;
+};
+
 // One per searching thread: a few kilobytes per slot, indexed by the history index.
 struct AccumulatorStack {
   static constexpr int Slots = 128;
   // Beyond this many moves back, a refresh costs less than replaying the moves.
   static constexpr int MaxReplay = 12;
+  // The search meets many positions again (each iteration repeats much of the last one's tree,
+  // and lines transpose); a table this small stays in the processor's second-level cache.
+  static constexpr int ScoreSlots = 1 << 14;
 
   Kernel kernel = BestKernel();
   const Network* network = nullptr;  // the network the valid slots were computed with
   u32 networkChecksum = 0;
   AccumulatorSlot slots[Slots];
+  ScoreSlot scores[ScoreSlots];
 };
 
 // The sums of the position computed from its pieces alone.
 void RefreshAccumulator(const Network& network, const Position& position, Kernel kernel, Accumulator& sums);
 // The sums of the current position, from the stack where it can, stored back into it.
 const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack);
-// Forgets every slot.
+// Forgets every slot and score.
 void ClearAccumulators(AccumulatorStack& stack);
+// Makes `network` the one the stack's slots and scores belong to, forgetting them if they were
+// another's.
+void UseNetwork(const Network& network, AccumulatorStack& stack);
 
 }  // namespace zem::nnue

@@ -10,9 +10,9 @@ i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideT
   const int l1 = static_cast<int>(shape.l1);
   const int l2 = static_cast<int>(shape.l2);
   const int l3 = static_cast<int>(shape.l3);
-  alignas(32) u8 input[2 * MaxL1];
-  alignas(32) u8 hidden1[MaxHiddenWidth];
-  alignas(32) u8 hidden2[MaxHiddenWidth];
+  alignas(CacheLineBytes) u8 input[2 * MaxL1];
+  alignas(CacheLineBytes) u8 hidden1[MaxHiddenWidth];
+  alignas(CacheLineBytes) u8 hidden2[MaxHiddenWidth];
   ClampToBytes(kernel, sums.values[sideToMove], input, l1);
   ClampToBytes(kernel, sums.values[opponentOf(sideToMove)], input + l1, l1);
   HiddenLayer(kernel, input, network.hidden1Weights.data(), network.hidden1Bias.data(), hidden1, 2 * l1, l2,
@@ -32,7 +32,13 @@ i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideT
 }
 
 i32 EvaluateNetwork(const Network& network, const Position& position, AccumulatorStack& stack) {
-  return PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(), stack.kernel);
+  UseNetwork(network, stack);
+  ScoreSlot& known = stack.scores[position.key % AccumulatorStack::ScoreSlots];
+  if (known.valid && known.key == position.key) return known.score;
+  const i32 score =
+      PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(), stack.kernel);
+  known = {position.key, score, true};
+  return score;
 }
 
 i32 EvaluateNetworkFresh(const Network& network, const Position& position, Kernel kernel) {

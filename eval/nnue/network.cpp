@@ -26,8 +26,9 @@ class Reader {
   i16 i16le() { return static_cast<i16>(unsigned_(2)); }
   i8 i8le() { return static_cast<i8>(unsigned_(1)); }
 
-  template <typename T>
-  void fill(std::vector<T>& values, std::size_t count) {
+  template <typename Values>
+  void fill(Values& values, std::size_t count) {
+    using T = typename Values::value_type;
     values.resize(count);
     for (T& v : values) v = static_cast<T>(unsigned_(sizeof(T)));
   }
@@ -48,8 +49,9 @@ class Writer {
   void put(u64 value, int width) {
     for (int k = 0; k < width; ++k) bytes.push_back(static_cast<u8>(value >> (8 * k)));
   }
-  template <typename T>
-  void putAll(const std::vector<T>& values) {
+  template <typename Values>
+  void putAll(const Values& values) {
+    using T = typename Values::value_type;
     for (const T v : values) put(static_cast<u64>(static_cast<std::make_unsigned_t<T>>(v)), sizeof(T));
   }
   std::vector<u8> bytes;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "eval/nnue/features.h"
+#include "support/aligned_vector.h"
 #include "support/int_types.h"
 
 namespace zem::nnue {
@@ -42,20 +43,20 @@ u64 FileBytes(const NetworkShape& shape);
 
 struct Network {
   NetworkShape shape;
-  std::vector<i16> inputBias;       // [l1]
-  std::vector<i16> inputWeights;    // [featureCount][l1], one row per feature
-  std::vector<i32> hidden1Bias;     // [l2]
-  std::vector<i8> hidden1Weights;   // [l2][2 * l1]: the side to move's half first
-  std::vector<i32> hidden2Bias;     // [l3]
-  std::vector<i8> hidden2Weights;   // [l3][l2]
+  CacheAlignedVector<i16> inputBias;       // [l1]
+  CacheAlignedVector<i16> inputWeights;    // [featureCount][l1], one row per feature
+  CacheAlignedVector<i32> hidden1Bias;     // [l2]
+  CacheAlignedVector<i8> hidden1Weights;   // [l2][2 * l1]: the side to move's half first
+  CacheAlignedVector<i32> hidden2Bias;     // [l3]
+  CacheAlignedVector<i8> hidden2Weights;   // [l3][l2]
   i32 outputBias = 0;
-  std::vector<i8> outputWeights;    // [l3]
+  CacheAlignedVector<i8> outputWeights;    // [l3]
   u32 checksum = 0;                 // the file's CRC-32, which tells networks apart
   // Derived from the weights when a file is read; for a network built in memory, 1 (always
   // exact) and empty (the kernels then read the weights above).
   int hidden1SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden1Weights
   int hidden2SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden2Weights
-  std::vector<i8> hidden2WeightsByInput;  // GroupWeightsByInput of hidden2Weights
+  CacheAlignedVector<i8> hidden2WeightsByInput;  // GroupWeightsByInput of hidden2Weights
 
   const i16* featureRow(int feature) const { return inputWeights.data() + static_cast<std::size_t>(feature) * shape.l1; }
 };

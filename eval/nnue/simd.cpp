@@ -246,8 +246,10 @@ __attribute__((target("avx2"))) void GroupedHiddenLayerAvx2(const u8* in, const 
 
 // GCC 12's AVX-512 headers fill the unused operand of an extraction with a value made from
 // itself, which its own flow analysis then reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Eight rows' 16-lane sums to one vector of their totals, in row order.
 ZEM_VNNI_TARGET __m256i EightRowTotalsVnni(const __m512i* sums) {
@@ -347,7 +349,40 @@ ZEM_VNNI_TARGET void GroupedHiddenLayerVnni(const u8* in, const i8* grouped, con
   }
 }
 
+// The accumulator update of UpdateRowsAvx2, 32 lanes at a time.
+template <int Added, int Removed>
+ZEM_VNNI_TARGET void UpdateFixedRowsVnni(i16* out, const i16* in, const i16* const* added, const i16* const* removed,
+                                         int n, int& done) {
+  const i16* a[Added > 0 ? Added : 1];
+  const i16* r[Removed > 0 ? Removed : 1];
+  for (int k = 0; k < Added; ++k) a[k] = added[k];
+  for (int k = 0; k < Removed; ++k) r[k] = removed[k];
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m512i v = _mm512_loadu_si512(in + i);
+    for (int k = 0; k < Added; ++k) v = _mm512_add_epi16(v, _mm512_loadu_si512(a[k] + i));
+    for (int k = 0; k < Removed; ++k) v = _mm512_sub_epi16(v, _mm512_loadu_si512(r[k] + i));
+    _mm512_storeu_si512(out + i, v);
+  }
+  done = i;
+}
+
+ZEM_VNNI_TARGET void UpdateRowsVnni(i16* out, const i16* in, const i16* const* added, int addedCount,
+                                    const i16* const* removed, int removedCount, int n) {
+  int i = 0;
+  if (addedCount == 1 && removedCount == 1) {
+    UpdateFixedRowsVnni<1, 1>(out, in, added, removed, n, i);
+  } else if (addedCount == 1 && removedCount == 2) {
+    UpdateFixedRowsVnni<1, 2>(out, in, added, removed, n, i);
+  } else {
+    return UpdateRowsAvx2(out, in, added, addedCount, removed, removedCount, n);
+  }
+  UpdateRowsScalar(out, in, added, addedCount, removed, removedCount, n, i);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
@@ -383,7 +418,8 @@ Kernel BestKernel() {
 void UpdateRows(Kernel kernel, i16* out, const i16* in, const i16* const* added, int addedCount,
                 const i16* const* removed, int removedCount, int n) {
 #if ZEM_HAS_AVX2_KERNEL
-  if (kernel != Kernel::Scalar) return UpdateRowsAvx2(out, in, added, addedCount, removed, removedCount, n);
+  if (kernel == Kernel::Avx512Vnni) return UpdateRowsVnni(out, in, added, addedCount, removed, removedCount, n);
+  if (kernel == Kernel::Avx2) return UpdateRowsAvx2(out, in, added, addedCount, removed, removedCount, n);
 #endif
   UpdateRowsScalar(out, in, added, addedCount, removed, removedCount, n, 0);
 }
@@ -430,9 +466,9 @@ int SixteenBitBlocks(const i8* weights, int n, int rows) {
   return 1;
 }
 
-std::vector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
+CacheAlignedVector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
   if (n % 4 != 0) return {};
-  std::vector<i8> grouped(static_cast<std::size_t>(n) * rows);
+  CacheAlignedVector<i8> grouped(static_cast<std::size_t>(n) * rows);
   for (int g = 0; g < n / 4; ++g) {
     for (int j = 0; j < rows; ++j) {
       for (int b = 0; b < 4; ++b) {

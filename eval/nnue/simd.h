@@ -5,8 +5,7 @@
 // their instructions whatever the build's target and used only where the processor has them.
 // Every operation is exact integer arithmetic, so the forms agree bit for bit.
 
-#include <vector>
-
+#include "support/aligned_vector.h"
 #include "support/int_types.h"
 
 namespace zem::nnue {
@@ -36,7 +35,7 @@ int SixteenBitBlocks(const i8* weights, int n, int rows);
 // A hidden layer's weights, [rows][n] as HiddenLayer reads them, regrouped for
 // GroupedHiddenLayer: for each group of four inputs, the four weights of row 0, of row 1, and so
 // on. Empty when n is no multiple of four.
-std::vector<i8> GroupWeightsByInput(const i8* weights, int n, int rows);
+CacheAlignedVector<i8> GroupWeightsByInput(const i8* weights, int n, int rows);
 // HiddenLayer's result from the regrouped weights: one group of inputs, broadcast, meets the
 // weights of many rows at once, and the rows' sums come out in order with no reduction, which
 // pays where a layer has few inputs per row.

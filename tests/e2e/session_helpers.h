@@ -38,7 +38,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "option hashsize type spin min 0 max 1048576 default 0",
       "option newgame type button",
       "option pruning type combo var large var none var small var medium default large",
-      "option knowledge type combo var medium var none var small var large default medium",
+      "option knowledge type combo var large var none var small var medium default large",
       "option evalfile type string default <built-in>",
       "ucciok",
   };

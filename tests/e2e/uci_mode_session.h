@@ -47,7 +47,7 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
       "option name OwnBook type check default true",
       "option name BookFile type string default " + bookPath,
       "option name Pruning type combo default large var large var none var small var medium",
-      "option name Knowledge type combo default medium var medium var none var small var large",
+      "option name Knowledge type combo default large var large var none var small var medium",
       "option name EvalFile type string default <built-in>",
       "option name UCI_Variant type combo default xiangqi var xiangqi",
       "uciok",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/largest_table_turn.h"
 #include "tests/e2e/uci_game.h"
 
 namespace zem::e2e {
@@ -18,12 +19,15 @@ std::string BinaryDirectory() {
 
 // The engine keeps playing after any hash size, including sizes the machine cannot give.
 TEST(UciOptionsTest, EveryHashSizeLeavesAWorkingEngine) {
+  const LargestTableTurn turn;
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
   engine->Send("setoption usebook false");
   for (const char* size : {"0", "1", "16", "17", "100", "1024", "1048576", "2147483647",
                            "99999999999", "-1", "-2147483648", "abc", ""}) {
     engine->Send(std::string("setoption hashsize ") + size);
+    engine->Send("isready");
+    ASSERT_EQ(engine->ReadLine(TableSetTimeoutMs), "readyok") << size;
     engine->Send("position startpos moves b2e2");
     engine->Send("go depth 3");
     const auto lines = ReadSearch(*engine);
@@ -74,24 +78,26 @@ TEST(UciOptionsTest, HashSizesBeyondTheMemoryLimitFallBackToWhatCanBeHad) {
 #endif
 }
 
-// Clearing the largest table gives its pages back rather than writing two gigabytes of zeros,
-// so a controller waiting for "readyok" after a new game is answered at once.
+// The largest table takes its memory when it is set, before "readyok": the first search on it
+// then answers as quickly as on a small table (it took seconds when it had to wait for the
+// system to fault in each page it first wrote), and a new game, which writes the table over on
+// the hardware's threads, is answered at once.
 TEST(UciOptionsTest, ANewGameOnTheLargestTableIsAnsweredAtOnce) {
+  constexpr int QuickAnswerMs = 1500;
+  const LargestTableTurn turn;
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
   engine->Send("setoption usebook false");
   engine->Send("setoption hashsize 1048576");
   engine->Send("isready");
-  ASSERT_EQ(engine->ReadLine(), "readyok");
+  ASSERT_EQ(engine->ReadLine(TableSetTimeoutMs), "readyok");
   engine->Send("position startpos moves h2e2 h9g7");
   engine->Send("go depth 5");
-  // The first search on a fresh table of many gigabytes waits for the system to zero each huge
-  // page it touches first, seconds in all on a loaded machine; that is not what is checked here.
-  ASSERT_TRUE(ReadSearch(*engine, 60000).has_value());
+  ASSERT_TRUE(ReadSearch(*engine, QuickAnswerMs).has_value());
   for (int round = 0; round < 2; ++round) {
     engine->Send("setoption newgame");
     engine->Send("isready");
-    EXPECT_EQ(engine->ReadLine(1500), "readyok") << round;
+    EXPECT_EQ(engine->ReadLine(QuickAnswerMs), "readyok") << round;
   }
   engine->Send("go depth 3");
   const auto lines = ReadSearch(*engine);

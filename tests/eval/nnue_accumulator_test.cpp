@@ -1,5 +1,6 @@
 // The first layer's sums kept along a line equal the sums computed from the pieces alone, at
-// every ply of random games, after null moves, after taking moves back and on other lines.
+// every ply of random games, after null moves, after taking moves back and on other lines; the
+// scores kept by position are those of the network in use.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "board/perft.h"
 #include "eval/nnue/accumulator.h"
+#include "eval/nnue/evaluate_network.h"
 #include "tests/eval/eval_test_support.h"
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
@@ -154,6 +156,30 @@ TEST_P(Accumulators, ANewGameOrNetworkStartsAfresh) {
   const Accumulator& sums = nnue::CurrentAccumulator(*other, *position, *stack);
   nnue::RefreshAccumulator(*other, *position, nnue::Kernel::Scalar, *fresh);
   EXPECT_TRUE(SameSums(*other, sums, *fresh));
+}
+
+// Scores kept by position: each position's children are scored, then the position again (which
+// the stack then knows), and the network changes every few positions; every score is the one a
+// fresh evaluation by the network in use gives.
+TEST_P(Accumulators, KeptScoresAreThoseOfTheNetworkInUse) {
+  const auto other = LoadedRandomNetwork(8, GetParam());
+  auto position = NewPosition();
+  std::mt19937 random(13);
+  int visited = 0;
+  RandomPlayout(*position, random, 60, [&](Position& p) {
+    const nnue::Network& inUse = ++visited % 3 == 0 ? *other : *network;
+    Move moves[MaxMoveEntries];
+    const int count = generateLegalMoves(p, moves);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(p.makeMove(moves[i]));
+      ASSERT_EQ(nnue::EvaluateNetwork(inUse, p, *stack), nnue::EvaluateNetworkFresh(inUse, p, nnue::Kernel::Scalar))
+          << fenOf(p);
+      p.unmakeMove();
+      ASSERT_EQ(nnue::EvaluateNetwork(inUse, p, *stack), nnue::EvaluateNetworkFresh(inUse, p, nnue::Kernel::Scalar))
+          << fenOf(p);
+    }
+  });
+  EXPECT_GT(visited, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::Values(DefaultShape, OddShape),

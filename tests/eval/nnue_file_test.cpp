@@ -1,12 +1,15 @@
-// Network files: what is written reads back, and a wrong, truncated or corrupt file is refused
-// with a message that names the file and the reason.
+// Network files: what is written reads back, loading prepares the kernels' forms of the weights,
+// and a wrong, truncated or corrupt file is refused with a message that names the file and the
+// reason.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "eval/nnue/embedded_network.h"
 #include "eval/nnue/network.h"
+#include "eval/nnue/simd.h"
 #include "support/checksums.h"
 #include "tests/book/temp_dir.h"
 #include "tests/eval/nnue_test_support.h"
@@ -56,6 +59,26 @@ TEST(NetworkFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(read.outputBias, written.outputBias);
     EXPECT_EQ(read.outputWeights, written.outputWeights);
     EXPECT_EQ(nnue::EncodeNetwork(read), bytes);
+  }
+}
+
+// Loading derives the forms the kernels read from the weights, and puts every array on a cache
+// line so that no vector read straddles two.
+TEST(NetworkFile, LoadingPreparesTheKernelsForms) {
+  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+    const auto network = LoadedRandomNetwork(5, shape);
+    ASSERT_NE(network, nullptr);
+    const int l1 = static_cast<int>(shape.l1), l2 = static_cast<int>(shape.l2), l3 = static_cast<int>(shape.l3);
+    EXPECT_EQ(network->hidden1SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden1Weights.data(), 2 * l1, l2));
+    EXPECT_EQ(network->hidden2SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden2Weights.data(), l2, l3));
+    EXPECT_EQ(network->hidden2WeightsByInput, nnue::GroupWeightsByInput(network->hidden2Weights.data(), l2, l3));
+    EXPECT_FALSE(network->hidden2WeightsByInput.empty());
+    for (const void* array : {static_cast<const void*>(network->inputWeights.data()),
+                              static_cast<const void*>(network->hidden1Weights.data()),
+                              static_cast<const void*>(network->hidden2Weights.data()),
+                              static_cast<const void*>(network->hidden2WeightsByInput.data())}) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % CacheLineBytes, 0u);
+    }
   }
 }
 

@@ -43,10 +43,17 @@ TEST_P(Kernels, UpdateRowsWrapsAlike) {
     for (int k = 0; k < 5; ++k) rows.push_back(RandomValues<i16>(n, -32768, 32767));
     const i16* added[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
     const i16* removed[2] = {rows[3].data(), rows[4].data()};
-    std::vector<i16> scalar(n), vector(n);
-    nnue::UpdateRows(Kernel::Scalar, scalar.data(), in.data(), added, 3, removed, 2, n);
-    nnue::UpdateRows(GetParam(), vector.data(), in.data(), added, 3, removed, 2, n);
-    EXPECT_EQ(scalar, vector) << "length " << n;
+    // A copy, a move, a capture, its undoing, and more than any move changes.
+    struct Counts {
+      int added, removed;
+    };
+    for (const Counts counts : {Counts{0, 0}, Counts{1, 1}, Counts{1, 2}, Counts{2, 1}, Counts{3, 2}}) {
+      std::vector<i16> scalar(n), vector(n);
+      nnue::UpdateRows(Kernel::Scalar, scalar.data(), in.data(), added, counts.added, removed, counts.removed, n);
+      nnue::UpdateRows(GetParam(), vector.data(), in.data(), added, counts.added, removed, counts.removed, n);
+      EXPECT_EQ(scalar, vector) << "length " << n << ", " << counts.added << " added, " << counts.removed
+                                << " removed";
+    }
   }
 }
 
@@ -132,7 +139,7 @@ TEST_P(Kernels, GroupedLayersAlikeWithRows) {
           bias[0] = 2147483647;
           if (rows > 1) bias[1] = -2147483647 - 1;
         }
-        const std::vector<i8> grouped = nnue::GroupWeightsByInput(weights.data(), n, rows);
+        const auto grouped = nnue::GroupWeightsByInput(weights.data(), n, rows);
         ASSERT_EQ(grouped.size(), weights.size());
         std::vector<u8> byRows(rows), scalar(rows), vector(rows);
         nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), byRows.data(), n, rows);

@@ -77,7 +77,7 @@ inline i32 ReferenceScore(const nnue::Network& n, const Position& position) {
   for (const int p : {stm, 1 - stm}) {
     for (int i = 0; i < l1; ++i) x.push_back(std::clamp<i64>(static_cast<i16>(sums[p][i]), 0, 127));
   }
-  auto layer = [](const std::vector<i64>& in, const std::vector<i8>& w, const std::vector<i32>& b) {
+  auto layer = [](const std::vector<i64>& in, const auto& w, const auto& b) {
     std::vector<i64> out(b.size());
     for (std::size_t j = 0; j < b.size(); ++j) {
       i64 z = b[j];

@@ -77,8 +77,12 @@ TEST(MatchCommand, ZemAgainstZemWithTwoGamesAtOnce) {
                                          "h2e2 h9g7\n"
                                          "c3c4 # pawn opening\n"
                                          "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR b - - 0 1\n");
-  const std::string output = PlayComplete("--engine cmd=" + Zem + " --engine cmd=" + Zem + " name=other", 6, "zem",
-                                          "other", "--depth 2 --concurrency 2 --openings " + openings);
+  // The classical evaluation: its depth-2 games from these openings end by the rules well before
+  // the game-length cap, which the check below holds the runner to.
+  const std::string classical = " \"init=setoption knowledge medium\"";
+  const std::string output =
+      PlayComplete("--engine cmd=" + Zem + classical + " --engine cmd=" + Zem + " name=other" + classical, 6, "zem",
+                   "other", "--depth 2 --concurrency 2 --openings " + openings);
   EXPECT_NE(output.find("pentanomial"), std::string::npos) << output;
 }
 
@@ -97,11 +101,17 @@ TEST(MatchCommand, ZemAgainstFairyStockfishInUciWithRanksFromOne) {
 }
 
 // ZEM in its UCI mode: against itself at a fixed depth, and on the clock against its UCCI mode.
+// With the classical evaluation, whose games end by the rules before the game-length cap that
+// PlayComplete holds the runner to; the network's shallow games may shuffle up to it.
 TEST(MatchCommand, ZemInUciAgainstZem) {
-  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " proto=uci name=other", 4,
-               "zemuci", "other", "--depth 2 --concurrency 2");
-  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci --engine cmd=" + Zem + " name=zemucci", 2, "zemuci",
-               "zemucci", "--tc 0.5+0.02 --concurrency 2");
+  const std::string uciClassical = " \"init=setoption name Knowledge value medium\"";
+  const std::string ucciClassical = " \"init=setoption knowledge medium\"";
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci" + uciClassical + " --engine cmd=" + Zem +
+                   " proto=uci name=other" + uciClassical,
+               4, "zemuci", "other", "--depth 2 --concurrency 2");
+  PlayComplete("--engine cmd=" + Zem + " proto=uci name=zemuci" + uciClassical + " --engine cmd=" + Zem +
+                   " name=zemucci" + ucciClassical,
+               2, "zemuci", "zemucci", "--tc 0.5+0.02 --concurrency 2");
 }
 
 // An opponent that always plays an illegal move loses every game: the test accepts H1 after a

@@ -20,7 +20,7 @@ TEST(UcciOptionsTest, Defaults) {
   const EngineSettings s;
   EXPECT_TRUE(s.useBook);
   EXPECT_EQ(s.pruningLevel, PruningLarge);
-  EXPECT_EQ(s.knowledgeLevel, KnowledgeMedium);
+  EXPECT_EQ(s.knowledgeLevel, KnowledgeLarge);
   buildTables();
   const auto session = std::make_unique<EngineSession>();
   EXPECT_TRUE(session->useMillisec);
@@ -97,7 +97,7 @@ TEST(UcciOptionsTest, AnnouncedOptionLines) {
       "option hashsize type spin min 0 max 1048576 default 0\n"
       "option newgame type button\n"
       "option pruning type combo var large var none var small var medium default large\n"
-      "option knowledge type combo var medium var none var small var large default medium\n"
+      "option knowledge type combo var large var none var small var medium default large\n"
       "option evalfile type string default <built-in>\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"

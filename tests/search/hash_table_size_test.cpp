@@ -9,6 +9,7 @@
 #include "search/hash_table.h"
 #include "search_fixture.h"
 #include "support/zeroed_memory.h"
+#include "tests/support/resident_pages.h"
 
 namespace zem {
 namespace {
@@ -60,18 +61,46 @@ TEST(HashTableSize, ASizeThatCannotBeHadIsRefusedAndTheTableKept) {
   }
 }
 
-// The largest request asks for the largest power of two of bytes within the machine's memory.
+// A table takes its memory when it is set, not in the first search that writes it: every page is
+// in memory, and nothing of the game before is left, whether the size is new or the one in hand
+// (which is cleared where it is, rather than given back and faulted in anew).
+TEST(HashTableSize, ASetTableHasAllItsMemoryAndNothingOfTheGameBefore) {
+  auto engine = testing::MakeEngine(10);
+  HashTable& table = engine->shared.hashTable;
+  testing::LoadPosition(*engine, "4k4/9/9/9/9/9/9/9/9/3K1R3 w - - 0 1");
+  Position& p = engine->thread.position;
+  for (i32 mb : {16, 256, 256, 32}) {
+    SCOPED_TRACE(mb);
+    table.StoreHash(p, BoundExact, 5, 3, M("f0f8"));
+    ASSERT_TRUE(table.FindEntry(p).has_value());
+    const HashSlot* before = table.entries;
+    const std::size_t bytesBefore = table.MainBytes();
+    ASSERT_TRUE(table.SetHashSizeMegabytes(mb));
+    ASSERT_EQ(table.MainBytes(), static_cast<std::size_t>(mb) * Mb);
+    const testing::Residency residency = testing::ResidencyOf(table.entries, table.MainBytes());
+    ASSERT_GT(residency.pages, 0u) << "the system does not say which pages are in memory";
+    EXPECT_EQ(residency.inMemory, residency.pages);
+    EXPECT_FALSE(table.FindEntry(p).has_value());
+    if (bytesBefore == table.MainBytes()) {
+      EXPECT_EQ(table.entries, before);
+    }
+  }
+}
+
+// The largest request asks for the largest power of two of bytes within three quarters of the
+// machine's memory.
 std::size_t largestAsked = 0;
 void* Recording(std::size_t count, std::size_t size) {
   if (size == sizeof(HashSlot)) largestAsked = std::max(largestAsked, count * size);
   return nullptr;
 }
 
-TEST(HashTableSize, TheLargestTableIsTheMachinesMemoryAsAPowerOfTwo) {
+TEST(HashTableSize, TheLargestTableIsAPowerOfTwoWithinThreeQuartersOfTheMemory) {
   const std::size_t memory = MxPhysicalMemoryBytes();
   ASSERT_GT(memory, 0u);
   const std::size_t largest = std::size_t{1} << HashTable::LargestLog2Bytes();
-  EXPECT_EQ(largest, std::bit_floor(memory)) << "within the bounds on any machine of today";
+  EXPECT_EQ(largest, std::bit_floor(memory - memory / 4)) << "within the bounds on any machine of today";
+  EXPECT_LE(largest, memory - memory / 4) << "a quarter of the memory stays free";
   EXPECT_EQ(HashTable::LargestMegabytes() * Mb, largest);
   for (i32 mb : {INT_MAX, static_cast<i32>(largest / Mb), static_cast<i32>(largest / Mb) * 2 - 1}) {
     largestAsked = 0;

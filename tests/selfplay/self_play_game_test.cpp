@@ -164,7 +164,9 @@ TEST_F(SelfPlayGameTest, TheSameSeedGivesTheSameFileWithAnyNumberOfThreads) {
 // its output exists.
 TEST_F(SelfPlayGameTest, TheRunPlaysWithTheEvaluationItIsGiven) {
   zem::testing::TempDir dir;
-  const std::vector<PackedRecord> classical = RunInto(dir.file("classical.bin"), 2, 0, 2);
+  Evaluation classicalEvaluation;
+  classicalEvaluation.knowledge = KnowledgeMedium;
+  const std::vector<PackedRecord> classical = RunInto(dir.file("classical.bin"), 2, 0, 2, classicalEvaluation);
   Evaluation network;
   network.knowledge = KnowledgeLarge;
   const std::vector<PackedRecord> learned = RunInto(dir.file("network.bin"), 2, 0, 2, network);

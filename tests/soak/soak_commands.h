@@ -160,8 +160,8 @@ inline std::string BanMovesLine(SoakRandom& random, Position& position) {
   return "banmoves " + Join(words);
 }
 
-// One setoption line; hashBig says that the table is at its 2 GB extreme, where a new game would
-// clear 2 GB at memory speed (that case runs under a memory limit in the fault tests instead).
+// One setoption line; hashBig says that the table is of gigabytes, where a new game would clear
+// them all at memory speed (that case runs in the end-to-end tests of the largest table instead).
 inline std::string SetOptionLine(SoakRandom& random, const std::string& bookPath, bool hashBig) {
   const std::vector<std::string> flags = {"on", "off", "true", "false", "", "maybe"};
   const std::vector<std::string> levels = {"none", "small", "medium", "large", "huge", ""};

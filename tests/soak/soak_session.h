@@ -19,6 +19,7 @@
 #include "board/position_text.h"
 #include "protocol/ucci_command.h"
 #include "tests/e2e/engine_process.h"
+#include "tests/e2e/largest_table_turn.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/soak/driver_answer.h"
 #include "tests/soak/soak_commands.h"
@@ -77,7 +78,7 @@ struct EngineModel {
   UcciCommand command;
   bool batch = false;
   bool useMillisec = true;
-  bool hashBig = false;  // the table is at its 2 GB extreme
+  bool hashBig = false;  // the table is a gigabyte or more, up to the machine's largest
 };
 
 struct SoakCounts {
@@ -155,14 +156,21 @@ class SoakSession {
     engine->Send(line);
   }
 
-  // A line the engine reads while idle: the model takes it in.
+  // A line the engine reads while idle: the model takes it in. A table of gigabytes takes its
+  // memory, and seconds, as it is set: the machine's turn for it is held while the engine has
+  // it, and the next "readyok" may take that long.
   void SendIdle(const std::string& line) {
-    model.Apply(line);
+    if (model.Apply(line) == CommandCode::SetHashSize && model.hashBig) {
+      if (!largeTableTurn) largeTableTurn.emplace();
+      tableBeingSet = true;
+    }
     Send(line);
   }
 
+  int ReadyAllowanceMs() const { return tableBeingSet ? e2e::TableSetTimeoutMs : readyWithinMs; }
+
   // Garbage that does nothing the checks would have to follow: no quit, no go, no isready, no
-  // stop, no new game on a 2 GB table; during a search (idle false) nothing but ignored codes.
+  // stop, no new game on a table of gigabytes; during a search (idle false) nothing but ignored codes.
   std::string SafeGarbage(bool idle, std::size_t minimumLength) {
     for (;;) {
       const std::string line = GarbageLine(random, minimumLength);
@@ -186,17 +194,17 @@ class SoakSession {
     readySent.push_back(Clock::now());
   }
 
-  // A "readyok": it answers the oldest open "isready", which must be at most readyWithinMs old.
+  // A "readyok": it answers the oldest open "isready", which must be at most ReadyAllowanceMs old.
   bool TakeReadyOk() {
     if (readySent.empty()) return Fail("readyok without isready");
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - readySent.front());
     readySent.pop_front();
-    if (waited.count() > readyWithinMs) return Fail("readyok after " + std::to_string(waited.count()) + " ms");
+    if (waited.count() > ReadyAllowanceMs()) return Fail("readyok after " + std::to_string(waited.count()) + " ms");
     return true;
   }
 
   int MsToOldestReady() const {
-    const auto due = readySent.front() + std::chrono::milliseconds(readyWithinMs);
+    const auto due = readySent.front() + std::chrono::milliseconds(ReadyAllowanceMs());
     return std::max(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1);
   }
 
@@ -206,7 +214,7 @@ class SoakSession {
     SendIsReady();
     while (!readySent.empty()) {
       const std::optional<std::string> line = Receive(MsToOldestReady());
-      if (!line) return Fail(Failure().empty() ? "no readyok" : "no readyok within " + std::to_string(readyWithinMs) + " ms");
+      if (!line) return Fail(Failure().empty() ? "no readyok" : "no readyok within " + std::to_string(ReadyAllowanceMs()) + " ms");
       if (*line == "readyok") {
         if (!TakeReadyOk()) return false;
       } else if (*line == "nobestmove" && idleNoBestMoves > 0) {
@@ -219,6 +227,8 @@ class SoakSession {
     }
     // Everything sent before this isready has been read by now.
     idleNoBestMoves = 0;
+    tableBeingSet = false;
+    if (!model.hashBig) largeTableTurn.reset();
     return true;
   }
 
@@ -299,6 +309,9 @@ class SoakSession {
   SoakRandom random;
   std::string bookPath;
   int readyWithinMs;
+  // Before the engine, so that the turn outlasts it.
+  std::optional<e2e::LargestTableTurn> largeTableTurn;
+  bool tableBeingSet = false;
   std::unique_ptr<e2e::EngineProcess> engine;
   EngineModel model;
   std::deque<Clock::time_point> readySent;

@@ -1,6 +1,5 @@
 // The memory of a large table: allocated on huge-page boundaries without being written, and
-// cleared on several threads at the cost of the pages in use.
-#include <sys/mman.h>
+// written in full on several threads, so that all of its pages are in memory.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,22 +11,13 @@
 #include <vector>
 
 #include "support/zeroed_memory.h"
+#include "tests/support/resident_pages.h"
 
 namespace zem {
 namespace {
 
 constexpr std::size_t Mb = std::size_t{1} << 20;
 constexpr std::size_t HugePage = 2 * Mb;
-
-// Which pages of the page-aligned block are in memory.
-std::vector<bool> ResidentPages(const unsigned char* block, std::size_t bytes) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> flags(bytes / page);
-  if (mincore(const_cast<unsigned char*>(block), bytes, flags.data()) != 0) return {};
-  std::vector<bool> resident(flags.size());
-  for (std::size_t i = 0; i < flags.size(); ++i) resident[i] = (flags[i] & 1) != 0;
-  return resident;
-}
 
 std::size_t NonZeroBytes(const unsigned char* block, std::size_t bytes) {
   std::size_t count = 0;
@@ -55,27 +45,37 @@ TEST(TableMemoryTest, AllocationsAreZeroedAndLargeOnesStartOnAHugePage) {
   EXPECT_EQ(MxAllocateTable(SIZE_MAX / 16, 32), nullptr) << "the size overflows";
 }
 
+// A fresh block is not written by the allocator: a table that replaces another is written only
+// after the old one is freed, so that the two never hold memory together.
+TEST(TableMemoryTest, AFreshLargeBlockTakesNoMemoryUntilItIsWritten) {
+  const std::size_t bytes = 192 * Mb;
+  auto* block = static_cast<unsigned char*>(MxAllocateTable(bytes, 1));
+  ASSERT_NE(block, nullptr);
+  const testing::Residency before = testing::ResidencyOf(block, bytes);
+  ASSERT_GT(before.pages, 0u) << "the system does not say which pages are in memory";
+  // A checking allocator (the address sanitizer's) may fill the first page of any block.
+  EXPECT_LE(before.inMemory, 1u);
+  MxZeroMemory(block, bytes, 4);
+  const testing::Residency after = testing::ResidencyOf(block, bytes);
+  EXPECT_EQ(after.inMemory, after.pages);
+  std::free(block);
+}
+
 // Every other 4 MB of a 192 MB block used, as a game uses a table here and there: after the
-// clear, on any number of threads, every byte is zero, the used pages are still in memory (written
-// over, so that the search does not fault them in again) and the unused ones still are not.
-TEST(TableMemoryTest, ALargeClearWritesOverTheUsedPagesAndLeavesTheOthersUnused) {
+// clear, on any number of threads, every byte is zero and every page is in memory, the unused
+// ones too, so that no search has to wait for the system to fault them in.
+TEST(TableMemoryTest, ALargeClearZeroesEveryByteAndLeavesEveryPageInMemory) {
   const std::size_t bytes = 192 * Mb;
   const std::size_t stretch = 4 * Mb;
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   for (unsigned threads : {1u, 2u, 3u, 16u}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     auto* block = static_cast<unsigned char*>(MxAllocateTable(bytes, 1));
     ASSERT_NE(block, nullptr);
     for (std::size_t at = 0; at < bytes; at += 2 * stretch) std::memset(block + at, 0xA5, stretch);
     MxZeroMemory(block, bytes, threads);
-    const std::vector<bool> resident = ResidentPages(block, bytes);
-    ASSERT_EQ(resident.size(), bytes / page);
-    std::size_t wrong = 0;
-    for (std::size_t i = 0; i < resident.size(); ++i) {
-      const bool used = (i * page / stretch) % 2 == 0;
-      wrong += resident[i] != used;
-    }
-    EXPECT_EQ(wrong, 0u) << "pages whose residency changed";
+    const testing::Residency residency = testing::ResidencyOf(block, bytes);
+    ASSERT_GT(residency.pages, 0u);
+    EXPECT_EQ(residency.inMemory, residency.pages);
     EXPECT_EQ(NonZeroBytes(block, bytes), 0u);
     std::free(block);
   }
