@@ -37,7 +37,7 @@ void SetKnowledgeLevel(MainSearch& search, i32 level) {
   search.shared.settings.knowledgeLevel = ClampKnowledgeLevel(level);
 }
 
-bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal) {
+bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal, std::string* reason) {
   EngineSettings& settings = search.shared.settings;
   if (name.IsEmpty() || name == BuiltInNetworkName) {
     search.shared.network = nnue::DefaultNetwork();
@@ -47,7 +47,9 @@ bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refu
   nnue::NetworkLoad load = nnue::ReadNetworkFile(name.ToUtf8());
   if (load.network == nullptr) {
     const bool builtIn = settings.networkFile == BuiltInNetworkName;
-    refusal = "network file refused: " + load.error + "; " +
+    const std::string refused = "network file refused: " + load.error;
+    if (reason != nullptr) *reason = refused;
+    refusal = refused + "; " +
               (search.shared.network == nullptr ? std::string("still without a network")
                : builtIn                        ? std::string("keeping the built-in network")
                                                 : "keeping " + settings.networkFile.ToUtf8());

@@ -30,7 +30,9 @@ void SetKnowledgeLevel(MainSearch& search, i32 level);
 // The network of knowledge large from a file, or the built-in one for an empty name or
 // BuiltInNetworkName. A file that is refused leaves the network as it was: false, with the
 // reason and what stays in force in refusal.
-bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal);
+// reason, when given, receives the refusal without what stays in force, for callers that keep
+// nothing in force.
+bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal, std::string* reason = nullptr);
 // What a user should be told about the evaluation in force: empty, or that knowledge large has
 // no network and plays the classical evaluation.
 std::string KnowledgeNotice(const SharedSearch& shared);

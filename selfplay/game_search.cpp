@@ -1,7 +1,5 @@
 #include "selfplay/game_search.h"
 
-#include <algorithm>
-
 #include "search/engine_options.h"
 #include "search/main_search.h"
 #include "support/text_codec.h"
@@ -25,13 +23,14 @@ GameSearch::~GameSearch() = default;
 
 std::string GameSearch::UseEvaluation(const Evaluation& evaluation) {
   SetKnowledgeLevel(*engine, evaluation.knowledge);
+  // Self-play plays nothing with a refused file, so the reason alone is what it reports.
   std::string refusal;
+  std::string reason;
   if (!evaluation.networkFile.empty() &&
-      !SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage), refusal)) {
-    // The refusal ends with what the engine keeps instead; self-play plays nothing instead.
-    refusal.resize(std::min(refusal.size(), refusal.rfind("; ")));
+      !SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage), refusal, &reason)) {
+    return reason;
   }
-  return refusal;
+  return {};
 }
 
 void GameSearch::NewGame() {
