@@ -127,4 +127,28 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   return out;
 }
 
+PgnContinuation ContinuePgn(std::string_view pgn) {
+  PgnContinuation go;
+  go.keep = pgn.size();
+  // Only tag lines start with "[": move lines start with a number, a move or a comment.
+  const std::size_t after = pgn.rfind("\n[Event ");
+  const std::size_t start = after != std::string_view::npos ? after + 1 : pgn.starts_with("[Event ") ? 0 : pgn.size();
+  if (start < pgn.size()) {
+    std::string_view game = pgn.substr(start);
+    while (!game.empty() && std::isspace(static_cast<unsigned char>(game.back()))) game.remove_suffix(1);
+    bool whole = false;
+    if (game.find("\n\n") != std::string_view::npos) {  // the tags and some moves
+      for (const Outcome outcome : {Outcome::RedWins, Outcome::BlackWins, Outcome::Draw, Outcome::None}) {
+        const std::string_view result = ResultText(outcome);
+        const char before = game.size() > result.size() ? game[game.size() - result.size() - 1] : '\0';
+        whole = whole || (game.ends_with(result) && (before == ' ' || before == '\n'));
+      }
+    }
+    if (!whole) go.keep = start;
+  }
+  const std::string_view kept = pgn.substr(0, go.keep);
+  if (!kept.empty()) go.separator = kept.ends_with("\n\n") ? "" : kept.ends_with('\n') ? "\n" : "\n\n";
+  return go;
+}
+
 }  // namespace zem::match

@@ -4,6 +4,7 @@
 // start position), ICCS moves (H2-E2), each engine move's score, depth and time as a comment.
 
 #include <string>
+#include <string_view>
 
 #include "match/game.h"
 
@@ -17,5 +18,14 @@ struct PgnContext {
 };
 
 std::string FormatPgn(const GameRecord& game, const PgnContext& context);
+
+// How to append games to a PGN: keep its first `keep` bytes, dropping a last game that a kill
+// cut short while it was written (the games FormatPgn writes end with their result), and write
+// `separator` before the next game so that it starts after a blank line.
+struct PgnContinuation {
+  std::size_t keep = 0;
+  std::string separator;
+};
+PgnContinuation ContinuePgn(std::string_view pgn);
 
 }  // namespace zem::match

@@ -117,6 +117,12 @@ bool ResultsHeading::SameMatch(const ResultsHeading& o) const {
          openingsHash == o.openingsHash && sameSprt(sprt, o.sprt);
 }
 
+std::string SliceName(const ResultsHeading& h) { return std::to_string(h.shard) + "/" + std::to_string(h.shards); }
+
+bool InSlice(const ResultsHeading& h, i32 game) {
+  return game >= 0 && game < h.games && (game / 2) % h.shards == h.shard - 1;
+}
+
 std::string FormatResultsHeading(const ResultsHeading& h) {
   char hash[20];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h.openingsHash));
@@ -125,6 +131,17 @@ std::string FormatResultsHeading(const ResultsHeading& h) {
   return std::string(FirstLine) + "\nmatch\ta=" + Field(h.a) + "\tb=" + Field(h.b) + "\tgames=" + std::to_string(h.games) +
          "\tshard=" + std::to_string(h.shard) + "/" + std::to_string(h.shards) +
          "\tseed=" + (h.seed ? std::to_string(*h.seed) : std::string("-")) + "\topenings=" + hash + "\tsprt=" + sprt + "\n";
+}
+
+std::vector<std::string> HeadingFields(const ResultsHeading& heading) {
+  const std::string text = FormatResultsHeading(heading);
+  const std::size_t start = text.find('\n') + 1;
+  std::vector<std::string> fields;
+  for (const std::string_view field : SplitTabs(std::string_view(text).substr(start, text.size() - 1 - start))) {
+    fields.emplace_back(field);
+  }
+  fields.erase(fields.begin());  // "match"
+  return fields;
 }
 
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {

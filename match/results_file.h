@@ -33,6 +33,11 @@ struct ResultsHeading {
   bool SameMatch(const ResultsHeading& other) const;
 };
 
+// "K/N".
+std::string SliceName(const ResultsHeading& heading);
+// The game is one of the match's and in the heading's slice.
+bool InSlice(const ResultsHeading& heading, i32 game);
+
 struct ResultsFile {
   ResultsHeading heading;
   std::vector<ScoredGame> games;  // in the order they were written
@@ -40,6 +45,8 @@ struct ResultsFile {
 };
 
 std::string FormatResultsHeading(const ResultsHeading& heading);
+// The heading's fields after the word "match" as the file spells them ("a=NAME", "games=N", ...).
+std::vector<std::string> HeadingFields(const ResultsHeading& heading);
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds);
 // Empty on success, else what is wrong. A last line without its line end (a runner killed while
 // writing it) is left out.

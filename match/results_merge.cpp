@@ -23,12 +23,12 @@ std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector
   for (std::size_t f = 0; f < files.size(); ++f) {
     const ResultsHeading& h = files[f].heading;
     if (!h.SameMatch(first)) return names[f] + ": not a slice of the same match as " + names[0];
-    const std::string slice = std::to_string(h.shard) + "/" + std::to_string(h.shards);
+    const std::string slice = SliceName(h);
     if (const auto [at, fresh] = sliceFile.emplace(h.shard, f); !fresh) {
       return names[at->second] + " and " + names[f] + " are both slice " + slice;
     }
     for (const ScoredGame& game : files[f].games) {
-      if (game.game >= h.games || (game.game / 2) % h.shards != h.shard - 1) {
+      if (!InSlice(h, game.game)) {
         return names[f] + ": game " + std::to_string(game.game + 1) + " is not in slice " + slice;
       }
       if (const auto [at, fresh] = gameFile.emplace(game.game, f); !fresh) {

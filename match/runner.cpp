@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -25,6 +26,7 @@
 #include "match/read_file.h"
 #include "match/results_file.h"
 #include "match/results_merge.h"
+#include "match/results_resume.h"
 #include "match/scoreboard.h"
 
 namespace zem::match {
@@ -71,6 +73,18 @@ struct OutputFile {
     if (file == nullptr) error = "cannot write " + path + ": " + std::strerror(errno);
     return file != nullptr;
   }
+  // Appends after the file's first `keep` bytes: what follows them is a record cut short.
+  bool Continue(std::uintmax_t keep, std::string& error) {
+    std::error_code cut;
+    std::filesystem::resize_file(path, keep, cut);
+    if (cut) {
+      error = "cannot write " + path + ": " + cut.message();
+      return false;
+    }
+    file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) error = "cannot write " + path + ": " + std::strerror(errno);
+    return file != nullptr;
+  }
   // Written and flushed, so that a runner killed later keeps every game written so far.
   bool Write(const std::string& text, std::string& error) {
     if (file == nullptr) return true;
@@ -89,7 +103,8 @@ class MatchRun {
   MatchRun(const MatchOptions& matchOptions, std::vector<Opening> matchOpenings, u64 openingsHash)
       : options(matchOptions),
         openings(std::move(matchOpenings)),
-        schedule(SliceGames(options.games, options.shard, options.shards)),
+        slice(SliceGames(options.games, options.shard, options.shards)),
+        schedule(slice),
         sharded(options.shards > 1) {
     order.resize(openings.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -111,13 +126,46 @@ class MatchRun {
     if (options.sprt) heading.sprt = options.sprtBounds;
   }
 
+  // Counts the games the results file already holds, as if they had just been played, and
+  // leaves the others to play. Empty on success, else why the file cannot be resumed.
+  std::string Resume() {
+    if (options.resultsFile.empty()) return {};
+    ResumePoint point;
+    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point); !problem.empty()) return problem;
+    if (!point.resume) return {};
+    resumed = true;
+    resultsKeep = point.wholeLength;
+    fileCpuSeconds = point.file.runnerCpuSeconds;
+    std::vector<bool> held(std::size_t(options.games), false);
+    // In the order they were written, the order this runner counted them in, so that a ratio
+    // test stands where it stood.
+    for (const ScoredGame& game : point.file.games) {
+      held[std::size_t(game.game)] = true;
+      if (options.sprt && !sharded) {
+        CountUnderTest(board, game, options.sprtBounds);
+      } else {
+        AddGame(board, game);
+      }
+    }
+    std::erase_if(schedule, [&](i32 game) { return held[std::size_t(game)]; });
+    if (board.verdict != SprtVerdict::Continue) stop.store(true);
+    resumedFinished = board.finished;
+    std::fprintf(stderr, "resuming: %zu games of %zu from %s\n", point.file.games.size(), slice.size(),
+                 options.resultsFile.c_str());
+    return {};
+  }
+
+  // Nothing left: every game of the slice is in the file, or its ratio test has decided.
+  bool Finished() const { return schedule.empty() || stop.load(); }
+
   bool OpenOutputs(std::string& error) {
-    return pgn.Open(error) && results.Open(error) && results.Write(FormatResultsHeading(heading), error);
+    if (!resumed) return pgn.Open(error) && results.Open(error) && results.Write(FormatResultsHeading(heading), error);
+    return ContinuePgnFile(error) && results.Continue(resultsKeep, error);
   }
 
   // False when the PGN, the results or the summary could not be written (the error is printed).
   bool Run() {
-    const int workers = std::min<int>(options.concurrency, int(schedule.size()));
+    const int workers = Finished() ? 0 : std::min<int>(options.concurrency, int(schedule.size()));
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
     for (std::thread& t : threads) t.join();
@@ -127,7 +175,7 @@ class MatchRun {
     // A slice plays all its games: the verdict on the whole match is the merge's, and this one
     // is only shown.
     if (options.sprt && sharded) board.verdict = JudgeSprt(board.pentanomial, options.sprtBounds);
-    SummaryHeading summary{heading.a, heading.b, i32(schedule.size()), heading.sprt, RunnerCpuSeconds()};
+    SummaryHeading summary{heading.a, heading.b, i32(slice.size()), heading.sprt, CpuSeconds()};
     std::fputs(SummaryText(board, summary).c_str(), stdout);
     const bool summaryWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!writeError.empty()) std::fprintf(stderr, "zemtool match: %s\n", writeError.c_str());
@@ -136,6 +184,23 @@ class MatchRun {
   }
 
  private:
+  // The slice's runner time: this run's and that of the runs before it, when resumed.
+  double CpuSeconds() const { return fileCpuSeconds + RunnerCpuSeconds(); }
+
+  // A resumed match goes on with the games already in its PGN; a game cut short is dropped.
+  bool ContinuePgnFile(std::string& error) {
+    if (pgn.path.empty()) return true;
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(pgn.path, missing)) return pgn.Open(error);
+    std::string text;
+    if (!ReadFile(pgn.path, text)) {
+      error = "cannot read " + pgn.path + ": " + std::strerror(errno);
+      return false;
+    }
+    const PgnContinuation go = ContinuePgn(text);
+    return pgn.Continue(go.keep, error) && pgn.Write(go.separator, error);
+  }
+
   void Work() {
     std::unique_ptr<EngineClient> clients[2];
     bool played[2] = {false, false};
@@ -181,8 +246,9 @@ class MatchRun {
     if (terminal) std::fprintf(stderr, "\r\033[K");
     std::fputs(GameLines(game, options.games, record, heading.a, board.total).c_str(), stderr);
     if (terminal) {
-      const int running = std::max(0, std::min(nextGame.load(), int(schedule.size())) - board.finished);
-      std::fputs(StatusLine(board, i32(schedule.size()), running, heading.a, heading.sprt).c_str(), stderr);
+      const int started = std::min(nextGame.load(), int(schedule.size()));
+      const int running = std::max(0, started - (board.finished - resumedFinished));
+      std::fputs(StatusLine(board, i32(slice.size()), running, heading.a, heading.sprt).c_str(), stderr);
     }
     std::fflush(stderr);
     PgnContext context;
@@ -191,15 +257,20 @@ class MatchRun {
     context.timeControl = TimeControlText(LimitOf(options, aRed ? 0 : 1));
     // A file that cannot be written ends the match: the games counted so far are summarised.
     const bool written = (pgn.file == nullptr || pgn.Write(FormatPgn(record, context), writeError)) &&
-                         results.Write(FormatResultLine(scored, RunnerCpuSeconds()), writeError);
+                         results.Write(FormatResultLine(scored, CpuSeconds()), writeError);
     if (!written) stop.store(true);
   }
 
   const MatchOptions& options;
   std::vector<Opening> openings;
   std::vector<std::size_t> order;
-  std::vector<i32> schedule;  // the games this runner plays: all, or its slice
+  std::vector<i32> slice;     // the games of this runner: all, or its slice
+  std::vector<i32> schedule;  // those it plays: the slice less the games its results file holds
   bool sharded = false;
+  bool resumed = false;
+  std::uintmax_t resultsKeep = 0;  // the results file's whole lines
+  double fileCpuSeconds = 0;       // the runner time the results file records
+  i32 resumedFinished = 0;         // the games counted from it
   ResultsHeading heading;
   std::atomic<int> nextGame{0};  // into the schedule
   std::atomic<bool> stop{false};
@@ -235,10 +306,17 @@ int RunMatch(const MatchOptions& options) {
       return 2;
     }
   }
+  MatchRun run(options, std::move(openings), openingsHash);
+  // Before any engine starts: a file of another match is refused, never overwritten.
+  if (const std::string problem = run.Resume(); !problem.empty()) {
+    std::fprintf(stderr, "zemtool match: cannot resume from %s: %s; the file is left as it is\n",
+                 options.resultsFile.c_str(), problem.c_str());
+    return 2;
+  }
   InstallChildGuards();
   // Each engine is started once before the match, so that a wrong path or a silent engine is
   // reported at once and not as a failure in every game.
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 2 && !run.Finished(); ++i) {
     std::unique_ptr<EngineClient> client = MakeEngineClient(options.engines[i]);
     std::string problem = client->Start();
     if (problem.empty()) problem = client->NewGame(false);
@@ -253,7 +331,6 @@ int RunMatch(const MatchOptions& options) {
                    options.engines[i].name.c_str(), name.c_str());
     }
   }
-  MatchRun run(options, std::move(openings), openingsHash);
   std::string error;
   if (!run.OpenOutputs(error)) {
     std::fprintf(stderr, "zemtool match: %s\n", error.c_str());

@@ -1,0 +1,58 @@
+#include "match/results_resume.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "match/read_file.h"
+
+namespace zem::match {
+
+std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeading& here) {
+  // Compared as the file spells them: a name is all a file can hold of it.
+  const std::vector<std::string> theirs = HeadingFields(inFile), ours = HeadingFields(here);
+  std::string differences;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (theirs[i] == ours[i]) continue;
+    if (!differences.empty()) differences += "; ";
+    differences += theirs[i] + " in the file, " + ours[i] + " here";
+  }
+  return differences;
+}
+
+std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point) {
+  point = ResumePoint{};
+  // An empty file, or a runner stopped while writing this heading, left no game: as good as new.
+  if (const std::string ours = FormatResultsHeading(heading); text.size() < ours.size() && ours.starts_with(text)) {
+    return {};
+  }
+  if (const std::string problem = ParseResults(text, point.file); !problem.empty()) return problem;
+  if (const std::string differences = HeadingDifferences(point.file.heading, heading); !differences.empty()) {
+    return "another match (" + differences + ")";
+  }
+  std::set<i32> games;
+  for (const ScoredGame& game : point.file.games) {
+    if (!InSlice(heading, game.game)) {
+      return "game " + std::to_string(game.game + 1) + " is not in slice " + SliceName(heading);
+    }
+    if (!games.insert(game.game).second) return "game " + std::to_string(game.game + 1) + " is in it twice";
+  }
+  // A last line cut short by a kill is not read, and is cut off before the next is appended.
+  point.wholeLength = text.rfind('\n') + 1;
+  point.resume = true;
+  return {};
+}
+
+std::string ReadResumePoint(const std::string& path, const ResultsHeading& heading, ResumePoint& point) {
+  point = ResumePoint{};
+  std::error_code error;
+  // Only a regular file holds a match: a device or a pipe is written as before.
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  std::string text;
+  if (!ReadFile(path, text)) return std::string("cannot read it: ") + std::strerror(errno);
+  return ParseResumePoint(text, heading, point);
+}
+
+}  // namespace zem::match
