@@ -130,14 +130,19 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
 PgnContinuation ContinuePgn(std::string_view pgn) {
   PgnContinuation go;
   go.keep = pgn.size();
-  // Only tag lines start with "[": move lines start with a number, a move or a comment.
-  const std::size_t after = pgn.rfind("\n[Event ");
-  const std::size_t start = after != std::string_view::npos ? after + 1 : pgn.starts_with("[Event ") ? 0 : pgn.size();
+  // A game starts with its tags after a blank line; its moves follow a blank line too, but a
+  // move line starts with a number, a move or a comment, never with "[".
+  const std::size_t after = pgn.rfind("\n\n[");
+  const std::size_t start = after != std::string_view::npos ? after + 2 : pgn.starts_with('[') ? 0 : pgn.size();
   if (start < pgn.size()) {
     std::string_view game = pgn.substr(start);
     while (!game.empty() && std::isspace(static_cast<unsigned char>(game.back()))) game.remove_suffix(1);
     bool whole = false;
-    if (game.find("\n\n") != std::string_view::npos) {  // the tags and some moves
+    const std::size_t moves = game.find("\n\n");
+    // The result comes after the tags and outside the comments (a reason may hold "1-0").
+    const std::size_t open = game.rfind('{'), close = game.rfind('}');
+    const bool inComment = open != std::string_view::npos && open > moves && (close == std::string_view::npos || close < open);
+    if (moves != std::string_view::npos && !inComment) {
       for (const Outcome outcome : {Outcome::RedWins, Outcome::BlackWins, Outcome::Draw, Outcome::None}) {
         const std::string_view result = ResultText(outcome);
         const char before = game.size() > result.size() ? game[game.size() - result.size() - 1] : '\0';

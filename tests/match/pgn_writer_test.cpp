@@ -1,6 +1,9 @@
 // The PGN of a game: tags, ICCS moves with their comments, the reason and the result.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "board/position.h"
 #include "match/pgn_writer.h"
 
@@ -49,6 +52,46 @@ TEST(PgnWriter, GameFromAFenWithBlackToMove) {
   EXPECT_NE(pgn.find("[SetUp \"1\"]\n[FEN \"4k4/9/9/9/9/9/9/9/4A4/3K5 b\"]\n"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("\n1... E9-E8 {0.010s} 2. D0-D1 {0.010s} {repetition} 1/2-1/2\n"), std::string::npos) << pgn;
+}
+
+// A runner killed while writing a game leaves part of it: cut at every byte, the PGN goes on
+// after its whole games, the cut one dropped and the next starting after a blank line; a game
+// whose result was written is whole.
+TEST(PgnWriter, AppendingGoesOnAfterTheWholeGamesWhereverTheFileWasCut) {
+  std::vector<GameRecord> games(4);
+  const Outcome outcomes[] = {Outcome::RedWins, Outcome::Draw, Outcome::None, Outcome::BlackWins};
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    games[i].opening = {std::string(StartFen), {"h2e2", "h9g7"}, "h2e2 h9g7"};
+    games[i].redName = "zem";
+    games[i].blackName = "[Event \"x\"]";  // a tag's text inside a tag
+    games[i].moves = {{"h0g2", true, 23, 8, 512}, {"i9h9", false, 0, 0, 1500}};
+    games[i].outcome = outcomes[i];
+    games[i].reason = i == 1 ? "" : "score 1-0";  // a result inside a comment
+  }
+  std::string text;
+  std::vector<std::size_t> ends = {0};  // where each whole game ends
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    PgnContext context;
+    context.round = int(i) + 1;
+    text += FormatPgn(games[i], context);
+    ends.push_back(text.size());
+  }
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    const PgnContinuation go = ContinuePgn(std::string_view(text).substr(0, cut));
+    ASSERT_LE(go.keep, cut);
+    const std::string continued = text.substr(0, go.keep) + go.separator;
+    // Some whole games, all those ending at the cut or before, and one more only when the cut
+    // fell after its result.
+    std::size_t whole = 0;
+    while (whole + 1 < ends.size() && ends[whole + 1] <= cut) ++whole;
+    const bool resultWritten = whole + 1 < ends.size() && ends[whole + 1] - 2 <= cut;
+    const std::size_t expected = ends[whole + (resultWritten ? 1 : 0)];
+    EXPECT_EQ(continued, text.substr(0, expected)) << "cut at " << cut;
+  }
+  // A file the runner did not write is kept as it is.
+  const PgnContinuation other = ContinuePgn("some notes\n");
+  EXPECT_EQ(other.keep, 11u);
+  EXPECT_EQ(other.separator, "\n");
 }
 
 }  // namespace

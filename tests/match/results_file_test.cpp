@@ -6,6 +6,7 @@
 
 #include "match/results_file.h"
 #include "match/results_merge.h"
+#include "match/results_resume.h"
 
 namespace zem::match {
 namespace {
@@ -146,6 +147,44 @@ TEST(ResultsMerge, Refusals) {
     double cpu = 0;
     EXPECT_EQ(MergeSlices(files, names, board, cpu), c.problem) << c.name;
   }
+}
+
+// What a runner started again finds in its results file: where to append, and what it holds.
+TEST(ResultsResume, WhatAFileHoldsOfTheMatch) {
+  const ResultsHeading h = Heading(2, 3);
+  const std::string text = FileText(h, {Game(2, 2), Game(3, 0), Game(8, 1)});
+  const std::size_t heading = FormatResultsHeading(h).size();
+  const struct {
+    const char* name;
+    std::string text;
+    bool resume;
+    std::size_t games, wholeLength;
+  } cases[] = {
+      {"no file yet", "", false, 0, 0},
+      {"a heading cut short", text.substr(0, heading - 1), false, 0, 0},
+      {"the heading alone", text.substr(0, heading), true, 0, heading},
+      {"three games", text, true, 3, text.size()},
+      {"and half a line", text + "game\t9\t5", true, 3, text.size()},
+  };
+  for (const auto& c : cases) {
+    ResumePoint point;
+    ASSERT_EQ(ParseResumePoint(c.text, h, point), "") << c.name;
+    EXPECT_EQ(point.resume, c.resume) << c.name;
+    EXPECT_EQ(point.file.games.size(), c.games) << c.name;
+    EXPECT_EQ(point.wholeLength, c.wholeLength) << c.name;
+  }
+  // A name is compared as the file spells it, so a tab in it does not make it another match.
+  ResultsHeading tabbed = h;
+  tabbed.b = "old\tbuild";
+  ResumePoint point;
+  EXPECT_EQ(ParseResumePoint(FileText(tabbed, {Game(2, 2)}), tabbed, point), "");
+  EXPECT_TRUE(point.resume);
+  ResultsHeading other = h;
+  other.a = "x";
+  other.openingsHash = 1;
+  EXPECT_EQ(ParseResumePoint(text, other, point),
+            "another match (a=new zem in the file, a=x here; openings=" + HeadingFields(h)[5].substr(9) +
+                " in the file, openings=0000000000000001 here)");
 }
 
 }  // namespace

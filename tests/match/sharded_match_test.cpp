@@ -10,6 +10,7 @@
 
 #include "match/results_file.h"
 #include "match/read_file.h"
+#include "tests/match/match_output.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
 
@@ -19,13 +20,8 @@ namespace {
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;
 using zem::testing::TempDir;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
+using test::WithoutTimes;
 
 // The counts of a summary, to add the slices' up.
 struct Counts {
@@ -77,16 +73,6 @@ Counts Sum(const std::vector<Counts>& parts) {
     sum.moves += p.moves;
   }
   return sum;
-}
-
-// Every line but the runner's own time, which no two runs share.
-std::vector<std::string> WithoutTimes(const std::string& summary) {
-  std::vector<std::string> lines;
-  for (std::string line : Lines(summary)) {
-    if (line.rfind("moves ", 0) == 0) line = line.substr(0, line.find(','));
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 struct SlicedMatch {

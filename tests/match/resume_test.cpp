@@ -1,0 +1,342 @@
+// A match stopped part way and started again with the same command: the games its results file
+// holds count as played and are not played again, so the match ends as if never stopped; a file
+// of another match is refused and left as it was. The scripted fake engines play the same games
+// whatever the order, so two runs can be compared line for line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "match/read_file.h"
+#include "match/results_file.h"
+#include "tests/book/temp_dir.h"
+#include "tests/command_run.h"
+#include "tests/match/match_output.h"
+
+extern char** environ;
+
+namespace zem::match {
+namespace {
+
+using test::Lines;
+using test::WithoutTimes;
+using zem::testing::CommandRun;
+using zem::testing::RunCommand;
+using zem::testing::ShellQuoted;
+using zem::testing::TempDir;
+
+std::string TextOf(const std::string& path) {
+  std::string text;
+  ReadFile(path, text);
+  return text;
+}
+
+// The match's words but the results file and what is added: A's red moves are legal after some
+// openings and not after others, B's black replies too, so games end in several ways.
+struct ScriptedMatch {
+  TempDir dir;
+  std::string openings = dir.write("openings.txt", "h0g2 h9g7\nh2e2 h9g7\nb0c2 b9c7\nc3c4 c6c5\nb0c2 h7e7\n");
+  std::string aScript = "h2e2 h0g2 i0h0";
+  std::string bScript = "h9g7 b9c7 i9h9";
+  std::string bName = "b";
+  int games = 12;
+
+  std::vector<std::string> Words(const std::string& results) const {
+    return {"--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=a", "args=" + aScript,
+            "--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=" + bName, "args=" + bScript,
+            "--depth", "1", "--games", std::to_string(games), "--seed", "5", "--openings", openings,
+            "--results", results};
+  }
+  std::string Command(const std::string& results, const std::string& more = "") const {
+    std::string line = ShellQuoted(ZEMTOOL_BINARY) + " match";
+    for (const std::string& word : Words(results)) line += " " + ShellQuoted(word);
+    return line + " " + more;
+  }
+  // The summary on stdout, progress on stderr apart.
+  CommandRun Run(const std::string& results, const std::string& more = "") const {
+    return RunCommand("(" + Command(results, more) + " 2>" + ShellQuoted(dir.file("stderr.txt")) + ")");
+  }
+  std::string Stderr() const { return TextOf(dir.file("stderr.txt")); }
+};
+
+// The results file's game lines without the runner's time, in the schedule's order.
+std::set<std::string> GameLines(const std::string& text) {
+  std::set<std::string> games;
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("game\t", 0) == 0) games.insert(line.substr(0, line.rfind('\t')));
+  }
+  return games;
+}
+
+int PlayedGames(const std::string& progress) {
+  int n = 0;
+  for (const std::string& line : Lines(progress)) n += line.rfind("game ", 0) == 0;
+  return n;
+}
+
+// The heading, the first `kept` game lines and `partial` bytes of the next one: a runner killed
+// after `kept` games while writing the next line.
+std::string Truncated(const std::string& text, std::size_t kept, std::size_t partial) {
+  std::size_t at = 0;
+  for (std::size_t line = 0; line < 2 + kept; ++line) at = text.find('\n', at) + 1;
+  return text.substr(0, at + partial);
+}
+
+TEST(MatchResume, ACutFileResumesToTheUninterruptedMatch) {
+  const struct {
+    const char* name;
+    std::string slice;  // "--shard K/N" or empty
+    std::size_t kept, partial;
+    int concurrency;
+  } cases[] = {
+      {"no game yet, half a line", "", 0, 20, 1},
+      {"five games and half a line", "", 5, 30, 3},
+      {"seven games, the line end missing", "", 6, 1000, 2},  // the seventh line but its line end
+      {"eleven whole games", "", 11, 0, 1},
+      {"a slice: one game and half a line", "--shard 2/3", 1, 12, 2},
+  };
+  const ScriptedMatch match;
+  for (const auto& c : cases) {
+    const std::string whole = match.dir.file("whole.txt"), resumed = match.dir.file("resumed.txt");
+    std::filesystem::remove(whole);
+    const CommandRun first = match.Run(whole, c.slice);
+    ASSERT_EQ(first.status, 0) << c.name << "\n" << first.output << match.Stderr();
+    const std::string full = TextOf(whole);
+    ResultsFile wholeFile;
+    ASSERT_EQ(ParseResults(full, wholeFile), "") << c.name;
+    const std::size_t scheduled = wholeFile.games.size();
+    ASSERT_GT(scheduled, c.kept) << c.name;
+    // At most the next line but its line end; the last kept line says the runner has spent a
+    // long time, which the resumed runner goes on from.
+    std::string cut = full.substr(0, std::min(Truncated(full, c.kept, 0).size() + c.partial,
+                                              Truncated(full, c.kept + 1, 0).size() - 1));
+    if (c.kept > 0) {
+      const std::size_t lineEnd = Truncated(full, c.kept, 0).size() - 1;
+      const std::size_t tab = cut.rfind('\t', lineEnd);
+      cut.replace(tab + 1, lineEnd - tab - 1, "1000.000");
+    }
+    match.dir.write("resumed.txt", cut);
+
+    const CommandRun again = match.Run(resumed, c.slice + " --concurrency " + std::to_string(c.concurrency));
+    ASSERT_EQ(again.status, 0) << c.name << "\n" << again.output << match.Stderr();
+    EXPECT_NE(match.Stderr().find("resuming: " + std::to_string(c.kept) + " games of " + std::to_string(scheduled) +
+                                  " from " + resumed + "\n"),
+              std::string::npos)
+        << c.name << "\n" << match.Stderr();
+    EXPECT_EQ(PlayedGames(match.Stderr()), int(scheduled - c.kept)) << c.name << "\n" << match.Stderr();
+    // The same games once each in a well-formed file, and the same summary.
+    const std::string text = TextOf(resumed);
+    ResultsFile file;
+    ASSERT_EQ(ParseResults(text, file), "") << c.name << "\n" << text;
+    EXPECT_TRUE(text.ends_with('\n')) << c.name;
+    EXPECT_EQ(file.games.size(), scheduled) << c.name << "\n" << text;
+    EXPECT_EQ(GameLines(text), GameLines(full)) << c.name << "\n" << text;
+    EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << c.name << "\n" << again.output;
+    // The merge counts the resumed file as the one played in one go.
+    const CommandRun mergedWhole = RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " match --merge " + whole);
+    const CommandRun mergedResumed = RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " match --merge " + resumed);
+    ASSERT_EQ(mergedResumed.status, 0) << c.name << "\n" << mergedResumed.output;
+    EXPECT_EQ(WithoutTimes(mergedResumed.output), WithoutTimes(mergedWhole.output)) << c.name;
+    // The runner's time goes on from the file's, as the merge adds it up.
+    if (c.kept > 0) {
+      EXPECT_GE(file.runnerCpuSeconds, 1000) << c.name;
+      EXPECT_NE(again.output.find("runner cpu 10"), std::string::npos) << c.name << "\n" << again.output;
+    }
+  }
+}
+
+// A heading cut short holds no game: the match starts afresh in it.
+TEST(MatchResume, AHeadingCutShortIsANewMatch) {
+  const ScriptedMatch match;
+  const std::string whole = match.dir.file("whole.txt");
+  ASSERT_EQ(match.Run(whole).status, 0) << match.Stderr();
+  for (const std::size_t bytes : {std::size_t(0), std::size_t(10), std::size_t(30), std::size_t(60)}) {
+    const std::string path = match.dir.write("cut.txt", TextOf(whole).substr(0, bytes));
+    const CommandRun run = match.Run(path);
+    ASSERT_EQ(run.status, 0) << bytes << "\n" << run.output << match.Stderr();
+    EXPECT_EQ(match.Stderr().find("resuming"), std::string::npos) << bytes << "\n" << match.Stderr();
+    EXPECT_EQ(PlayedGames(match.Stderr()), match.games) << bytes;
+    EXPECT_EQ(GameLines(TextOf(path)), GameLines(TextOf(whole))) << bytes;
+  }
+}
+
+// Started afresh after a kill (a session's end, a reboot), or after Ctrl-C.
+TEST(MatchResume, AKilledMatchGoesOnWhereItStopped) {
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    ScriptedMatch match;
+    // Slow enough moves that the runner is stopped part way through.
+    match.aScript = "sleep:60:h2e2 sleep:60:h0g2 sleep:60:i0h0";
+    match.bScript = "sleep:60:h9g7 sleep:60:b9c7 sleep:60:i9h9";
+    const std::string whole = match.dir.file("whole.txt"), killed = match.dir.file("killed.txt");
+    const CommandRun first = match.Run(whole, "--concurrency 2");
+    ASSERT_EQ(first.status, 0) << first.output << match.Stderr();
+
+    std::vector<std::string> words = {ZEMTOOL_BINARY, "match"};
+    for (const std::string& word : match.Words(killed)) words.push_back(word);
+    words.insert(words.end(), {"--concurrency", "2"});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t runner = -1;
+    ASSERT_EQ(::posix_spawn(&runner, ZEMTOOL_BINARY, &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GameLines(TextOf(killed)).size() < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(runner, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+    const std::size_t played = GameLines(TextOf(killed)).size();
+    ASSERT_GE(played, 3u);
+    ASSERT_LT(played, std::size_t(match.games)) << "the match ended before the kill";
+
+    const CommandRun again = match.Run(killed, "--concurrency 2");
+    ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
+    EXPECT_NE(match.Stderr().find("resuming: " + std::to_string(played) + " games of 12"), std::string::npos)
+        << match.Stderr();
+    EXPECT_EQ(GameLines(TextOf(killed)), GameLines(TextOf(whole))) << TextOf(killed);
+    EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
+  }
+}
+
+// Run again once finished, the match plays nothing, starts no engine and prints its summary.
+TEST(MatchResume, AFinishedMatchPlaysNoGame) {
+  ScriptedMatch match;
+  const std::string results = match.dir.file("results.txt");
+  const CommandRun first = match.Run(results);
+  ASSERT_EQ(first.status, 0) << first.output << match.Stderr();
+  const std::string before = TextOf(results);
+  const std::string log = match.dir.file("engine.log");
+  match.aScript = "--log " + log + " " + match.aScript;
+  const CommandRun again = match.Run(results);
+  ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
+  EXPECT_NE(match.Stderr().find("resuming: 12 games of 12 from " + results), std::string::npos) << match.Stderr();
+  EXPECT_EQ(PlayedGames(match.Stderr()), 0) << match.Stderr();
+  EXPECT_FALSE(std::filesystem::exists(log));
+  EXPECT_EQ(TextOf(results), before);
+  EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
+}
+
+// Anything but this match's own file is refused before an engine starts, and kept byte for byte.
+TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
+  ScriptedMatch match;
+  const std::string original = match.dir.file("original.txt");
+  ASSERT_EQ(match.Run(original, "--games 4").status, 0) << match.Stderr();
+  const std::string text = TextOf(original);
+  const std::string heading = Truncated(text, 0, 0);
+  const std::vector<std::string> games = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(text.substr(heading.size()))) lines.push_back(line + "\n");
+    return lines;
+  }();
+  ASSERT_EQ(games.size(), 4u);
+  std::string sliceHeading = heading;
+  sliceHeading.replace(sliceHeading.find("shard=1/1"), 9, "shard=1/2");
+  const struct {
+    const char* name;
+    std::string file, more, problem;
+  } cases[] = {
+      {"another opponent", text, "--games 4", "b=b in the file, b=c here"},
+      {"more games", text, "--games 6", "another match (games=4 in the file, games=6 here)"},
+      {"another slice", text, "--games 4 --shard 1/2", "shard=1/1 in the file, shard=1/2 here"},
+      {"another seed", text, "--games 4 --seed 6", "seed=5 in the file, seed=6 here"},
+      {"another ratio test", text, "--games 4 --sprt elo0=0 elo1=5",
+       "sprt=- in the file, sprt=0,5,0.05,0.05 here"},
+      {"another file", "some notes\n", "--games 4", "not a results file of zemtool match"},
+      {"a line broken inside", heading + games[0] + "game\t2\n" + games[2], "--games 4", "line 4: not a game result"},
+      {"a game twice", heading + games[0] + games[1] + games[0], "--games 4", "game 1 is in it twice"},
+      {"a game of another slice", sliceHeading + games[0] + games[2], "--games 4 --shard 1/2",
+       "game 3 is not in slice 1/2"},
+  };
+  for (const auto& c : cases) {
+    ScriptedMatch other;
+    const std::string path = other.dir.write("results.txt", c.file);
+    const std::string log = other.dir.file("engine.log");
+    other.aScript = "--log " + log + " " + other.aScript;
+    if (std::string(c.name) == "another opponent") other.bName = "c";
+    const CommandRun run = RunCommand(other.Command(path, c.more));
+    EXPECT_EQ(run.status, 2) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("zemtool match: cannot resume from " + path + ": "), std::string::npos)
+        << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("the file is left as it is"), std::string::npos) << c.name << "\n" << run.output;
+    EXPECT_EQ(TextOf(path), c.file) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(log)) << c.name;
+  }
+}
+
+// The games of the file decide the ratio test as they did when played: a verdict in it ends the
+// match at once, and a file cut before the verdict plays on to the same one.
+TEST(MatchResume, ARatioTestDecidedInTheFileStopsAtOnce) {
+  TempDir dir;
+  // A plays a legal first move, B's a0a5 is illegal with either colour: A wins every pair, and the
+  // test accepts H1 at the 16th.
+  const std::string openings = dir.write("openings.txt", "startpos\n");
+  const std::string results = dir.file("results.txt");
+  const std::string stderrFile = dir.file("stderr.txt");
+  const std::string match = ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
+                            " name=a args=h2e2 --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
+                            " name=b args=a0a5 --depth 1 --games 1000 --sprt elo0=0 elo1=10 --openings " + openings +
+                            " --results " + results + " 2>" + stderrFile;
+  const CommandRun first = RunCommand("(" + match + ")");
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_NE(first.output.find("H1 accepted"), std::string::npos) << first.output;
+  const std::string full = TextOf(results);
+  ASSERT_EQ(GameLines(full).size(), 32u) << full;
+
+  const CommandRun again = RunCommand("(" + match + ")");
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_NE(TextOf(stderrFile).find("resuming: 32 games of 1000"), std::string::npos) << TextOf(stderrFile);
+  EXPECT_EQ(PlayedGames(TextOf(stderrFile)), 0) << TextOf(stderrFile);
+  EXPECT_EQ(TextOf(results), full);
+  EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
+
+  dir.write("results.txt", Truncated(full, 29, 7));
+  const CommandRun cut = RunCommand("(" + match + ")");
+  ASSERT_EQ(cut.status, 0) << cut.output;
+  EXPECT_EQ(PlayedGames(TextOf(stderrFile)), 3) << TextOf(stderrFile);
+  EXPECT_EQ(GameLines(TextOf(results)), GameLines(full));
+  EXPECT_EQ(WithoutTimes(cut.output), WithoutTimes(first.output)) << cut.output;
+}
+
+// The PGN of a resumed match keeps its games and gets the others; a game cut short in it by the
+// kill is dropped and played again.
+TEST(MatchResume, ThePgnGoesOnWithTheGamesAlreadyInIt) {
+  const ScriptedMatch match;
+  const std::string results = match.dir.file("results.txt"), pgn = match.dir.file("games.pgn");
+  ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
+  const std::string fullPgn = TextOf(pgn), full = TextOf(results);
+  // Five games in both files, and half of the sixth in the PGN.
+  std::size_t sixth = 0;
+  for (int game = 0; game < 5; ++game) sixth = fullPgn.find("[Event ", sixth + 1);
+  ASSERT_NE(sixth, std::string::npos);
+  match.dir.write("results.txt", Truncated(full, 5, 0));
+  match.dir.write("games.pgn", fullPgn.substr(0, sixth + 150));
+  ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
+  auto withoutDates = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(text)) {
+      if (line.rfind("[Date ", 0) != 0) lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(withoutDates(TextOf(pgn)), withoutDates(fullPgn)) << TextOf(pgn);
+}
+
+}  // namespace
+}  // namespace zem::match
