@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <set>
 #include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "match/read_file.h"
 
@@ -53,6 +56,21 @@ std::string ReadResumePoint(const std::string& path, const ResultsHeading& headi
   std::string text;
   if (!ReadFile(path, text)) return std::string("cannot read it: ") + std::strerror(errno);
   return ParseResumePoint(text, heading, point);
+}
+
+ResultsFileLock::~ResultsFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ResultsFileLock::Take(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) return {};
+  // Created when missing, so that two runners started at once on a new file meet here; an empty
+  // file is a new match.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return {};  // the runner reports it when it writes
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return {};
+  return "another runner is playing into it";
 }
 
 }  // namespace zem::match

@@ -30,4 +30,22 @@ std::string ReadResumePoint(const std::string& path, const ResultsHeading& headi
 // The same from the file's text, for the tests.
 std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point);
 
+// Held while a runner plays into the file: a second runner on it (a job started again while the
+// first still runs) would play the same games and write them twice. Released at exit, however
+// the runner ends.
+class ResultsFileLock {
+ public:
+  ResultsFileLock() = default;
+  ResultsFileLock(const ResultsFileLock&) = delete;
+  ResultsFileLock& operator=(const ResultsFileLock&) = delete;
+  ~ResultsFileLock();
+
+  // Empty when held (or where the file cannot be locked: a device, a file system without
+  // locks), else why not.
+  std::string Take(const std::string& path);
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace zem::match

@@ -130,6 +130,7 @@ class MatchRun {
   // leaves the others to play. Empty on success, else why the file cannot be resumed.
   std::string Resume() {
     if (options.resultsFile.empty()) return {};
+    if (std::string problem = resultsLock.Take(options.resultsFile); !problem.empty()) return problem;
     ResumePoint point;
     if (std::string problem = ReadResumePoint(options.resultsFile, heading, point); !problem.empty()) return problem;
     if (!point.resume) return {};
@@ -279,6 +280,7 @@ class MatchRun {
   std::mutex lock;
   Scoreboard board;
   OutputFile pgn, results;
+  ResultsFileLock resultsLock;
   std::string writeError;  // the first failed write
 };
 

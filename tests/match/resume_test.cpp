@@ -84,6 +84,37 @@ int PlayedGames(const std::string& progress) {
   return n;
 }
 
+// The runner in the background, its output dropped.
+pid_t SpawnRunner(const ScriptedMatch& match, const std::string& results) {
+  std::vector<std::string> words = {ZEMTOOL_BINARY, "match"};
+  for (const std::string& word : match.Words(results)) words.push_back(word);
+  words.insert(words.end(), {"--concurrency", "2"});
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t runner = -1;
+  if (::posix_spawn(&runner, ZEMTOOL_BINARY, &quiet, nullptr, argv.data(), environ) != 0) runner = -1;
+  posix_spawn_file_actions_destroy(&quiet);
+  return runner;
+}
+
+// Slow enough moves that a runner can be caught part way through.
+void SlowMoves(ScriptedMatch& match) {
+  match.aScript = "sleep:60:h2e2 sleep:60:h0g2 sleep:60:i0h0";
+  match.bScript = "sleep:60:h9g7 sleep:60:b9c7 sleep:60:i9h9";
+}
+
+void WaitForGames(const std::string& results, std::size_t games) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (GameLines(TextOf(results)).size() < games && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // The heading, the first `kept` game lines and `partial` bytes of the next one: a runner killed
 // after `kept` games while writing the next line.
 std::string Truncated(const std::string& text, std::size_t kept, std::size_t partial) {
@@ -174,30 +205,14 @@ TEST(MatchResume, AHeadingCutShortIsANewMatch) {
 TEST(MatchResume, AKilledMatchGoesOnWhereItStopped) {
   for (const int signal : {SIGKILL, SIGTERM}) {
     ScriptedMatch match;
-    // Slow enough moves that the runner is stopped part way through.
-    match.aScript = "sleep:60:h2e2 sleep:60:h0g2 sleep:60:i0h0";
-    match.bScript = "sleep:60:h9g7 sleep:60:b9c7 sleep:60:i9h9";
+    SlowMoves(match);
     const std::string whole = match.dir.file("whole.txt"), killed = match.dir.file("killed.txt");
     const CommandRun first = match.Run(whole, "--concurrency 2");
     ASSERT_EQ(first.status, 0) << first.output << match.Stderr();
 
-    std::vector<std::string> words = {ZEMTOOL_BINARY, "match"};
-    for (const std::string& word : match.Words(killed)) words.push_back(word);
-    words.insert(words.end(), {"--concurrency", "2"});
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t runner = -1;
-    ASSERT_EQ(::posix_spawn(&runner, ZEMTOOL_BINARY, &quiet, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&quiet);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (GameLines(TextOf(killed)).size() < 3 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const pid_t runner = SpawnRunner(match, killed);
+    ASSERT_GT(runner, 0);
+    WaitForGames(killed, 3);
     ::kill(runner, signal);
     int status = 0;
     ASSERT_EQ(::waitpid(runner, &status, 0), runner);
@@ -212,6 +227,30 @@ TEST(MatchResume, AKilledMatchGoesOnWhereItStopped) {
     EXPECT_EQ(GameLines(TextOf(killed)), GameLines(TextOf(whole))) << TextOf(killed);
     EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
   }
+}
+
+// The same command started while the first runner still plays (a job runner's retry) is refused:
+// it would play the same games and write them twice.
+TEST(MatchResume, ASecondRunnerOnTheSameFileIsRefused) {
+  ScriptedMatch match;
+  SlowMoves(match);
+  const std::string results = match.dir.file("results.txt");
+  const pid_t runner = SpawnRunner(match, results);
+  ASSERT_GT(runner, 0);
+  WaitForGames(results, 1);
+  const CommandRun second = match.Run(results);
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  EXPECT_EQ(second.status, 2) << second.output << match.Stderr();
+  EXPECT_NE(match.Stderr().find("cannot resume from " + results + ": another runner is playing into it"),
+            std::string::npos)
+      << match.Stderr();
+  EXPECT_EQ(PlayedGames(match.Stderr()), 0) << match.Stderr();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ResultsFile file;
+  ASSERT_EQ(ParseResults(TextOf(results), file), "");
+  EXPECT_EQ(file.games.size(), 12u);
+  EXPECT_EQ(GameLines(TextOf(results)).size(), 12u);
 }
 
 // Run again once finished, the match plays nothing, starts no engine and prints its summary.
