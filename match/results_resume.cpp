@@ -67,7 +67,7 @@ std::string ResultsFileLock::Take(const std::string& path) {
   if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) return {};
   // Created when missing, so that two runners started at once on a new file meet here; an empty
   // file is a new match.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return {};  // the runner reports it when it writes
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return {};
   return "another runner is playing into it";
