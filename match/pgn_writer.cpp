@@ -1,6 +1,8 @@
 #include "match/pgn_writer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 
 #include "board/position.h"
@@ -127,29 +129,64 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   return out;
 }
 
-PgnContinuation ContinuePgn(std::string_view pgn) {
+namespace {
+
+// A game starts with its tags after a blank line; its moves follow a blank line too, but a move
+// line starts with a number, a move or a comment, never with "[".
+std::vector<std::size_t> GameStarts(std::string_view pgn) {
+  std::vector<std::size_t> starts;
+  if (pgn.starts_with('[')) starts.push_back(0);
+  for (std::size_t at = pgn.find("\n\n["); at != std::string_view::npos; at = pgn.find("\n\n[", at + 1)) {
+    starts.push_back(at + 2);
+  }
+  return starts;
+}
+
+// Its tags, a blank line and moves ending with the result, outside the comments (a reason may
+// hold "1-0").
+bool EndsWithResult(std::string_view game) {
+  while (!game.empty() && std::isspace(static_cast<unsigned char>(game.back()))) game.remove_suffix(1);
+  const std::size_t moves = game.find("\n\n");
+  if (moves == std::string_view::npos) return false;
+  const std::size_t open = game.rfind('{'), close = game.rfind('}');
+  if (open != std::string_view::npos && open > moves && (close == std::string_view::npos || close < open)) return false;
+  for (const Outcome outcome : {Outcome::RedWins, Outcome::BlackWins, Outcome::Draw, Outcome::None}) {
+    const std::string_view result = ResultText(outcome);
+    const char before = game.size() > result.size() ? game[game.size() - result.size() - 1] : '\0';
+    if (game.ends_with(result) && (before == ' ' || before == '\n')) return true;
+  }
+  return false;
+}
+
+// The number of its Round tag, -1 without one.
+int RoundOf(std::string_view game) {
+  constexpr std::string_view Tag = "[Round \"";
+  const std::size_t at = game.starts_with(Tag) ? 0 : game.find(std::string("\n") + std::string(Tag));
+  if (at == std::string_view::npos) return -1;
+  const std::size_t digits = at + (at == 0 ? 0 : 1) + Tag.size();
+  int round = 0;
+  const auto [end, error] = std::from_chars(game.data() + digits, game.data() + game.size(), round);
+  return error == std::errc() && end < game.data() + game.size() && *end == '"' ? round : -1;
+}
+
+}  // namespace
+
+PgnContinuation ContinuePgn(std::string_view pgn, const std::vector<int>& rounds) {
   PgnContinuation go;
   go.keep = pgn.size();
-  // A game starts with its tags after a blank line; its moves follow a blank line too, but a
-  // move line starts with a number, a move or a comment, never with "[".
-  const std::size_t after = pgn.rfind("\n\n[");
-  const std::size_t start = after != std::string_view::npos ? after + 2 : pgn.starts_with('[') ? 0 : pgn.size();
-  if (start < pgn.size()) {
-    std::string_view game = pgn.substr(start);
-    while (!game.empty() && std::isspace(static_cast<unsigned char>(game.back()))) game.remove_suffix(1);
-    bool whole = false;
-    const std::size_t moves = game.find("\n\n");
-    // The result comes after the tags and outside the comments (a reason may hold "1-0").
-    const std::size_t open = game.rfind('{'), close = game.rfind('}');
-    const bool inComment = open != std::string_view::npos && open > moves && (close == std::string_view::npos || close < open);
-    if (moves != std::string_view::npos && !inComment) {
-      for (const Outcome outcome : {Outcome::RedWins, Outcome::BlackWins, Outcome::Draw, Outcome::None}) {
-        const std::string_view result = ResultText(outcome);
-        const char before = game.size() > result.size() ? game[game.size() - result.size() - 1] : '\0';
-        whole = whole || (game.ends_with(result) && (before == ' ' || before == '\n'));
-      }
-    }
-    if (!whole) go.keep = start;
+  std::vector<std::size_t> starts = GameStarts(pgn);
+  if (!starts.empty() && !EndsWithResult(pgn.substr(starts.back()))) {
+    go.keep = starts.back();
+    starts.pop_back();
+  }
+  if (!rounds.empty() && starts.size() == rounds.size() + 1) {
+    auto game = [&](std::size_t i) {
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : go.keep;
+      return pgn.substr(starts[i], end - starts[i]);
+    };
+    bool paired = std::find(rounds.begin(), rounds.end(), RoundOf(game(rounds.size()))) == rounds.end();
+    for (std::size_t i = 0; i < rounds.size() && paired; ++i) paired = RoundOf(game(i)) == rounds[i];
+    if (paired) go.keep = starts.back();
   }
   const std::string_view kept = pgn.substr(0, go.keep);
   if (!kept.empty()) go.separator = kept.ends_with("\n\n") ? "" : kept.ends_with('\n') ? "\n" : "\n\n";

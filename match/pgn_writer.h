@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "match/game.h"
 
@@ -21,11 +22,14 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context);
 
 // How to append games to a PGN: keep its first `keep` bytes, dropping a last game that a kill
 // cut short while it was written (the games FormatPgn writes end with their result), and write
-// `separator` before the next game so that it starts after a blank line.
+// `separator` before the next game so that it starts after a blank line. `rounds` are the games
+// of the match's results file in its order: the runner writes a game's PGN just before its
+// result line, so a PGN of those games and one more was left by a runner stopped in between, and
+// that game is dropped too, to be played again.
 struct PgnContinuation {
   std::size_t keep = 0;
   std::string separator;
 };
-PgnContinuation ContinuePgn(std::string_view pgn);
+PgnContinuation ContinuePgn(std::string_view pgn, const std::vector<int>& rounds = {});
 
 }  // namespace zem::match

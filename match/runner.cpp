@@ -142,6 +142,7 @@ class MatchRun {
     // test stands where it stood.
     for (const ScoredGame& game : point.file.games) {
       held[std::size_t(game.game)] = true;
+      heldRounds.push_back(game.game + 1);
       if (options.sprt && !sharded) {
         CountUnderTest(board, game, options.sprtBounds);
       } else {
@@ -198,7 +199,7 @@ class MatchRun {
       error = "cannot read " + pgn.path + ": " + std::strerror(errno);
       return false;
     }
-    const PgnContinuation go = ContinuePgn(text);
+    const PgnContinuation go = ContinuePgn(text, heldRounds);
     return pgn.Continue(go.keep, error) && pgn.Write(go.separator, error);
   }
 
@@ -272,6 +273,7 @@ class MatchRun {
   std::uintmax_t resultsKeep = 0;  // the results file's whole lines
   double fileCpuSeconds = 0;       // the runner time the results file records
   i32 resumedFinished = 0;         // the games counted from it
+  std::vector<int> heldRounds;     // its games as the PGN numbers them, in its order
   ResultsHeading heading;
   std::atomic<int> nextGame{0};  // into the schedule
   std::atomic<bool> stop{false};

@@ -88,6 +88,24 @@ TEST(PgnWriter, AppendingGoesOnAfterTheWholeGamesWhereverTheFileWasCut) {
     const std::size_t expected = ends[whole + (resultWritten ? 1 : 0)];
     EXPECT_EQ(continued, text.substr(0, expected)) << "cut at " << cut;
   }
+  // A runner stopped between a game's PGN and its results line: the PGN holds one game more
+  // than the results file, dropped only when the others are the file's in its order.
+  const struct {
+    std::vector<int> rounds;
+    std::size_t cut, keep;
+  } stops[] = {
+      {{1, 2}, ends[3], ends[2]},
+      {{1, 2}, ends[3] + 40, ends[2]},  // and a fourth game cut short
+      {{1, 2, 3}, ends[3], ends[3]},
+      {{2, 1}, ends[3], ends[3]},
+      {{1, 3}, ends[3], ends[3]},
+      {{1}, ends[3], ends[3]},
+      {{}, ends[1], ends[1]},
+  };
+  for (const auto& stop : stops) {
+    EXPECT_EQ(ContinuePgn(std::string_view(text).substr(0, stop.cut), stop.rounds).keep, stop.keep)
+        << stop.rounds.size() << " rounds, cut at " << stop.cut;
+  }
   // A file the runner did not write is kept as it is.
   const PgnContinuation other = ContinuePgn("some notes\n");
   EXPECT_EQ(other.keep, 11u);

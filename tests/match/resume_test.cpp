@@ -354,19 +354,17 @@ TEST(MatchResume, ARatioTestDecidedInTheFileStopsAtOnce) {
 }
 
 // The PGN of a resumed match keeps its games and gets the others; a game cut short in it by the
-// kill is dropped and played again.
+// stop, or one whose results line the stop prevented, is dropped and played again.
 TEST(MatchResume, ThePgnGoesOnWithTheGamesAlreadyInIt) {
   const ScriptedMatch match;
   const std::string results = match.dir.file("results.txt"), pgn = match.dir.file("games.pgn");
   ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
   const std::string fullPgn = TextOf(pgn), full = TextOf(results);
-  // Five games in both files, and half of the sixth in the PGN.
-  std::size_t sixth = 0;
-  for (int game = 0; game < 5; ++game) sixth = fullPgn.find("[Event ", sixth + 1);
-  ASSERT_NE(sixth, std::string::npos);
-  match.dir.write("results.txt", Truncated(full, 5, 0));
-  match.dir.write("games.pgn", fullPgn.substr(0, sixth + 150));
-  ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
+  std::vector<std::size_t> starts;  // of the games in the PGN
+  for (std::size_t at = fullPgn.find("[Event "); at != std::string::npos; at = fullPgn.find("[Event ", at + 1)) {
+    starts.push_back(at);
+  }
+  ASSERT_EQ(starts.size(), std::size_t(match.games));
   auto withoutDates = [](const std::string& text) {
     std::vector<std::string> lines;
     for (const std::string& line : Lines(text)) {
@@ -374,7 +372,13 @@ TEST(MatchResume, ThePgnGoesOnWithTheGamesAlreadyInIt) {
     }
     return lines;
   };
-  EXPECT_EQ(withoutDates(TextOf(pgn)), withoutDates(fullPgn)) << TextOf(pgn);
+  // Five games in the results file and in the PGN these bytes more.
+  for (const std::size_t more : {std::size_t(0), std::size_t(150), starts[6] - starts[5], starts[6] - starts[5] + 20}) {
+    match.dir.write("results.txt", Truncated(full, 5, 0));
+    match.dir.write("games.pgn", fullPgn.substr(0, starts[5] + more));
+    ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
+    EXPECT_EQ(withoutDates(TextOf(pgn)), withoutDates(fullPgn)) << more << "\n" << TextOf(pgn);
+  }
 }
 
 }  // namespace
