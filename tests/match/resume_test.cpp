@@ -9,8 +9,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -59,7 +61,7 @@ struct ScriptedMatch {
   }
   std::string Command(const std::string& results, const std::string& more = "") const {
     std::string line = ShellQuoted(ZEMTOOL_BINARY) + " match";
-    for (const std::string& word : Words(results)) line += " " + ShellQuoted(word);
+    for (const std::string& word : Words(results)) line.append(" ").append(ShellQuoted(word));
     return line + " " + more;
   }
   // The summary on stdout, progress on stderr apart.
@@ -365,12 +367,17 @@ TEST(MatchResume, ThePgnGoesOnWithTheGamesAlreadyInIt) {
     starts.push_back(at);
   }
   ASSERT_EQ(starts.size(), std::size_t(match.games));
+  // The date and the moves' times are the only things a game played again may change (a time of
+  // another length may also move a line break).
   auto withoutDates = [](const std::string& text) {
-    std::vector<std::string> lines;
+    static const std::regex moveTime(R"(\{[0-9]+\.[0-9]+s\})");
+    std::vector<std::string> words;
     for (const std::string& line : Lines(text)) {
-      if (line.rfind("[Date ", 0) != 0) lines.push_back(line);
+      if (line.rfind("[Date ", 0) == 0) continue;
+      std::istringstream in(std::regex_replace(line, moveTime, "{time}"));
+      for (std::string word; in >> word;) words.push_back(word);
     }
-    return lines;
+    return words;
   };
   // Five games in the results file and in the PGN these bytes more.
   for (const std::size_t more : {std::size_t(0), std::size_t(150), starts[6] - starts[5], starts[6] - starts[5] + 20}) {
