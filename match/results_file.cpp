@@ -123,25 +123,24 @@ bool InSlice(const ResultsHeading& h, i32 game) {
   return game >= 0 && game < h.games && (game / 2) % h.shards == h.shard - 1;
 }
 
-std::string FormatResultsHeading(const ResultsHeading& h) {
+std::vector<std::string> HeadingFields(const ResultsHeading& h) {
   char hash[20];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h.openingsHash));
   std::string sprt = "-";
   if (h.sprt) sprt = Number(h.sprt->elo0) + "," + Number(h.sprt->elo1) + "," + Number(h.sprt->alpha) + "," + Number(h.sprt->beta);
-  return std::string(FirstLine) + "\nmatch\ta=" + Field(h.a) + "\tb=" + Field(h.b) + "\tgames=" + std::to_string(h.games) +
-         "\tshard=" + std::to_string(h.shard) + "/" + std::to_string(h.shards) +
-         "\tseed=" + (h.seed ? std::to_string(*h.seed) : std::string("-")) + "\topenings=" + hash + "\tsprt=" + sprt + "\n";
+  return {"a=" + Field(h.a),
+          "b=" + Field(h.b),
+          "games=" + std::to_string(h.games),
+          "shard=" + SliceName(h),
+          "seed=" + (h.seed ? std::to_string(*h.seed) : std::string("-")),
+          std::string("openings=") + hash,
+          "sprt=" + sprt};
 }
 
-std::vector<std::string> HeadingFields(const ResultsHeading& heading) {
-  const std::string text = FormatResultsHeading(heading);
-  const std::size_t start = text.find('\n') + 1;
-  std::vector<std::string> fields;
-  for (const std::string_view field : SplitTabs(std::string_view(text).substr(start, text.size() - 1 - start))) {
-    fields.emplace_back(field);
-  }
-  fields.erase(fields.begin());  // "match"
-  return fields;
+std::string FormatResultsHeading(const ResultsHeading& h) {
+  std::string line = std::string(FirstLine) + "\nmatch";
+  for (const std::string& field : HeadingFields(h)) line.append("\t").append(field);
+  return line + "\n";
 }
 
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {
