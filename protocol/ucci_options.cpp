@@ -5,6 +5,7 @@
 
 #include "protocol/text_channel.h"
 #include "protocol/ucci_command.h"
+#include "search/thread_pool.h"
 
 namespace zem {
 
@@ -77,6 +78,15 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
 
   line = Words({K::Option, K::EvalFile, K::Type, K::String, K::Default});
   AppendWord(line, settings.networkFile);
+  channel.WriteLine(line);
+
+  // Announced so that a GUI offers it: the search runs on as many threads as the machine has.
+  line = Words({K::Option, K::Threads, K::Type, K::Spin, K::Min});
+  AppendWord(line, MxStringW::FromInt(1));
+  AppendWord(line, KeywordText(K::Max));
+  AppendWord(line, MxStringW::FromInt(HardwareThreads()));
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, MxStringW::FromInt(settings.threads));
   channel.WriteLine(line);
 }
 

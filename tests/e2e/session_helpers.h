@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "search/thread_pool.h"
 #include "tests/e2e/engine_process.h"
 
 namespace zem::e2e {
@@ -40,6 +41,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "option pruning type combo var large var none var small var medium default large",
       "option knowledge type combo var large var none var small var medium default large",
       "option evalfile type string default <built-in>",
+      "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 1",
       "ucciok",
   };
 }

@@ -12,6 +12,7 @@
 #include "board/tables.h"
 #include "protocol/engine_session.h"
 #include "protocol/text_channel.h"
+#include "search/thread_pool.h"
 
 namespace zem {
 namespace {
@@ -85,6 +86,13 @@ TEST(UcciOptionsTest, TheNetworkFileInForceIsShown) {
   EXPECT_EQ(OptionLine(AnnouncedText({announced}), "evalfile"), "option evalfile type string default /n/my net.nnue\n");
 }
 
+TEST(UcciOptionsTest, TheThreadsInForceAreShown) {
+  Announced announced;
+  announced.settings.threads = 3;
+  EXPECT_EQ(OptionLine(AnnouncedText({announced}), "threads"),
+            "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 3\n");
+}
+
 TEST(UcciOptionsTest, AnnouncedOptionLines) {
   Announced announced;
   announced.settings.bookPath = u"/w/zem.DAT";
@@ -98,7 +106,8 @@ TEST(UcciOptionsTest, AnnouncedOptionLines) {
       "option newgame type button\n"
       "option pruning type combo var large var none var small var medium default large\n"
       "option knowledge type combo var large var none var small var medium default large\n"
-      "option evalfile type string default <built-in>\n";
+      "option evalfile type string default <built-in>\n"
+      "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 1\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
             "option usebook type check default true\n" + tail +
