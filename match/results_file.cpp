@@ -8,7 +8,9 @@ namespace zem::match {
 
 namespace {
 
-constexpr std::string_view FirstLine = "zemtool match results 1";
+constexpr std::string_view FirstLine = "zemtool match results 2";
+// Written before the play settings were recorded: read all the same.
+constexpr std::string_view FirstLineWithoutPlay = "zemtool match results 1";
 
 // Names and reasons on one field: no tab or line break inside.
 std::string Field(std::string text) {
@@ -55,8 +57,24 @@ bool Value(std::string_view field, std::string_view key, std::string_view& value
   return true;
 }
 
-bool ParseHeading(const std::vector<std::string_view>& fields, ResultsHeading& h) {
-  if (fields.size() != 8 || fields[0] != "match") return false;
+std::string HashText(u64 hash) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool ParseHeading(const std::vector<std::string_view>& fields, bool withPlay, ResultsHeading& h) {
+  if (fields.size() != (withPlay ? 10u : 8u) || fields[0] != "match") return false;
+  if (withPlay) {
+    std::string_view control, play;
+    PlaySettings settings;
+    if (!Value(fields[8], "tc", control) || control.empty() || !Value(fields[9], "play", play) || play.size() != 16 ||
+        !ParseWhole(play, settings.rulesHash, 16)) {
+      return false;
+    }
+    settings.control = std::string(control);
+    h.play = settings;
+  }
   std::string_view a, b, games, shard, seed, openings, sprt;
   if (!Value(fields[1], "a", a) || !Value(fields[2], "b", b) || !Value(fields[3], "games", games) ||
       !Value(fields[4], "shard", shard) || !Value(fields[5], "seed", seed) || !Value(fields[6], "openings", openings) ||
@@ -124,8 +142,6 @@ bool InSlice(const ResultsHeading& h, i32 game) {
 }
 
 std::vector<std::string> HeadingFields(const ResultsHeading& h) {
-  char hash[20];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h.openingsHash));
   std::string sprt = "-";
   if (h.sprt) sprt = Number(h.sprt->elo0) + "," + Number(h.sprt->elo1) + "," + Number(h.sprt->alpha) + "," + Number(h.sprt->beta);
   return {"a=" + Field(h.a),
@@ -133,14 +149,36 @@ std::vector<std::string> HeadingFields(const ResultsHeading& h) {
           "games=" + std::to_string(h.games),
           "shard=" + SliceName(h),
           "seed=" + (h.seed ? std::to_string(*h.seed) : std::string("-")),
-          std::string("openings=") + hash,
+          "openings=" + HashText(h.openingsHash),
           "sprt=" + sprt};
 }
 
 std::string FormatResultsHeading(const ResultsHeading& h) {
-  std::string line = std::string(FirstLine) + "\nmatch";
+  std::string line = std::string(h.play ? FirstLine : FirstLineWithoutPlay) + "\nmatch";
   for (const std::string& field : HeadingFields(h)) line.append("\t").append(field);
+  if (h.play) line.append("\ttc=" + Field(h.play->control) + "\tplay=" + HashText(h.play->rulesHash));
   return line + "\n";
+}
+
+std::string PlayDifferences(const PlaySettings& theirs, const PlaySettings& ours, std::string_view theirPlace,
+                            std::string_view ourPlace) {
+  std::string differences;
+  if (Field(theirs.control) != Field(ours.control)) {
+    differences = "tc=" + Field(theirs.control) + " " + std::string(theirPlace) + ", tc=" + Field(ours.control) + " " +
+                  std::string(ourPlace);
+  }
+  if (theirs.rulesHash != ours.rulesHash) {
+    if (!differences.empty()) differences += "; ";
+    differences += "the init lines or game rules differ";
+  }
+  return differences;
+}
+
+std::string UncheckedPlayNote(const std::vector<std::string>& files) {
+  std::string note;
+  for (const std::string& file : files) note += (note.empty() ? "" : ", ") + file;
+  return note + (files.size() == 1 ? " does" : " do") +
+         " not record the play settings (limits, init lines, game rules), so they were not checked";
 }
 
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {
@@ -160,8 +198,10 @@ std::string ParseResults(std::string_view text, ResultsFile& file) {
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  if (lines.size() < 2 || lines[0] != FirstLine) return "not a results file of zemtool match";
-  if (!ParseHeading(SplitTabs(lines[1]), file.heading)) return "line 2: not a match heading";
+  if (lines.size() < 2 || (lines[0] != FirstLine && lines[0] != FirstLineWithoutPlay)) {
+    return "not a results file of zemtool match";
+  }
+  if (!ParseHeading(SplitTabs(lines[1]), lines[0] == FirstLine, file.heading)) return "line 2: not a match heading";
   for (std::size_t i = 2; i < lines.size(); ++i) {
     ScoredGame game;
     double cpu = 0;

@@ -17,12 +17,22 @@ std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector
   runnerCpuSeconds = 0;
   if (files.empty()) return "no results files";
   const ResultsHeading& first = files[0].heading;
+  // The first file that records its play settings is the one the others are held to.
+  const auto played = std::find_if(files.begin(), files.end(), [](const ResultsFile& file) { return file.heading.play; });
   std::map<i32, std::size_t> sliceFile;  // slice -> file
   std::map<i32, std::size_t> gameFile;   // game -> file
   std::vector<const ScoredGame*> games;
   for (std::size_t f = 0; f < files.size(); ++f) {
     const ResultsHeading& h = files[f].heading;
     if (!h.SameMatch(first)) return names[f] + ": not a slice of the same match as " + names[0];
+    if (h.play && played != files.end()) {
+      const std::string& playedName = names[std::size_t(played - files.begin())];
+      const std::string differences =
+          PlayDifferences(*h.play, *played->heading.play, "in " + names[f], "in " + playedName);
+      if (!differences.empty()) {
+        return names[f] + ": not played under the same settings as " + playedName + " (" + differences + ")";
+      }
+    }
     const std::string slice = SliceName(h);
     if (const auto [at, fresh] = sliceFile.emplace(h.shard, f); !fresh) {
       return names[at->second] + " and " + names[f] + " are both slice " + slice;
@@ -73,6 +83,11 @@ int MergeResults(const std::vector<std::string>& paths) {
     std::fprintf(stderr, "zemtool match: %s\n", problem.c_str());
     return 2;
   }
+  std::vector<std::string> unchecked;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].heading.play) unchecked.push_back(paths[i]);
+  }
+  if (!unchecked.empty()) std::fprintf(stderr, "zemtool match: note: %s\n", UncheckedPlayNote(unchecked).c_str());
   const ResultsHeading& h = files[0].heading;
   std::fputs(SummaryText(board, {h.a, h.b, h.games, h.sprt, cpu}).c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -22,6 +22,12 @@ std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeadin
     if (!differences.empty()) differences += "; ";
     differences += theirs[i] + " in the file, " + ours[i] + " here";
   }
+  // A file that does not record them cannot be checked: the runner says so.
+  if (inFile.play && here.play) {
+    if (const std::string play = PlayDifferences(*inFile.play, *here.play, "in the file", "here"); !play.empty()) {
+      differences += (differences.empty() ? "" : "; ") + play;
+    }
+  }
   return differences;
 }
 

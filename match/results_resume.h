@@ -19,7 +19,8 @@ struct ResumePoint {
 };
 
 // The fields of the heading in the file that differ from this match's, as "b=old in the file,
-// b=new here", joined by "; "; empty for the same match and slice.
+// b=new here", joined by "; "; empty for the same match and slice. The play settings are
+// compared when both headings record them.
 std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeading& here);
 
 // What a results file holds of the match with this heading. Empty on success, else why it

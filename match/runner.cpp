@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "match/openings.h"
 #include "match/match_report.h"
 #include "match/pgn_writer.h"
+#include "match/play_settings.h"
 #include "match/read_file.h"
 #include "match/results_file.h"
 #include "match/results_merge.h"
@@ -40,18 +40,6 @@ std::string Today() {
   char text[16];
   std::strftime(text, sizeof text, "%Y.%m.%d", &parts);
   return text;
-}
-
-std::string TimeControlText(const SearchLimit& limit) {
-  auto seconds = [](i64 ms) {
-    std::ostringstream out;
-    out << double(ms) / 1000;
-    return out.str();
-  };
-  if (limit.depth > 0) return "depth " + std::to_string(limit.depth);
-  if (limit.moveTimeMs > 0) return "movetime " + std::to_string(limit.moveTimeMs);
-  if (limit.movesPerPeriod > 0) return std::to_string(limit.movesPerPeriod) + "/" + seconds(limit.baseMs);
-  return seconds(limit.baseMs) + "+" + seconds(limit.incrementMs);
 }
 
 // The runner's own cost, apart from the engines' (children are not counted in RUSAGE_SELF).
@@ -124,6 +112,7 @@ class MatchRun {
     if (options.shuffle) heading.seed = options.seed;
     heading.openingsHash = openingsHash;
     if (options.sprt) heading.sprt = options.sprtBounds;
+    heading.play = PlaySettingsOf(options);
   }
 
   // Counts the games the results file already holds, as if they had just been played, and
@@ -135,6 +124,9 @@ class MatchRun {
     if (std::string problem = ReadResumePoint(options.resultsFile, heading, point); !problem.empty()) return problem;
     if (!point.resume) return {};
     resumed = true;
+    if (!point.file.heading.play) {
+      std::fprintf(stderr, "zemtool match: note: %s\n", UncheckedPlayNote({options.resultsFile}).c_str());
+    }
     resultsKeep = point.wholeLength;
     fileCpuSeconds = point.file.runnerCpuSeconds;
     std::vector<bool> held(std::size_t(options.games), false);
@@ -256,7 +248,7 @@ class MatchRun {
     PgnContext context;
     context.date = Today();
     context.round = game + 1;
-    context.timeControl = TimeControlText(LimitOf(options, aRed ? 0 : 1));
+    context.timeControl = LimitText(LimitOf(options, aRed ? 0 : 1));
     // A file that cannot be written ends the match: the games counted so far are summarised.
     const bool written = (pgn.file == nullptr || pgn.Write(FormatPgn(record, context), writeError)) &&
                          results.Write(FormatResultLine(scored, CpuSeconds()), writeError);

@@ -40,6 +40,13 @@ ResultsHeading Heading(i32 shard, i32 shards) {
   return h;
 }
 
+// The heading of a runner of this version, which records how the games are played.
+ResultsHeading Played(i32 shard, i32 shards, const std::string& control, u64 rulesHash = 1) {
+  ResultsHeading h = Heading(shard, shards);
+  h.play = PlaySettings{control, rulesHash};
+  return h;
+}
+
 ScoredGame Game(i32 index, i32 points, const std::string& note = "") {
   return {index, index % 2 == 0, points, note.empty() ? "checkmate" : "failure: illegal move", note, 30};
 }
@@ -79,6 +86,56 @@ TEST(ResultsFile, ReadBackAsWritten) {
   EXPECT_EQ(ParseResults(text + "game\t3\t1\tA\t2\t30\tx\t\t0.1\n", file), "line 6: not a game result");
   ASSERT_EQ(ParseResults(text + "game\t3\t2\tA\t2\t30\tx\t\t0.1\n", file), "");
   EXPECT_EQ(file.games.back().game, 2);
+}
+
+// Whatever a heading holds is read back from its line and spelt the same again; a heading
+// without play settings is the first version's.
+TEST(ResultsFile, HeadingRoundTripsThroughFormatAndParse) {
+  auto plain = [](ResultsHeading h) {
+    h.seed.reset();
+    h.sprt.reset();
+    return h;
+  };
+  const struct {
+    const char* name;
+    ResultsHeading heading;
+    const char* firstLine;
+  } cases[] = {
+      {"no play settings", Heading(2, 3), "zemtool match results 1"},
+      {"no play settings, seed or ratio test", plain(Heading(1, 1)), "zemtool match results 1"},
+      {"a clock", Played(2, 3, "10+0.1", 0x0123456789abcdefULL), "zemtool match results 2"},
+      {"moves per period", Played(1, 1, "40/60", 0), "zemtool match results 2"},
+      {"a depth", Played(3, 3, "depth 4", ~0ULL), "zemtool match results 2"},
+      {"a move time", plain(Played(1, 2, "movetime 500")), "zemtool match results 2"},
+      {"each engine's own", Played(1, 7, "A 12345.678+0.001, B depth 4"), "zemtool match results 2"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = FormatResultsHeading(c.heading);
+    EXPECT_TRUE(text.starts_with(std::string(c.firstLine) + "\nmatch\t")) << c.name << "\n" << text;
+    ResultsFile file;
+    ASSERT_EQ(ParseResults(text, file), "") << c.name << "\n" << text;
+    EXPECT_TRUE(file.heading.SameMatch(c.heading)) << c.name;
+    EXPECT_EQ(file.heading.shard, c.heading.shard) << c.name;
+    EXPECT_EQ(file.heading.play, c.heading.play) << c.name;
+    EXPECT_EQ(FormatResultsHeading(file.heading), text) << c.name;
+    EXPECT_TRUE(file.games.empty()) << c.name;
+  }
+  // Each version with its own fields only.
+  const std::string withPlay = FormatResultsHeading(Played(1, 1, "10+0.1"));
+  const std::string withoutPlay = FormatResultsHeading(Heading(1, 1));
+  const std::size_t lineEnd = withPlay.find('\n');
+  const std::string broken[] = {
+      withPlay.substr(0, lineEnd) + withoutPlay.substr(withoutPlay.find('\n')),
+      withoutPlay.substr(0, withoutPlay.find('\n')) + withPlay.substr(lineEnd),
+      withPlay.substr(0, withPlay.rfind('\t')) + "\tplay=12345\n",
+      withPlay.substr(0, withPlay.rfind('\t')) + "\tplay=0000000000000001x\n",
+      withPlay.substr(0, withPlay.rfind("\ttc=")) + "\ttc=\tplay=0000000000000001\n",
+      withPlay.substr(0, withPlay.rfind("\ttc=")) + "\tplay=0000000000000001\ttc=10+0.1\n",
+  };
+  for (const std::string& text : broken) {
+    ResultsFile file;
+    EXPECT_EQ(ParseResults(text, file), "line 2: not a match heading") << text;
+  }
 }
 
 TEST(ResultsMerge, SumOfTheSlicesInScheduleOrder) {
@@ -133,6 +190,15 @@ TEST(ResultsMerge, Refusals) {
       {"a game twice", {FileText(Heading(1, 3), {Game(0, 2), Game(0, 1)})}, "game 1 is in f1 twice"},
       {"a game outside its slice", {FileText(Heading(1, 3), {Game(2, 2)})}, "f1: game 3 is not in slice 1/3"},
       {"a game outside the match", {FileText(Heading(1, 3), {Game(12, 2)})}, "f1: game 13 is not in slice 1/3"},
+      {"another control",
+       {FileText(Played(1, 3, "10+0.1"), {}), FileText(Played(2, 3, "depth 4"), {})},
+       "f2: not played under the same settings as f1 (tc=depth 4 in f2, tc=10+0.1 in f1)"},
+      {"other init lines or rules",
+       {FileText(Played(1, 3, "10+0.1"), {}), FileText(Played(2, 3, "10+0.1", 2), {})},
+       "f2: not played under the same settings as f1 (the init lines or game rules differ)"},
+      {"an old slice, then two that differ",
+       {FileText(Heading(1, 3), {}), FileText(Played(2, 3, "10+0.1"), {}), FileText(Played(3, 3, "A 5+0, B 10+0.1"), {})},
+       "f3: not played under the same settings as f2 (tc=A 5+0, B 10+0.1 in f3, tc=10+0.1 in f2)"},
   };
   for (const auto& c : cases) {
     std::vector<ResultsFile> files(c.texts.size());
@@ -146,6 +212,36 @@ TEST(ResultsMerge, Refusals) {
     Scoreboard board;
     double cpu = 0;
     EXPECT_EQ(MergeSlices(files, names, board, cpu), c.problem) << c.name;
+  }
+}
+
+// Slices of files written before the play settings were recorded merge as before, with each
+// other and with newer ones: nothing in them can be checked.
+TEST(ResultsMerge, SlicesWithoutPlaySettingsMergeUnchecked) {
+  const std::vector<ScoredGame> games[3] = {{Game(0, 2), Game(1, 1)}, {Game(2, 0), Game(3, 2)}, {Game(4, 1)}};
+  auto board = [&](const std::vector<ResultsHeading>& headings) {
+    std::vector<ResultsFile> files(headings.size());
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+      EXPECT_EQ(ParseResults(FileText(headings[i], games[i]), files[i]), "");
+    }
+    Scoreboard merged;
+    double cpu = 0;
+    EXPECT_EQ(MergeSlices(files, {"f1", "f2", "f3"}, merged, cpu), "");
+    return merged;
+  };
+  const Scoreboard played = board({Played(1, 3, "10+0.1"), Played(2, 3, "10+0.1"), Played(3, 3, "10+0.1")});
+  EXPECT_EQ(played.finished, 5);
+  const std::vector<ResultsHeading> mixes[] = {
+      {Heading(1, 3), Heading(2, 3), Heading(3, 3)},
+      {Heading(1, 3), Played(2, 3, "10+0.1"), Heading(3, 3)},
+      {Played(1, 3, "depth 4"), Heading(2, 3), Played(3, 3, "depth 4")},
+  };
+  for (const auto& headings : mixes) {
+    const Scoreboard merged = board(headings);
+    EXPECT_EQ(merged.finished, played.finished);
+    EXPECT_EQ(merged.pentanomial.counts, played.pentanomial.counts);
+    EXPECT_EQ(merged.total.wins, played.total.wins);
+    EXPECT_EQ(merged.total.draws, played.total.draws);
   }
 }
 
@@ -185,6 +281,36 @@ TEST(ResultsResume, WhatAFileHoldsOfTheMatch) {
   EXPECT_EQ(ParseResumePoint(text, other, point),
             "another match (a=new zem in the file, a=x here; openings=" + HeadingFields(h)[5].substr(9) +
                 " in the file, openings=0000000000000001 here)");
+}
+
+// A file that records its play settings is held to them; one that does not is resumed, as
+// nothing in it can be checked.
+TEST(ResultsResume, PlaySettingsAreCheckedWhenTheFileHasThem) {
+  const ResultsHeading here = Played(2, 3, "10+0.1");
+  const struct {
+    const char* name;
+    ResultsHeading inFile;
+    std::string problem;
+  } cases[] = {
+      {"the same settings", Played(2, 3, "10+0.1"), ""},
+      {"no play settings", Heading(2, 3), ""},
+      {"another clock", Played(2, 3, "5+0.05"), "another match (tc=5+0.05 in the file, tc=10+0.1 here)"},
+      {"another rule", Played(2, 3, "10+0.1", 9), "another match (the init lines or game rules differ)"},
+      {"another opponent and depth", [] {
+         ResultsHeading h = Played(2, 3, "depth 4");
+         h.b = "older";
+         return h;
+       }(),
+       "another match (b=older in the file, b=old here; tc=depth 4 in the file, tc=10+0.1 here)"},
+  };
+  for (const auto& c : cases) {
+    ResumePoint point;
+    EXPECT_EQ(ParseResumePoint(FileText(c.inFile, {Game(2, 2)}), here, point), c.problem) << c.name;
+    EXPECT_EQ(point.resume, c.problem.empty()) << c.name;
+    if (c.problem.empty()) {
+      EXPECT_EQ(point.file.heading.play, c.inFile.play) << c.name;
+    }
+  }
 }
 
 }  // namespace

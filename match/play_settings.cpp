@@ -1,0 +1,46 @@
+#include "match/play_settings.h"
+
+namespace zem::match {
+
+namespace {
+
+// Milliseconds as seconds, without trailing zeros: 100 -> "0.1", 10000 -> "10".
+std::string Seconds(i64 ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (const i64 fraction = ms % 1000; fraction != 0) {
+    std::string digits = std::to_string(1000 + fraction).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LimitText(const SearchLimit& limit) {
+  if (limit.depth > 0) return "depth " + std::to_string(limit.depth);
+  if (limit.moveTimeMs > 0) return "movetime " + std::to_string(limit.moveTimeMs);
+  if (limit.movesPerPeriod > 0) return std::to_string(limit.movesPerPeriod) + "/" + Seconds(limit.baseMs);
+  return Seconds(limit.baseMs) + "+" + Seconds(limit.incrementMs);
+}
+
+PlaySettings PlaySettingsOf(const MatchOptions& options) {
+  PlaySettings settings;
+  const std::string a = LimitText(LimitOf(options, 0)), b = LimitText(LimitOf(options, 1));
+  settings.control = a == b ? a : "A " + a + ", B " + b;
+  // Each init line with its length, so that no two lists of lines spell the same text.
+  std::string rules;
+  for (const EngineConfig& engine : options.engines) {
+    rules += "init " + std::to_string(engine.initLines.size()) + "\n";
+    for (const std::string& line : engine.initLines) rules += std::to_string(line.size()) + " " + line + "\n";
+  }
+  const GameSettings& game = options.game;
+  rules += "max-moves " + std::to_string(game.rules.movesWithoutCapture) + "\nmax-game " +
+           std::to_string(game.rules.gameMoves) + "\nmargin " + std::to_string(game.marginMs) + "\nresign " +
+           std::to_string(game.resign.score) + " " + std::to_string(game.resign.moves) + "\ndraw " +
+           std::to_string(game.draw.score) + " " + std::to_string(game.draw.moves) + "\n";
+  settings.rulesHash = TextHash(rules);
+  return settings;
+}
+
+}  // namespace zem::match

@@ -1,0 +1,22 @@
+#pragma once
+
+// How a match's games are played, as its results file records it: the limits in words and a
+// fingerprint of the rest, without what differs from one machine to another.
+
+#include <string>
+
+#include "match/engine_config.h"
+#include "match/match_options.h"
+#include "match/results_file.h"
+
+namespace zem::match {
+
+// "10+0.1", "40/60", "depth 4" or "movetime 500", the times in seconds and exact to the
+// millisecond: the PGN's TimeControl and the results heading's control.
+std::string LimitText(const SearchLimit& limit);
+
+// The limits both engines play under (each one's when they differ), and a hash of their init
+// lines and the game rules; paths, --timeout, --concurrency and the output files are left out.
+PlaySettings PlaySettingsOf(const MatchOptions& options);
+
+}  // namespace zem::match
