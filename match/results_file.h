@@ -63,6 +63,7 @@ struct ResultsFile {
   double runnerCpuSeconds = 0;    // the slice's runner time at its last game
 };
 
+// Version 2 with the play settings, version 1 without them.
 std::string FormatResultsHeading(const ResultsHeading& heading);
 // The heading's fields that name the match, after the word "match", as the file spells them
 // ("a=NAME", "games=N", ...); the play settings' fields follow them.

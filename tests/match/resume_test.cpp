@@ -1,7 +1,8 @@
 // A match stopped part way and started again with the same command: the games its results file
 // holds count as played and are not played again, so the match ends as if never stopped; a file
-// of another match is refused and left as it was. The scripted fake engines play the same games
-// whatever the order, so two runs can be compared line for line.
+// of another match, or of one played under other settings, is refused and left as it was, and
+// slices played otherwise do not merge. The scripted fake engines play the same games whatever
+// the order, so two runs can be compared line for line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,13 +52,18 @@ struct ScriptedMatch {
   std::string aScript = "h2e2 h0g2 i0h0";
   std::string bScript = "h9g7 b9c7 i9h9";
   std::string bName = "b";
+  std::string aCommand = FAKE_ENGINE_BINARY;
+  std::vector<std::string> bSettings;  // more of B's own words
   int games = 12;
 
   std::vector<std::string> Words(const std::string& results) const {
-    return {"--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=a", "args=" + aScript,
-            "--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=" + bName, "args=" + bScript,
-            "--depth", "1", "--games", std::to_string(games), "--seed", "5", "--openings", openings,
-            "--results", results};
+    std::vector<std::string> words = {"--engine", "cmd=" + aCommand, "name=a", "args=" + aScript,
+                                      "--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=" + bName,
+                                      "args=" + bScript};
+    words.insert(words.end(), bSettings.begin(), bSettings.end());
+    words.insert(words.end(), {"--depth", "1", "--games", std::to_string(games), "--seed", "5", "--openings", openings,
+                               "--results", results});
+    return words;
   }
   std::string Command(const std::string& results, const std::string& more = "") const {
     std::string line = ShellQuoted(ZEMTOOL_BINARY) + " match";
@@ -162,6 +168,7 @@ TEST(MatchResume, ACutFileResumesToTheUninterruptedMatch) {
 
     const CommandRun again = match.Run(resumed, c.slice + " --concurrency " + std::to_string(c.concurrency));
     ASSERT_EQ(again.status, 0) << c.name << "\n" << again.output << match.Stderr();
+    EXPECT_EQ(match.Stderr().find("not record the play settings"), std::string::npos) << c.name << "\n" << match.Stderr();
     EXPECT_NE(match.Stderr().find("resuming: " + std::to_string(c.kept) + " games of " + std::to_string(scheduled) +
                                   " from " + resumed + "\n"),
               std::string::npos)
@@ -291,6 +298,7 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
   const struct {
     const char* name;
     std::string file, more, problem;
+    std::vector<std::string> bSettings = {};
   } cases[] = {
       {"another opponent", text, "--games 4", "b=b in the file, b=c here"},
       {"more games", text, "--games 6", "another match (games=4 in the file, games=6 here)"},
@@ -303,6 +311,15 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
       {"a game twice", heading + games[0] + games[1] + games[0], "--games 4", "game 1 is in it twice"},
       {"a game of another slice", sliceHeading + games[0] + games[2], "--games 4 --shard 1/2",
        "game 3 is not in slice 1/2"},
+      {"another depth", text, "--games 4 --depth 2", "another match (tc=depth 1 in the file, tc=depth 2 here)"},
+      {"a clock", text, "--games 4 --tc 10+0.1", "another match (tc=depth 1 in the file, tc=10+0.1 here)"},
+      {"B's own move time", text, "--games 4", "tc=depth 1 in the file, tc=A depth 1, B movetime 200 here",
+       {"movetime=200"}},
+      {"an init line", text, "--games 4", "another match (the init lines or game rules differ)",
+       {"init=setoption hashsize 16"}},
+      {"another draw rule", text, "--games 4 --max-moves 30", "another match (the init lines or game rules differ)"},
+      {"an adjudication", text, "--games 4 --resign 500 2", "another match (the init lines or game rules differ)"},
+      {"another margin", text, "--games 4 --margin 10", "another match (the init lines or game rules differ)"},
   };
   for (const auto& c : cases) {
     ScriptedMatch other;
@@ -310,6 +327,7 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
     const std::string log = other.dir.file("engine.log");
     other.aScript = "--log " + log + " " + other.aScript;
     if (std::string(c.name) == "another opponent") other.bName = "c";
+    other.bSettings = c.bSettings;
     const CommandRun run = RunCommand(other.Command(path, c.more));
     EXPECT_EQ(run.status, 2) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find("zemtool match: cannot resume from " + path + ": "), std::string::npos)
@@ -319,6 +337,89 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(TextOf(path), c.file) << c.name;
     EXPECT_FALSE(std::filesystem::exists(log)) << c.name;
   }
+}
+
+// The heading as a runner of the first version wrote it: no tc= or play= fields.
+std::string WithoutPlaySettings(std::string text) {
+  const std::size_t version = text.find("results 2\n");
+  text.replace(version, 9, "results 1");
+  const std::size_t control = text.find("\ttc="), lineEnd = text.find('\n', control);
+  return text.erase(control, lineEnd - control);
+}
+
+// A match played on another machine, or with other timeouts or outputs, is the same match.
+TEST(MatchResume, PathsTimeoutsAndOutputsAreNotPlaySettings) {
+  ScriptedMatch match;
+  const std::string whole = match.dir.file("whole.txt"), resumed = match.dir.file("resumed.txt");
+  const CommandRun first = match.Run(whole);
+  ASSERT_EQ(first.status, 0) << first.output << match.Stderr();
+  match.dir.write("resumed.txt", Truncated(TextOf(whole), 4, 0));
+  match.aCommand = match.dir.file("elsewhere");
+  ASSERT_TRUE(std::filesystem::copy_file(FAKE_ENGINE_BINARY, match.aCommand));
+  match.bSettings = {"dir=" + match.dir.file("")};
+  const CommandRun again = match.Run(resumed, "--timeout 30 --concurrency 3 --pgn " + match.dir.file("g.pgn"));
+  ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
+  EXPECT_NE(match.Stderr().find("resuming: 4 games of 12 from " + resumed), std::string::npos) << match.Stderr();
+  EXPECT_EQ(GameLines(TextOf(resumed)), GameLines(TextOf(whole)));
+  EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
+}
+
+// A file written before the play settings were recorded resumes as it did, says once that they
+// were not checked, and keeps its heading.
+TEST(MatchResume, AFileWithoutPlaySettingsResumesWithANote) {
+  const ScriptedMatch match;
+  const std::string whole = match.dir.file("whole.txt"), resumed = match.dir.file("resumed.txt");
+  const CommandRun first = match.Run(whole);
+  ASSERT_EQ(first.status, 0) << first.output << match.Stderr();
+  const std::string old = WithoutPlaySettings(Truncated(TextOf(whole), 5, 10));
+  ResultsFile oldFile;
+  ASSERT_EQ(ParseResults(old, oldFile), "") << old;
+  ASSERT_FALSE(oldFile.heading.play.has_value());
+  match.dir.write("resumed.txt", old);
+
+  const CommandRun again = match.Run(resumed);
+  ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
+  const std::string note = "zemtool match: note: " + resumed +
+                           " does not record the play settings (limits, init lines, game rules), so they were not "
+                           "checked\n";
+  const std::string progress = match.Stderr();
+  ASSERT_NE(progress.find(note), std::string::npos) << progress;
+  EXPECT_EQ(progress.find(note, progress.find(note) + 1), std::string::npos) << progress;
+  EXPECT_NE(progress.find("resuming: 5 games of 12 from " + resumed), std::string::npos) << progress;
+  EXPECT_EQ(PlayedGames(progress), 7) << progress;
+  const std::string text = TextOf(resumed);
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)), old.substr(0, old.find('\n', old.find('\n') + 1)));
+  EXPECT_EQ(GameLines(text), GameLines(TextOf(whole))) << text;
+  EXPECT_EQ(WithoutTimes(again.output), WithoutTimes(first.output)) << again.output;
+}
+
+// Slices merge when they were played alike, or when their files cannot say how they were played.
+TEST(MatchResume, SlicesPlayedOtherwiseDoNotMerge) {
+  const ScriptedMatch match;
+  const std::string one = match.dir.file("one.txt"), two = match.dir.file("two.txt");
+  const std::string other = match.dir.file("other.txt");
+  ASSERT_EQ(match.Run(one, "--shard 1/2").status, 0) << match.Stderr();
+  ASSERT_EQ(match.Run(two, "--shard 2/2").status, 0) << match.Stderr();
+  ASSERT_EQ(match.Run(other, "--shard 2/2 --depth 2").status, 0) << match.Stderr();
+  const std::string merge = ShellQuoted(ZEMTOOL_BINARY) + " match --merge ";
+  const CommandRun alike = RunCommand(merge + one + " " + two);
+  ASSERT_EQ(alike.status, 0) << alike.output;
+  EXPECT_EQ(alike.output.find("note:"), std::string::npos) << alike.output;
+
+  const CommandRun refused = RunCommand(merge + one + " " + other);
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_EQ(refused.output, "zemtool match: " + other + ": not played under the same settings as " + one +
+                                " (tc=depth 2 in " + other + ", tc=depth 1 in " + one + ")\n");
+
+  const std::string oldOne = match.dir.write("old-one.txt", WithoutPlaySettings(TextOf(one)));
+  const std::string oldTwo = match.dir.write("old-two.txt", WithoutPlaySettings(TextOf(two)));
+  const std::string notes = match.dir.file("notes.txt");
+  const CommandRun old = RunCommand("(" + merge + oldOne + " " + oldTwo + " 2>" + notes + ")");
+  ASSERT_EQ(old.status, 0) << old.output << TextOf(notes);
+  EXPECT_EQ(WithoutTimes(old.output), WithoutTimes(alike.output)) << old.output;
+  EXPECT_EQ(TextOf(notes), "zemtool match: note: " + oldOne + ", " + oldTwo +
+                               " do not record the play settings (limits, init lines, game rules), so they were not "
+                               "checked\n");
 }
 
 // The games of the file decide the ratio test as they did when played: a verdict in it ends the
