@@ -34,8 +34,11 @@ std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeadin
 std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point) {
   point = ResumePoint{};
   // An empty file, or a runner stopped while writing this heading, left no game: as good as new.
-  if (const std::string ours = FormatResultsHeading(heading); text.size() < ours.size() && ours.starts_with(text)) {
-    return {};
+  // So did one of a runner that wrote no play settings.
+  ResultsHeading unrecorded = heading;
+  unrecorded.play.reset();
+  for (const std::string& ours : {FormatResultsHeading(heading), FormatResultsHeading(unrecorded)}) {
+    if (text.size() < ours.size() && ours.starts_with(text)) return {};
   }
   if (const std::string problem = ParseResults(text, point.file); !problem.empty()) return problem;
   if (const std::string differences = HeadingDifferences(point.file.heading, heading); !differences.empty()) {

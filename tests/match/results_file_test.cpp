@@ -311,6 +311,15 @@ TEST(ResultsResume, PlaySettingsAreCheckedWhenTheFileHasThem) {
       EXPECT_EQ(point.file.heading.play, c.inFile.play) << c.name;
     }
   }
+  // A heading cut short, of either version, holds no game: the match starts afresh.
+  for (const ResultsHeading& inFile : {here, Heading(2, 3)}) {
+    const std::string heading = FormatResultsHeading(inFile);
+    for (const std::size_t bytes : {std::size_t(0), std::size_t(22), std::size_t(30), heading.size() - 1}) {
+      ResumePoint point;
+      EXPECT_EQ(ParseResumePoint(heading.substr(0, bytes), here, point), "") << bytes << "\n" << heading;
+      EXPECT_FALSE(point.resume) << bytes;
+    }
+  }
 }
 
 }  // namespace
