@@ -31,6 +31,9 @@ PlaySettings PlaySettingsOf(const MatchOptions& options) {
   // Each init line with its length, so that no two lists of lines spell the same text.
   std::string rules;
   for (const EngineConfig& engine : options.engines) {
+    // The dialect decides what the engine is told: its clock's unit, its ranks, its protocol.
+    rules += "dialect " + std::to_string(static_cast<int>(engine.protocol)) + " " +
+             std::to_string(engine.ranksFromOne) + " " + std::to_string(static_cast<int>(engine.units)) + "\n";
     rules += "init " + std::to_string(engine.initLines.size()) + "\n";
     for (const std::string& line : engine.initLines) rules += std::to_string(line.size()) + " " + line + "\n";
   }

@@ -15,8 +15,8 @@ namespace zem::match {
 // millisecond: the PGN's TimeControl and the results heading's control.
 std::string LimitText(const SearchLimit& limit);
 
-// The limits both engines play under (each one's when they differ), and a hash of their init
-// lines and the game rules; paths, --timeout, --concurrency and the output files are left out.
+// The limits both engines play under (each one's when they differ), and a hash of their dialects
+// (protocol, ranks, clock units), init lines and the game rules; paths, --timeout, --concurrency and the output files are left out.
 PlaySettings PlaySettingsOf(const MatchOptions& options);
 
 }  // namespace zem::match

@@ -169,7 +169,7 @@ std::string PlayDifferences(const PlaySettings& theirs, const PlaySettings& ours
   }
   if (theirs.rulesHash != ours.rulesHash) {
     if (!differences.empty()) differences += "; ";
-    differences += "the init lines or game rules differ";
+    differences += "the dialects, init lines or game rules differ";
   }
   return differences;
 }
@@ -178,7 +178,7 @@ std::string UncheckedPlayNote(const std::vector<std::string>& files) {
   std::string note;
   for (const std::string& file : files) note += (note.empty() ? "" : ", ") + file;
   return note + (files.size() == 1 ? " does" : " do") +
-         " not record the play settings (limits, init lines, game rules), so they were not checked";
+         " not record the play settings (limits, dialects, init lines, game rules), so they were not checked";
 }
 
 std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {

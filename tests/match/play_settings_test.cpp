@@ -87,6 +87,9 @@ TEST(PlaySettings, WhatChangesTheGamesChangesThem) {
       {"A's init line twice", {"init=setoption hashsize 16"}, {}, Differs::Rules, "10+0.1"},
       {"A's init line split in two", {}, {}, Differs::Rules, "10+0.1", {"init=setoption", "init=hashsize 16"}},
       {"no init line", {}, {}, Differs::Rules, "10+0.1", {}},
+      {"B's clock in milliseconds", {}, {"units=ms"}, Differs::Rules, "10+0.1"},
+      {"B's ranks from one", {}, {"ranks=1"}, Differs::Rules, "10+0.1"},
+      {"A in UCI", {"proto=uci"}, {}, Differs::Rules, "10+0.1"},
       {"paths", {"cmd=/other/zem", "dir=/tmp", "args=-x"}, {"cmd=/srv/zem"}, Differs::Nothing, "10+0.1"},
   };
   for (const auto& c : engines) {
@@ -107,9 +110,9 @@ TEST(PlaySettings, DifferencesNameTheControlByValue) {
   const PlaySettings ours{"10+0.1", 1};
   EXPECT_EQ(PlayDifferences(ours, ours, "in the file", "here"), "");
   EXPECT_EQ(PlayDifferences({"depth 4", 1}, ours, "in the file", "here"), "tc=depth 4 in the file, tc=10+0.1 here");
-  EXPECT_EQ(PlayDifferences({"10+0.1", 2}, ours, "in a", "in b"), "the init lines or game rules differ");
+  EXPECT_EQ(PlayDifferences({"10+0.1", 2}, ours, "in a", "in b"), "the dialects, init lines or game rules differ");
   EXPECT_EQ(PlayDifferences({"5+0", 2}, ours, "in a", "in b"),
-            "tc=5+0 in a, tc=10+0.1 in b; the init lines or game rules differ");
+            "tc=5+0 in a, tc=10+0.1 in b; the dialects, init lines or game rules differ");
 }
 
 }  // namespace

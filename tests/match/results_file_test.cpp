@@ -195,7 +195,7 @@ TEST(ResultsMerge, Refusals) {
        "f2: not played under the same settings as f1 (tc=depth 4 in f2, tc=10+0.1 in f1)"},
       {"other init lines or rules",
        {FileText(Played(1, 3, "10+0.1"), {}), FileText(Played(2, 3, "10+0.1", 2), {})},
-       "f2: not played under the same settings as f1 (the init lines or game rules differ)"},
+       "f2: not played under the same settings as f1 (the dialects, init lines or game rules differ)"},
       {"an old slice, then two that differ",
        {FileText(Heading(1, 3), {}), FileText(Played(2, 3, "10+0.1"), {}), FileText(Played(3, 3, "A 5+0, B 10+0.1"), {})},
        "f3: not played under the same settings as f2 (tc=A 5+0, B 10+0.1 in f3, tc=10+0.1 in f2)"},
@@ -295,7 +295,7 @@ TEST(ResultsResume, PlaySettingsAreCheckedWhenTheFileHasThem) {
       {"the same settings", Played(2, 3, "10+0.1"), ""},
       {"no play settings", Heading(2, 3), ""},
       {"another clock", Played(2, 3, "5+0.05"), "another match (tc=5+0.05 in the file, tc=10+0.1 here)"},
-      {"another rule", Played(2, 3, "10+0.1", 9), "another match (the init lines or game rules differ)"},
+      {"another rule", Played(2, 3, "10+0.1", 9), "another match (the dialects, init lines or game rules differ)"},
       {"another opponent and depth", [] {
          ResultsHeading h = Played(2, 3, "depth 4");
          h.b = "older";

@@ -315,11 +315,11 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
       {"a clock", text, "--games 4 --tc 10+0.1", "another match (tc=depth 1 in the file, tc=10+0.1 here)"},
       {"B's own move time", text, "--games 4", "tc=depth 1 in the file, tc=A depth 1, B movetime 200 here",
        {"movetime=200"}},
-      {"an init line", text, "--games 4", "another match (the init lines or game rules differ)",
+      {"an init line", text, "--games 4", "another match (the dialects, init lines or game rules differ)",
        {"init=setoption hashsize 16"}},
-      {"another draw rule", text, "--games 4 --max-moves 30", "another match (the init lines or game rules differ)"},
-      {"an adjudication", text, "--games 4 --resign 500 2", "another match (the init lines or game rules differ)"},
-      {"another margin", text, "--games 4 --margin 10", "another match (the init lines or game rules differ)"},
+      {"another draw rule", text, "--games 4 --max-moves 30", "another match (the dialects, init lines or game rules differ)"},
+      {"an adjudication", text, "--games 4 --resign 500 2", "another match (the dialects, init lines or game rules differ)"},
+      {"another margin", text, "--games 4 --margin 10", "another match (the dialects, init lines or game rules differ)"},
   };
   for (const auto& c : cases) {
     ScriptedMatch other;
@@ -380,7 +380,7 @@ TEST(MatchResume, AFileWithoutPlaySettingsResumesWithANote) {
   const CommandRun again = match.Run(resumed);
   ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
   const std::string note = "zemtool match: note: " + resumed +
-                           " does not record the play settings (limits, init lines, game rules), so they were not "
+                           " does not record the play settings (limits, dialects, init lines, game rules), so they were not "
                            "checked\n";
   const std::string progress = match.Stderr();
   ASSERT_NE(progress.find(note), std::string::npos) << progress;
@@ -418,7 +418,7 @@ TEST(MatchResume, SlicesPlayedOtherwiseDoNotMerge) {
   ASSERT_EQ(old.status, 0) << old.output << TextOf(notes);
   EXPECT_EQ(WithoutTimes(old.output), WithoutTimes(alike.output)) << old.output;
   EXPECT_EQ(TextOf(notes), "zemtool match: note: " + oldOne + ", " + oldTwo +
-                               " do not record the play settings (limits, init lines, game rules), so they were not "
+                               " do not record the play settings (limits, dialects, init lines, game rules), so they were not "
                                "checked\n");
 }
 
