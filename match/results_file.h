@@ -13,7 +13,8 @@
 // with games and pairs counted from 1, as the runner's lines count them. CONTROL is the limit both
 // engines play under as the PGN spells it ("10+0.1", "40/60", "depth 4", "movetime 500"), or
 // each one's when they differ ("A 10+0.1, B depth 4"); HASH (FNV-1a, hex) fingerprints the
-// engines' init lines and the game rules (--max-moves, --max-game, --margin, --resign, --draw).
+// engines' dialects (proto=, ranks=, units=), init lines and the game rules (--max-moves,
+// --max-game, --margin, --resign, --draw).
 // Paths, --timeout and --concurrency are left out, so that slices played on other machines
 // still merge. Files of version 1 have no tc= and play= fields: they are read, and their play
 // settings are unknown.
@@ -32,7 +33,7 @@ namespace zem::match {
 // How the games are played, apart from where: two runs that differ here play other matches.
 struct PlaySettings {
   std::string control;  // readable: the limits
-  u64 rulesHash = 0;    // the init lines and the game rules
+  u64 rulesHash = 0;    // the dialects, the init lines and the game rules
 
   bool operator==(const PlaySettings&) const = default;
 };
