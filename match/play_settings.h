@@ -16,7 +16,8 @@ namespace zem::match {
 std::string LimitText(const SearchLimit& limit);
 
 // The limits both engines play under (each one's when they differ), and a hash of their dialects
-// (protocol, ranks, clock units), init lines and the game rules; paths, --timeout, --concurrency and the output files are left out.
+// (protocol, ranks, clock units), init lines and the game rules; paths, --timeout, --concurrency
+// and the output files are left out.
 PlaySettings PlaySettingsOf(const MatchOptions& options);
 
 }  // namespace zem::match

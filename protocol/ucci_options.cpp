@@ -47,6 +47,18 @@ void AnnounceLevelCombo(TextChannel& channel, Keyword word, const char16_t* cons
   channel.WriteLine(line);
 }
 
+// "option WORD type spin min MIN max MAX default VALUE".
+void AnnounceSpin(TextChannel& channel, Keyword word, i32 min, i32 max, i32 value) {
+  using K = Keyword;
+  MxStringW line = Words({K::Option, word, K::Type, K::Spin, K::Min});
+  AppendWord(line, MxStringW::FromInt(min));
+  AppendWord(line, KeywordText(K::Max));
+  AppendWord(line, MxStringW::FromInt(max));
+  AppendWord(line, KeywordText(K::Default));
+  AppendWord(line, MxStringW::FromInt(value));
+  channel.WriteLine(line);
+}
+
 }  // namespace
 
 void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, bool useMillisec) {
@@ -63,13 +75,7 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
   AppendWord(line, settings.bookPath);
   channel.WriteLine(line);
 
-  line = Words({K::Option, K::HashSize, K::Type, K::Spin, K::Min});
-  AppendWord(line, MxStringW::FromInt(0));
-  AppendWord(line, KeywordText(K::Max));
-  AppendWord(line, MxStringW::FromInt(1048576));
-  AppendWord(line, KeywordText(K::Default));
-  AppendWord(line, MxStringW::FromInt(0));
-  channel.WriteLine(line);
+  AnnounceSpin(channel, K::HashSize, 0, 1048576, 0);
 
   channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
 
@@ -81,13 +87,7 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
   channel.WriteLine(line);
 
   // Announced so that a GUI offers it: the search runs on as many threads as the machine has.
-  line = Words({K::Option, K::Threads, K::Type, K::Spin, K::Min});
-  AppendWord(line, MxStringW::FromInt(1));
-  AppendWord(line, KeywordText(K::Max));
-  AppendWord(line, MxStringW::FromInt(HardwareThreads()));
-  AppendWord(line, KeywordText(K::Default));
-  AppendWord(line, MxStringW::FromInt(settings.threads));
-  channel.WriteLine(line);
+  AnnounceSpin(channel, K::Threads, 1, HardwareThreads(), settings.threads);
 }
 
 }  // namespace zem
