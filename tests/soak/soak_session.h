@@ -156,12 +156,13 @@ class SoakSession {
     engine->Send(line);
   }
 
-  // A line the engine reads while idle: the model takes it in. A table of gigabytes takes its
-  // memory, and seconds, as it is set: the machine's turn for it is held while the engine has
-  // it, and the next "readyok" may take that long.
+  // A line the engine reads while idle: the model takes it in. Setting the table's size waits on
+  // the system's memory (on a busy machine, huge pages of even a small table may first have to be
+  // compacted), so the next "readyok" may take as long as a table's setting may. A table of
+  // gigabytes takes the machine's turn for it, held while the engine has it.
   void SendIdle(const std::string& line) {
-    if (model.Apply(line) == CommandCode::SetHashSize && model.hashBig) {
-      if (!largeTableTurn) largeTableTurn.emplace();
+    if (model.Apply(line) == CommandCode::SetHashSize) {
+      if (model.hashBig && !largeTableTurn) largeTableTurn.emplace();
       tableBeingSet = true;
     }
     Send(line);

@@ -18,6 +18,7 @@
 #include "board/position_text.h"
 #include "protocol/uci_command.h"
 #include "tests/e2e/engine_process.h"
+#include "tests/e2e/largest_table_turn.h"
 #include "tests/soak/driver_answer.h"
 #include "tests/soak/soak_commands.h"
 #include "tests/soak/soak_transcript.h"
@@ -43,7 +44,10 @@ class UciSoakSession {
     ++steps;
     const int kind = random.Below(100);
     if (kind < 20) return SendPosition() && CheckReady(false);
-    if (kind < 35) return Send(OptionLine()) && CheckReady(false);
+    if (kind < 35) {
+      const std::string line = OptionLine();
+      return Send(line) && CheckReady(false, SetsTableSize(line));
+    }
     if (kind < 42) return Send(RefusedLine()) && CheckReady(false);
     if (kind < 47) {
       Send(random.Pick(std::vector<std::string>{"d", "eval", "go perft 1", "go perft 2", "ucinewgame"}));
@@ -206,13 +210,20 @@ class UciSoakSession {
     return true;
   }
 
+  // Whether the option line may set the table's size, which waits on the system's memory.
+  static bool SetsTableSize(const std::string& line) {
+    UciCommand command;
+    ParseUciCommandLine(MxStringW::FromAscii(line.c_str()), command);
+    return command.code == UciCode::SetOption && command.optionName.EqualsNoCase(u"Hash");
+  }
+
   // "isready" and every line up to its "readyok": refusals only, or anything after an
-  // inspection command.
-  bool CheckReady(bool anyAnswer) {
+  // inspection command. After the table's size is set, readyok may take as long as that may.
+  bool CheckReady(bool anyAnswer, bool tableSet = false) {
     Send("isready");
     const auto sent = std::chrono::steady_clock::now();
     for (;;) {
-      const std::optional<std::string> line = Receive(readyWithinMs * 4);
+      const std::optional<std::string> line = Receive(tableSet ? e2e::TableSetTimeoutMs : readyWithinMs * 4);
       if (!line) return false;
       if (*line == "readyok") break;
       if (line->rfind("bestmove", 0) == 0) return Fail("bestmove while idle");
@@ -220,7 +231,7 @@ class UciSoakSession {
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     // An inspection command (perft, a new game's table) may take its time; a plain isready not.
-    return anyAnswer || waited.count() <= readyWithinMs || Fail("readyok after " + std::to_string(waited.count()) + " ms");
+    return anyAnswer || tableSet || waited.count() <= readyWithinMs || Fail("readyok after " + std::to_string(waited.count()) + " ms");
   }
 
   SoakRandom random;
