@@ -115,10 +115,10 @@ void HashTable::ReleaseMain() {
 }
 
 i32 HashTable::LargestLog2Bytes() {
-  const std::size_t memory = MxPhysicalMemoryBytes();
+  const std::size_t memory = MxAvailableMemoryBytes();
   if (memory == 0) return 31;
   // The table is written in full when it is set: a quarter of the memory stays for the system
-  // and the other programs, so that the largest table cannot exhaust the machine.
+  // and the other programs, so that the largest table cannot exhaust the machine or the limit.
   return std::clamp(static_cast<i32>(std::bit_width(UsableTableMemory(memory))) - 1, DefaultLog2Bytes, MaxLog2Bytes);
 }
 

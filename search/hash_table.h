@@ -13,6 +13,7 @@
 #include "board/types.h"
 #include "search/scores.h"
 #include "support/int_types.h"
+#include "support/memory_size.h"
 #include "support/zeroed_memory.h"
 
 namespace zem {
@@ -104,9 +105,9 @@ class HashTable {
   HashTable(const HashTable&) = delete;
   HashTable& operator=(const HashTable&) = delete;
 
-  // Of physical memory, what the main table may take: three quarters of it.
-  static constexpr std::size_t UsableTableMemory(std::size_t physical) { return physical - physical / 4; }
-  // The largest main table the machine has memory for: the largest power of two of bytes not
+  // Of the memory the process may have, what the main table may take: three quarters of it.
+  static constexpr std::size_t UsableTableMemory(std::size_t memory) { return memory - memory / 4; }
+  // The largest main table the process has memory for: the largest power of two of bytes not
   // above UsableTableMemory, within DefaultLog2Bytes..MaxLog2Bytes (2^31 when it does not say).
   static i32 LargestLog2Bytes();
   static std::size_t LargestMegabytes() { return std::size_t{1} << (LargestLog2Bytes() - 20); }

@@ -107,11 +107,4 @@ void* MxAllocateTable(std::size_t count, std::size_t size) {
   return memory;
 }
 
-std::size_t MxPhysicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return 0;
-  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
-}
-
 }  // namespace zem

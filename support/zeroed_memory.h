@@ -15,7 +15,4 @@ void MxZeroMemory(void* memory, std::size_t bytes, unsigned threads = 1);
 // written: its pages cost memory once its owner writes them (MxZeroMemory).
 void* MxAllocateTable(std::size_t count, std::size_t size);
 
-// The machine's physical memory in bytes; 0 when the system does not say.
-std::size_t MxPhysicalMemoryBytes();
-
 }  // namespace zem

@@ -8,6 +8,7 @@
 
 #include "search/hash_table.h"
 #include "search_fixture.h"
+#include "support/memory_size.h"
 #include "support/zeroed_memory.h"
 #include "tests/support/resident_pages.h"
 
@@ -88,7 +89,7 @@ TEST(HashTableSize, ASetTableHasAllItsMemoryAndNothingOfTheGameBefore) {
 }
 
 // The largest request asks for the largest power of two of bytes within three quarters of the
-// machine's memory.
+// memory the process may have.
 std::size_t largestAsked = 0;
 void* Recording(std::size_t count, std::size_t size) {
   if (size == sizeof(HashSlot)) largestAsked = std::max(largestAsked, count * size);
@@ -96,7 +97,7 @@ void* Recording(std::size_t count, std::size_t size) {
 }
 
 TEST(HashTableSize, TheLargestTableIsAPowerOfTwoWithinThreeQuartersOfTheMemory) {
-  const std::size_t memory = MxPhysicalMemoryBytes();
+  const std::size_t memory = MxAvailableMemoryBytes();
   ASSERT_GT(memory, 0u);
   const std::size_t largest = std::size_t{1} << HashTable::LargestLog2Bytes();
   EXPECT_EQ(largest, std::bit_floor(memory - memory / 4)) << "within the bounds on any machine of today";

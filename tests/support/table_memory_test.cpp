@@ -1,7 +1,5 @@
 // The memory of a large table: allocated on huge-page boundaries without being written, and
 // written in full on several threads, so that all of its pages are in memory.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -79,12 +77,6 @@ TEST(TableMemoryTest, ALargeClearZeroesEveryByteAndLeavesEveryPageInMemory) {
     EXPECT_EQ(NonZeroBytes(block, bytes), 0u);
     std::free(block);
   }
-}
-
-TEST(TableMemoryTest, ThePhysicalMemoryIsKnown) {
-  const std::size_t memory = MxPhysicalMemoryBytes();
-  EXPECT_GE(memory, 64 * Mb);
-  EXPECT_EQ(memory % static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), 0u);
 }
 
 }  // namespace
