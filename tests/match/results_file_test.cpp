@@ -177,6 +177,12 @@ TEST(ResultsMerge, RatioTestStopsWhereOneRunnerWould) {
   EXPECT_EQ(board.finished, 2 * SprtMinimumPairs);
 }
 
+ResultsHeading Reseeded(i32 shard, i32 shards) {
+  ResultsHeading h = Heading(shard, shards);
+  h.seed = 8;
+  return h;
+}
+
 TEST(ResultsMerge, Refusals) {
   ResultsHeading other = Heading(2, 3);
   other.b = "another";
@@ -185,7 +191,10 @@ TEST(ResultsMerge, Refusals) {
     std::vector<std::string> texts;
     std::string problem;
   } cases[] = {
-      {"another match", {FileText(Heading(1, 3), {}), FileText(other, {})}, "f2: not a slice of the same match as f1"},
+      {"another match", {FileText(Heading(1, 3), {}), FileText(other, {})},
+       "f2: not a slice of the same match as f1 (b=another in f2, b=old in f1)"},
+      {"another slicing and seed", {FileText(Heading(1, 3), {}), FileText(Reseeded(2, 4), {})},
+       "f2: not a slice of the same match as f1 (slices of 4 in f2, of 3 in f1; seed=8 in f2, seed=7 in f1)"},
       {"a slice twice", {FileText(Heading(2, 3), {}), FileText(Heading(2, 3), {})}, "f1 and f2 are both slice 2/3"},
       {"a game twice", {FileText(Heading(1, 3), {Game(0, 2), Game(0, 1)})}, "game 1 is in f1 twice"},
       {"a game outside its slice", {FileText(Heading(1, 3), {Game(2, 2)})}, "f1: game 3 is not in slice 1/3"},
