@@ -32,7 +32,7 @@ std::unique_ptr<EngineProcess> ThreadedEngine(int threads) {
   return engine;
 }
 
-TEST(ThreadsE2eTest, TheOptionIsAcceptedButNotAnnounced) {
+TEST(ThreadsE2eTest, TheOptionIsAnnouncedAndAccepted) {
   EngineProcess engine;
   ASSERT_TRUE(engine.Send("ucci"));
   const auto lines = engine.ReadUntil("ucciok");
