@@ -7,7 +7,7 @@
 #include <map>
 
 #include "match/match_report.h"
-#include "match/read_file.h"
+#include "support/read_file.h"
 
 namespace zem::match {
 

@@ -9,7 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "match/read_file.h"
+#include "support/read_file.h"
 
 namespace zem::match {
 

@@ -23,7 +23,7 @@
 #include "match/match_report.h"
 #include "match/pgn_writer.h"
 #include "match/play_settings.h"
-#include "match/read_file.h"
+#include "support/read_file.h"
 #include "match/results_file.h"
 #include "match/results_merge.h"
 #include "match/results_resume.h"

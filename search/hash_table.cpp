@@ -7,6 +7,7 @@
 
 #include "search/preset_moves.h"
 #include "search/thread_pool.h"
+#include "support/memory_size.h"
 
 namespace zem {
 

@@ -13,7 +13,6 @@
 #include "board/types.h"
 #include "search/scores.h"
 #include "support/int_types.h"
-#include "support/memory_size.h"
 #include "support/zeroed_memory.h"
 
 namespace zem {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "support/read_file.h"
 
 namespace zem {
 
@@ -35,12 +35,11 @@ void LowerByGroupAndAncestors(const FileReader& read, const std::string& base, s
   }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The reader of the system's files.
+std::optional<std::string> SystemFile(const std::string& path) {
+  std::string text;
+  if (!ReadFile(path, text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -85,9 +84,9 @@ std::size_t MxPhysicalMemoryBytes() {
 
 std::size_t MxAvailableMemoryBytes() {
   const std::size_t physical = MxPhysicalMemoryBytes();
-  const std::optional<std::string> groups = ReadWholeFile("/proc/self/cgroup");
+  const std::optional<std::string> groups = SystemFile("/proc/self/cgroup");
   if (!groups) return physical;
-  const std::optional<std::size_t> limit = ControlGroupMemoryLimit(*groups, ReadWholeFile);
+  const std::optional<std::size_t> limit = ControlGroupMemoryLimit(*groups, SystemFile);
   if (!limit || *limit == 0) return physical;
   return physical == 0 ? *limit : std::min(physical, *limit);
 }

@@ -2,12 +2,12 @@
 // readable opening lines.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/tables.h"
 #include "search/preset_builder.h"
+#include "support/read_file.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -17,18 +17,16 @@ int RunPresets(int argc, char** argv) {
     std::fprintf(stderr, "usage: zemtool presets OPENINGS.TXT OUT.H\n");
     return 2;
   }
-  std::ifstream in(argv[0], std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadFile(argv[0], text)) {
     std::fprintf(stderr, "zemtool presets: cannot read %s\n", argv[0]);
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   buildTables();
   std::vector<OpeningLine> lines;
   std::vector<PresetRecord> records;
   std::string error;
-  if (!ParseOpeningLines(text.str(), lines, error) || !BuildPresetRecords(lines, records, error)) {
+  if (!ParseOpeningLines(text, lines, error) || !BuildPresetRecords(lines, records, error)) {
     std::fprintf(stderr, "zemtool presets: %s: %s\n", argv[0], error.c_str());
     return 1;
   }

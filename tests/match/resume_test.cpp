@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "match/read_file.h"
+#include "support/read_file.h"
 #include "match/results_file.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"

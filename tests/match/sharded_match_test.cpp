@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "match/results_file.h"
-#include "match/read_file.h"
+#include "support/read_file.h"
 #include "tests/match/match_output.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"

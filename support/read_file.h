@@ -1,12 +1,13 @@
 #pragma once
 
-// A whole file as text, for the openings and the results files the runner reads.
+// A whole file as text: the match runner's openings and results files, the system's small
+// files (control groups), a tool's input.
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-namespace zem::match {
+namespace zem {
 
 inline bool ReadFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -17,4 +18,4 @@ inline bool ReadFile(const std::string& path, std::string& text) {
   return true;
 }
 
-}  // namespace zem::match
+}  // namespace zem
