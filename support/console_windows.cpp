@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,7 +53,13 @@ bool PeekAnswers(HANDLE input) {
 // The bytes that the reading thread has taken from the input and the console has not, and
 // whether the input has ended.
 struct BlockingInputReader {
+  // What the thread takes ahead of the console: beyond it, it waits until the console has taken
+  // some, so that a controller that sends faster than the engine reads fills the pipe, as it
+  // would without the thread, and not the engine's memory.
+  static constexpr std::size_t AheadBytes = 64 * 1024;
+
   std::mutex lock;
+  std::condition_variable taken;
   std::string bytes;
   bool ended = false;
   bool started = false;
@@ -72,12 +79,17 @@ struct BlockingInputReader {
       for (;;) {
         DWORD got = 0;
         const bool read = ReadFile(input, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0;
-        const std::lock_guard<std::mutex> hold(reader->lock);
+        std::unique_lock<std::mutex> hold(reader->lock);
         if (!read || reader.use_count() == 1) {
           reader->ended = true;
           return;
         }
         reader->bytes.append(chunk, got);
+        // The console gone (only this thread holds the reader) ends the wait too, within a
+        // second: the thread then ends after its next read.
+        while (reader->bytes.size() >= AheadBytes && reader.use_count() > 1) {
+          reader->taken.wait_for(hold, std::chrono::seconds(1));
+        }
       }
     }).detach();
   }
@@ -190,6 +202,7 @@ bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
     got = DWORD(std::min<std::size_t>(reader->bytes.size(), std::size_t(count)));
     reader->bytes.copy(bytes, got);
     reader->bytes.erase(0, got);
+    reader->taken.notify_one();
     // Nothing taken while the input goes on: the caller asks again later.
     if (got == 0 && !reader->ended) return false;
   } else if (ReadFile(input, bytes, DWORD(count), &got, nullptr) == 0) {
