@@ -26,21 +26,6 @@ bool IsConsoleHandle(MxHandle handle) {
 // The end of the writer: the pipe is broken, or the handle no longer reads.
 bool IsEndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF; }
 
-// Whether a console's input holds a finished line: with a key press of Enter among its waiting
-// events a line-mode ReadConsoleW returns at once, without one it would wait for the typist.
-bool ConsoleLineWaits(HANDLE input) {
-  DWORD waiting = 0;
-  if (GetNumberOfConsoleInputEvents(input, &waiting) == 0) return false;
-  INPUT_RECORD records[256];
-  DWORD got = 0;
-  if (waiting == 0 || PeekConsoleInputW(input, records, 256, &got) == 0) return false;
-  for (DWORD i = 0; i < got; ++i) {
-    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.UnicodeChar == L'\r') return true;
-  }
-  return false;
-}
-
 // Whether PeekNamedPipe answers for the handle: it does for the pipes of Windows programs, and
 // not for those that Wine makes of a Linux pipe (ERROR_NOT_SUPPORTED).
 bool PeekAnswers(HANDLE input) {
@@ -51,7 +36,8 @@ bool PeekAnswers(HANDLE input) {
 }  // namespace
 
 // The bytes that the reading thread has taken from the input and the console has not, and
-// whether the input has ended.
+// whether the input has ended. A console's typed lines are kept as UTF-8: ReadConsoleW gives
+// them as UTF-16, whatever the console's code page.
 struct BlockingInputReader {
   // What the thread takes ahead of the console: beyond it, it waits until the console has taken
   // some, so that a controller that sends faster than the engine reads fills the pipe, as it
@@ -68,17 +54,17 @@ struct BlockingInputReader {
   // only to check the handles must leave the input to the one that reads it. The thread reads
   // until the input ends, the process exits or the console is gone (then it ends after its next
   // read).
-  static void StartOnce(const std::shared_ptr<BlockingInputReader>& reader, HANDLE input) {
+  static void StartOnce(const std::shared_ptr<BlockingInputReader>& reader, HANDLE input, bool console) {
     {
       const std::lock_guard<std::mutex> hold(reader->lock);
       if (reader->started) return;
       reader->started = true;
     }
-    std::thread([reader, input] {
-      char chunk[4096];
+    std::thread([reader, input, console] {
+      char chunk[4 * 4096];
       for (;;) {
         DWORD got = 0;
-        const bool read = ReadFile(input, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0;
+        const bool read = console ? ReadTyped(input, chunk, got) : ReadFile(input, chunk, 4096, &got, nullptr) != 0 && got > 0;
         std::unique_lock<std::mutex> hold(reader->lock);
         if (!read || reader.use_count() == 1) {
           reader->ended = true;
@@ -92,6 +78,17 @@ struct BlockingInputReader {
         }
       }
     }).detach();
+  }
+
+  // One line-mode read of the console, as UTF-8 into chunk (room for 4096 characters); false
+  // at the console's end of input, Ctrl+Z at the start of a line.
+  static bool ReadTyped(HANDLE input, char* chunk, DWORD& got) {
+    wchar_t typed[4096];
+    DWORD count = 0;
+    if (ReadConsoleW(input, typed, 4096, &count, nullptr) == 0 || count == 0 || typed[0] == 0x1A) return false;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, typed, int(count), chunk, 4 * 4096, nullptr, nullptr);
+    got = bytes > 0 ? DWORD(bytes) : 0;
+    return bytes > 0;
   }
 };
 
@@ -109,8 +106,10 @@ bool MxConsole::Open(MxHandle inFd, MxHandle outFd, u32 inPage, u32 outPage) {
   // controller, a Windows program, in the ANSI code page (0).
   inCodePage = inPage != 0 ? inPage : inIsConsole ? GetConsoleCP() : DefaultCodePage;
   outCodePage = outPage != 0 ? outPage : outIsConsole ? GetConsoleOutputCP() : DefaultCodePage;
-  decoder.SetCodePage(inCodePage);
-  if (!inIsConsole && GetFileType(AsHandle(inFd)) == FILE_TYPE_PIPE && !PeekAnswers(AsHandle(inFd))) {
+  decoder.SetCodePage(inIsConsole ? Utf8CodePage : inCodePage);
+  // A console is read by a thread that waits in ReadConsoleW, so that typing is echoed and
+  // edited as the system does it while the engine goes on; so is a pipe that cannot be peeked.
+  if (inIsConsole || (GetFileType(AsHandle(inFd)) == FILE_TYPE_PIPE && !PeekAnswers(AsHandle(inFd)))) {
     reader = std::make_shared<BlockingInputReader>();
   }
   return true;
@@ -147,11 +146,10 @@ int MxConsole::PeekInput() const {
   if (inputEnded) return NoInput;
   HANDLE input = AsHandle(inHandle);
   if (reader) {
-    BlockingInputReader::StartOnce(reader, input);
+    BlockingInputReader::StartOnce(reader, input, inIsConsole);
     const std::lock_guard<std::mutex> hold(reader->lock);
     return !reader->bytes.empty() || reader->ended ? InputWaiting : NoInput;
   }
-  if (inIsConsole) return ConsoleLineWaits(input) ? InputWaiting : NoInput;
   // A disk file never makes a read wait; its end is found by reading.
   if (GetFileType(input) == FILE_TYPE_DISK) return InputWaiting;
   DWORD waiting = 0;
@@ -165,11 +163,10 @@ int MxConsole::PeekInput() const {
 bool MxConsole::InputHungUp() const {
   if (inHandle == InvalidHandle || inputEnded) return inputEnded;
   if (reader) {
-    BlockingInputReader::StartOnce(reader, AsHandle(inHandle));
+    BlockingInputReader::StartOnce(reader, AsHandle(inHandle), inIsConsole);
     const std::lock_guard<std::mutex> hold(reader->lock);
     return reader->ended;
   }
-  if (inIsConsole) return false;
   HANDLE input = AsHandle(inHandle);
   if (GetFileType(input) != FILE_TYPE_PIPE) return false;
   DWORD waiting = 0;
@@ -180,24 +177,11 @@ bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
   text.Clear();
   if (count < 1 || inHandle == InvalidHandle || inputEnded) return false;
   HANDLE input = AsHandle(inHandle);
-  if (inIsConsole) {
-    wchar_t typed[4096];
-    if (count > i32(sizeof typed / sizeof typed[0])) count = i32(sizeof typed / sizeof typed[0]);
-    DWORD got = 0;
-    if (ReadConsoleW(input, typed, DWORD(count), &got, nullptr) == 0) return false;
-    // Ctrl+Z at the start of a line is the console's end of input.
-    if (got == 0 || typed[0] == 0x1A) {
-      inputEnded = true;
-      return true;
-    }
-    text.Append(reinterpret_cast<const char16_t*>(typed), i32(got));
-    return true;
-  }
   char bytes[4096];
   if (count > i32(sizeof bytes)) count = i32(sizeof bytes);
   DWORD got = 0;
   if (reader) {
-    BlockingInputReader::StartOnce(reader, input);
+    BlockingInputReader::StartOnce(reader, input, inIsConsole);
     const std::lock_guard<std::mutex> hold(reader->lock);
     got = DWORD(std::min<std::size_t>(reader->bytes.size(), std::size_t(count)));
     reader->bytes.copy(bytes, got);
