@@ -29,7 +29,7 @@ void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
 
 void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder) {
   const bool adaptive =
-      AdaptiveClockFor(PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock, request);
+      AdaptiveClockFor(LevelParamsFor(session.search.shared.settings.pruningLevel).clock.adaptive, request);
   const TimeBudget budget = AllocateTimeFor(adaptive, request, session.useMillisec, session.ponderTimeBonus);
   session.search.ponder = ponder;
   SearchLimits& limits = session.search.shared.limits;

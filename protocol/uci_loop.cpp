@@ -47,7 +47,7 @@ void Go(UciSession& session, const UciCommand& command) {
   }
   const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
                                    session.engine.ponderTimeBonus,
-                                   PruningFor(search.shared.settings.pruningLevel).adaptiveClock,
+                                   LevelParamsFor(search.shared.settings.pruningLevel).clock.adaptive,
                                    SearchLimits{}.pollMask);
   if (plan.ownClockMissing) {
     InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red

@@ -136,7 +136,7 @@ void Give(Move* out, Move move) {
 Move ChosenMove(const MainSearch& search) {
   const Move own = search.thread.pvLine[0][0];
   const EngineSettings& settings = search.shared.settings;
-  if (own == NoMove || !PruningFor(settings.pruningLevel).threadVote || search.helpers.HelperCount() == 0 ||
+  if (own == NoMove || !LevelParamsFor(settings.pruningLevel).threads.vote || search.helpers.HelperCount() == 0 ||
       settings.multiPv > 1) {
     return own;
   }
@@ -158,7 +158,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
-  search.shared.hashTable.BeginSearch(PruningFor(search.shared.settings.pruningLevel).tableAging);
+  search.shared.hashTable.BeginSearch(LevelParamsFor(search.shared.settings.pruningLevel).table.aging);
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any

@@ -121,8 +121,8 @@ TEST(TableAging, GenerationsCycleAndNeverStampEntriesAsEmptyOnes) {
 }
 
 TEST(TableAging, OnAtEveryLevelButNone) {
-  EXPECT_FALSE(PruningFor(PruningNone).tableAging);
-  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(PruningFor(level).tableAging) << level;
+  EXPECT_FALSE(LevelParamsFor(PruningNone).table.aging);
+  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).table.aging) << level;
 }
 
 // Of the thousand slots that hashfull samples in a table of 1024.
@@ -148,7 +148,7 @@ TEST(TableAging, HashfullCountsOnlyTheRunningSearchsEntries) {
     EXPECT_GT(first, 300) << level;
     EXPECT_EQ(first, SlotsInUse(table)) << level << ": all entries are the first search's";
 
-    table.BeginSearch(PruningFor(level).tableAging);
+    table.BeginSearch(LevelParamsFor(level).table.aging);
     EXPECT_EQ(table.FullPermille(), level == PruningNone ? first : 0) << level;
 
     // An endgame shares no positions with the opening: what the second search counts is what it
