@@ -5,7 +5,7 @@
 #include "board/position_text.h"
 #include "protocol/input_notes.h"
 #include "protocol/program_files.h"
-#include "protocol/time_allocation.h"
+#include "search/time_budget.h"
 #include "search/engine_options.h"
 #include "search/pruning.h"
 #include "support/text_codec.h"

@@ -12,7 +12,7 @@
 #include "search/main_search.h"
 #include "search/pruning.h"
 #include "search/thread_vote.h"
-#include "search/time_management.h"
+#include "search/time_manager.h"
 #include "support/stopwatch.h"
 
 namespace zem {

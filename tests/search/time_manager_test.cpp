@@ -1,6 +1,6 @@
 // The adaptive clock's end-of-iteration rule: how the trend of the iterations follows the best
 // move and score, how it weighs the time target, and when it ends the search.
-#include "search/time_management.h"
+#include "search/time_manager.h"
 
 #include <gtest/gtest.h>
 

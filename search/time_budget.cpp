@@ -1,4 +1,4 @@
-#include "protocol/time_allocation.h"
+#include "search/time_budget.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "search/time_management.h"
+#include "search/time_manager.h"
 
 #include <algorithm>
 

@@ -37,7 +37,7 @@ struct TimeBudget {
 // ponderTimeBonus adds a quarter to the target, since pondering usually saves thinking time.
 TimeBudget AllocateTime(const ClockRequest& request, bool useMillisec, bool ponderTimeBonus);
 
-// The budgets of the levels with an adaptive clock (search/time_management.h), with the same
+// The budgets of the levels with an adaptive clock (search/time_manager.h), with the same
 // units, clamps and reserve: the time left less the reserve, spread over the moves to go (or 20
 // expected moves) plus the increment, is the target; the driver weighs it by how settled the
 // search is, and the hard limit lets it go up to five times that, never beyond half the usable
