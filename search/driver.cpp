@@ -23,10 +23,6 @@ namespace {
 constexpr i32 KingCaptureScore = MateZone;
 // The iteration score that means the side to move mates at once; nothing can beat it.
 constexpr i32 MateInOneScore = BestReachableAt(0);
-// How far an iteration's score may fall below the previous one and still count as steady.
-constexpr i32 SteadyScoreSlack = 16;
-// Iterations with an unchanged first root move after which the time target halves once more.
-constexpr i32 StableIterationsForHalving = 3;
 // A book move is refused when the position it reaches has occurred this often before.
 constexpr i32 BookRepetitionLimit = 3;
 // The last iteration for a move that is the only one to play, when a clock runs: enough for a
@@ -69,27 +65,10 @@ Move FallbackRootMove(const ThreadSearch& thread, Move hashMove) {
   return root.list[0].move;
 }
 
-// The classical end-of-iteration rule: past checkAfter, the target, halved for a steady score
-// and again for a steady best move.
-bool ClassicalTimeUp(const MainSearch& search, u64 elapsed, i32 score, i32 previousScore) {
-  const SearchLimits& limits = search.shared.limits;
-  if (elapsed <= limits.timeCheckAfter) return false;
-  u64 target = limits.timeTarget;
-  // A steady score and a steady best move need less confirmation.
-  if (score + SteadyScoreSlack >= previousScore) target /= 2;
-  if (search.thread.stableIterations >= StableIterationsForHalving) target /= 2;
-  return elapsed > target;
-}
-
 // Whether the clock says no further iteration fits.
-bool ClockSaysStop(MainSearch& search, i32 score, i32 previousScore, const IterationTrend& trend) {
-  const SearchLimits& limits = search.shared.limits;
+bool ClockSaysStop(MainSearch& search, const IterationTrend& trend) {
   const u64 elapsed = static_cast<u64>(search.shared.timer.ElapsedMs());
-  const bool timeUp =
-      limits.adaptiveClock
-          ? AdaptiveTimeUp(elapsed, limits.timeCheckAfter, limits.timeTarget, limits.timeHardLimit, trend)
-          : ClassicalTimeUp(search, elapsed, score, previousScore);
-  if (!timeUp) return false;
+  if (!ClockTimeUp(search.shared.limits, elapsed, trend)) return false;
   if (!search.ponder) return true;
   // Pondering goes on; the move is due the moment the opponent's move is confirmed.
   search.stopOnPonderhit = 1;
@@ -222,7 +201,6 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   }
 
   search.helpers.StartSearch(search, randomMargin);
-  i32 previousScore = -Infinity;
   IterationTrend trend;
   for (i32 depth = 1; depth <= depthLimit; ++depth) {
     thread.iterationDepth = depth;
@@ -234,8 +212,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
     if (MateLimitReached(search)) break;
     trend = NextTrend(trend, thread.pvLine[0][0], score);
-    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore, trend)) break;
-    previousScore = score;
+    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, trend)) break;
   }
   // The answer does not wait for the helpers; the next command does.
   search.helpers.RequestStop();

@@ -28,6 +28,12 @@ constexpr double NextIterationShare = 0.6;
 // Score changes beyond this size are mate distances, not a change of the position's worth.
 constexpr i32 LargestScoreChange = 400;
 
+// The classical rule: a score that fell by no more than this counts as steady, and a best move
+// counts as held from this depth on, the target halving once more after so many such iterations.
+constexpr i32 SteadyScoreSlack = 16;
+constexpr i32 StableDepth = 9;
+constexpr i32 StableIterationsForHalving = 3;
+
 }  // namespace
 
 IterationTrend NextTrend(const IterationTrend& trend, Move best, i32 score) {
@@ -62,6 +68,20 @@ bool AdaptiveTimeUp(u64 elapsedMs, u64 checkAfter, u64 target, u64 hardLimit, co
   if (elapsedMs <= checkAfter) return false;
   const u64 budget = IterationBudget(checkAfter, target, hardLimit, trend);
   return static_cast<double>(elapsedMs) > static_cast<double>(budget) * NextIterationShare;
+}
+
+bool ClassicalTimeUp(u64 elapsedMs, u64 checkAfter, u64 target, const IterationTrend& trend) {
+  if (elapsedMs <= checkAfter) return false;
+  if (trend.scoreDrop <= SteadyScoreSlack) target /= 2;
+  const i32 deepIterations = std::max(trend.iterations - StableDepth + 1, 0);
+  if (std::min(trend.stableIterations, deepIterations) >= StableIterationsForHalving) target /= 2;
+  return elapsedMs > target;
+}
+
+bool ClockTimeUp(const SearchLimits& limits, u64 elapsedMs, const IterationTrend& trend) {
+  return limits.adaptiveClock
+             ? AdaptiveTimeUp(elapsedMs, limits.timeCheckAfter, limits.timeTarget, limits.timeHardLimit, trend)
+             : ClassicalTimeUp(elapsedMs, limits.timeCheckAfter, limits.timeTarget, trend);
 }
 
 }  // namespace zem

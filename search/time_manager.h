@@ -1,10 +1,12 @@
 #pragma once
 
-// The end-of-iteration rule of the levels with an adaptive clock: how much of the move's time
-// target the search may use, weighed by how settled the iterations so far are. Pure functions,
-// so that the rule can be checked case by case without a clock.
+// The time manager: the budgets of a clock "go" (time_budget.h) and the end-of-iteration rules
+// that spend them, the adaptive one weighed by how settled the iterations so far are and the
+// classical one. Pure functions, so that each rule can be checked case by case without a clock.
 
 #include "board/types.h"
+#include "search/search_limits.h"
+#include "search/time_budget.h"
 #include "support/int_types.h"
 
 namespace zem {
@@ -35,5 +37,13 @@ u64 IterationBudget(u64 checkAfter, u64 target, u64 hardLimit, const IterationTr
 // Whether a completed iteration should be the last: the next one, which takes longer than all
 // the earlier ones together, could not end within the budget.
 bool AdaptiveTimeUp(u64 elapsedMs, u64 checkAfter, u64 target, u64 hardLimit, const IterationTrend& trend);
+
+// The classical end-of-iteration rule: past checkAfter, the target, halved for a steady score and
+// again for a best move that has held for three iterations of depth 9 or more.
+bool ClassicalTimeUp(u64 elapsedMs, u64 checkAfter, u64 target, const IterationTrend& trend);
+
+// Whether the clock of these limits leaves no room for another iteration after this trend: the
+// adaptive rule or the classical one, as the limits say.
+bool ClockTimeUp(const SearchLimits& limits, u64 elapsedMs, const IterationTrend& trend);
 
 }  // namespace zem

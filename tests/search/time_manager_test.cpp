@@ -1,5 +1,6 @@
-// The adaptive clock's end-of-iteration rule: how the trend of the iterations follows the best
-// move and score, how it weighs the time target, and when it ends the search.
+// The end-of-iteration rules: how the trend of the iterations follows the best move and score,
+// how the adaptive clock weighs the time target and when it ends the search, and the classical
+// halving rule on the same trend.
 #include "search/time_manager.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,68 @@ TEST(AdaptiveTimeUp, TheBudgetStaysWithinTheHardLimit) {
       EXPECT_TRUE(AdaptiveTimeUp(b.hardLimit + 1, b.checkAfter, b.target, b.hardLimit, trend));
     }
   }
+}
+
+// The trend after iterations 1..n: the same move throughout, each score as given, the move
+// changing to B from iteration changeAt on (0: never).
+IterationTrend TrendOf(i32 iterations, i32 changeAt, i32 lastScoreFall) {
+  IterationTrend trend;
+  for (i32 i = 1; i <= iterations; ++i) {
+    const Move best = changeAt != 0 && i >= changeAt ? B : A;
+    trend = NextTrend(trend, best, i == iterations ? 10 - lastScoreFall : 10);
+  }
+  return trend;
+}
+
+struct ClassicalCase {
+  const char* name;
+  u64 checkAfter;
+  IterationTrend trend;
+  u64 lastElapsedToGoOn;
+};
+
+// Target 1000: halved for a steady score, halved again for a move held three iterations of
+// depth 9 or more; never before checkAfter.
+const ClassicalCase kClassicalCases[] = {
+    {"first iteration: the score is steady", 100, TrendOf(1, 0, 0), 500},
+    {"a held move below depth 9 saves nothing more", 100, TrendOf(8, 0, 0), 500},
+    {"held at depths 9 and 10 only", 100, TrendOf(10, 0, 0), 500},
+    {"held at depths 9, 10 and 11", 100, TrendOf(11, 0, 0), 250},
+    {"changed at depth 10", 100, TrendOf(12, 10, 0), 500},
+    {"changed at depth 9, held at 10, 11 and 12", 100, TrendOf(12, 9, 0), 250},
+    {"a fall of 16 is steady", 100, TrendOf(11, 0, 16), 250},
+    {"a fall of 17 is not", 100, TrendOf(11, 0, 17), 500},
+    {"a fall and a change: the whole target", 100, TrendOf(12, 12, 17), 1000},
+    {"not before checkAfter", 600, TrendOf(11, 0, 0), 600},
+};
+
+TEST(ClassicalTimeUp, HalvesTheTargetForASteadyScoreAndAHeldMove) {
+  for (const ClassicalCase& c : kClassicalCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ClassicalTimeUp(c.lastElapsedToGoOn, c.checkAfter, 1000, c.trend));
+    EXPECT_TRUE(ClassicalTimeUp(c.lastElapsedToGoOn + 1, c.checkAfter, 1000, c.trend));
+  }
+}
+
+// The limits choose the rule.
+TEST(ClockTimeUp, TakesTheRuleTheLimitsName) {
+  SearchLimits limits;
+  limits.timeCheckAfter = 100;
+  limits.timeTarget = 1000;
+  limits.timeHardLimit = 5000;
+  const IterationTrend trend = TrendOf(11, 0, 0);
+  for (const bool adaptive : {false, true}) {
+    limits.adaptiveClock = adaptive;
+    for (const u64 elapsed : {250, 251, 300, 301, 600, 601}) {
+      const bool expected = adaptive ? AdaptiveTimeUp(elapsed, 100, 1000, 5000, trend)
+                                     : ClassicalTimeUp(elapsed, 100, 1000, trend);
+      EXPECT_EQ(ClockTimeUp(limits, elapsed, trend), expected) << adaptive << " " << elapsed;
+    }
+  }
+  limits.adaptiveClock = false;
+  EXPECT_TRUE(ClockTimeUp(limits, 251, trend));
+  limits.adaptiveClock = true;
+  EXPECT_FALSE(ClockTimeUp(limits, 251, trend));
 }
 
 }  // namespace
