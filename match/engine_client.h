@@ -39,7 +39,7 @@ struct MoveReply {
   bool resign = false;
   bool hasScore = false;
   // The score of the move played from the search's last exact line of it, from the mover's
-  // side; mate in n is +-(30000 - n).
+  // side; a mate as MateReportScore (search_info.h) gives it.
   i32 score = 0;
   i32 depth = 0;
   i64 elapsedMs = 0;

@@ -53,7 +53,7 @@ SearchInfo ParseSearchInfo(const std::vector<std::string>& words) {
       }
       i32 value = 0;
       if (at < words.size() && ParseInt(words[at], value)) {
-        if (mate) value = value >= 0 ? MateReportBase - value : -MateReportBase - value;
+        if (mate) value = MateReportScore(value);
         info.score = value;
         info.mate = mate;
         info.hasScore = true;

@@ -22,7 +22,13 @@ struct SearchInfo {
   std::vector<std::string> pv;  // as the engine wrote the moves
 };
 
+// A reported mate in n moves is the score +-(MateReportBase - n), from the mover's side: large
+// enough to rank above every centipawn score, and the moves come back from it exactly.
 constexpr i32 MateReportBase = 30000;
+
+// The score of "mate N" (N moves, negative when the mover is mated), and back.
+constexpr i32 MateReportScore(i32 moves) { return moves >= 0 ? MateReportBase - moves : -MateReportBase - moves; }
+constexpr i32 MateMovesOfReport(i32 score) { return score >= 0 ? MateReportBase - score : -MateReportBase - score; }
 
 // The fields of an "info" line split into words (words[0] == "info"); unknown words are passed
 // over, and "string" ends the fields.
