@@ -15,6 +15,17 @@ enum class Protocol { Ucci, Uci };
 // seconds, unless the user names the unit.
 enum class TimeUnits { Auto, Milliseconds, Seconds };
 
+// The names the command line spells them with (proto=, units=).
+constexpr const char* ProtocolName(Protocol protocol) { return protocol == Protocol::Uci ? "uci" : "ucci"; }
+constexpr const char* TimeUnitsName(TimeUnits units) {
+  switch (units) {
+    case TimeUnits::Milliseconds: return "ms";
+    case TimeUnits::Seconds: return "s";
+    case TimeUnits::Auto: break;
+  }
+  return "auto";
+}
+
 // One engine's limits: a clock (base plus increment, or moves per period), a fixed depth or a
 // fixed time per move; a depth, then a move time, takes the place of a clock.
 struct SearchLimit {

@@ -18,6 +18,11 @@ std::string LimitText(const SearchLimit& limit);
 // The limits both engines play under (each one's when they differ), and a hash of their dialects
 // (protocol, ranks, clock units), init lines and the game rules; paths, --timeout, --concurrency
 // and the output files are left out.
+// The dialects are hashed by their names (proto=uci ranks=0 units=auto).
 PlaySettings PlaySettingsOf(const MatchOptions& options);
+
+// The rules' fingerprint that files written before the dialects were hashed by name hold for the
+// same settings (the protocol and the units as numbers): such a file is still resumed.
+u64 OrdinalRulesHash(const MatchOptions& options);
 
 }  // namespace zem::match

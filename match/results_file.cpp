@@ -220,13 +220,4 @@ std::vector<i32> SliceGames(i32 games, i32 shard, i32 shards) {
   return slice;
 }
 
-u64 TextHash(std::string_view text) {
-  u64 hash = 0xcbf29ce484222325ULL;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 }  // namespace zem::match

@@ -13,7 +13,7 @@
 // with games and pairs counted from 1, as the runner's lines count them. CONTROL is the limit both
 // engines play under as the PGN spells it ("10+0.1", "40/60", "depth 4", "movetime 500"), or
 // each one's when they differ ("A 10+0.1, B depth 4"); HASH (FNV-1a, hex) fingerprints the
-// engines' dialects (proto=, ranks=, units=), init lines and the game rules (--max-moves,
+// engines' dialects by name (proto=, ranks=, units=), init lines and the game rules (--max-moves,
 // --max-game, --margin, --resign, --draw).
 // Paths, --timeout and --concurrency are left out, so that slices played on other machines
 // still merge. Files of version 1 have no tc= and play= fields: they are read, and their play
@@ -83,8 +83,5 @@ std::string ParseResults(std::string_view text, ResultsFile& file);
 
 // The games of slice K of N: whole opening pairs, every N-th from the K-th.
 std::vector<i32> SliceGames(i32 games, i32 shard, i32 shards);
-
-// FNV-1a, 64 bits: the openings' fingerprint in the heading.
-u64 TextHash(std::string_view text);
 
 }  // namespace zem::match

@@ -31,7 +31,8 @@ std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeadin
   return differences;
 }
 
-std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point) {
+std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point,
+                             u64 olderRulesHash) {
   point = ResumePoint{};
   // An empty file, or a runner stopped while writing this heading, left no game: as good as new.
   // So did one of a runner that wrote no play settings.
@@ -41,7 +42,10 @@ std::string ParseResumePoint(std::string_view text, const ResultsHeading& headin
     if (text.size() < ours.size() && ours.starts_with(text)) return {};
   }
   if (const std::string problem = ParseResults(text, point.file); !problem.empty()) return problem;
-  if (const std::string differences = HeadingDifferences(point.file.heading, heading); !differences.empty()) {
+  ResultsHeading here = heading;
+  const std::optional<PlaySettings>& held = point.file.heading.play;
+  if (olderRulesHash != 0 && here.play && held && held->rulesHash == olderRulesHash) here.play->rulesHash = olderRulesHash;
+  if (const std::string differences = HeadingDifferences(point.file.heading, here); !differences.empty()) {
     return "another match (" + differences + ")";
   }
   std::set<i32> games;
@@ -57,14 +61,15 @@ std::string ParseResumePoint(std::string_view text, const ResultsHeading& headin
   return {};
 }
 
-std::string ReadResumePoint(const std::string& path, const ResultsHeading& heading, ResumePoint& point) {
+std::string ReadResumePoint(const std::string& path, const ResultsHeading& heading, ResumePoint& point,
+                            u64 olderRulesHash) {
   point = ResumePoint{};
   std::error_code error;
   // Only a regular file holds a match: a device or a pipe is written as before.
   if (!std::filesystem::is_regular_file(path, error)) return {};
   std::string text;
   if (!ReadFile(path, text)) return std::string("cannot read it: ") + std::strerror(errno);
-  return ParseResumePoint(text, heading, point);
+  return ParseResumePoint(text, heading, point, olderRulesHash);
 }
 
 ResultsFileLock::~ResultsFileLock() {

@@ -25,11 +25,14 @@ std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeadin
 
 // What a results file holds of the match with this heading. Empty on success, else why it
 // cannot be resumed: another match, text that does not parse, a game twice or outside the
-// slice, a file that cannot be read.
-std::string ReadResumePoint(const std::string& path, const ResultsHeading& heading, ResumePoint& point);
+// slice, a file that cannot be read. A file whose play settings' fingerprint is olderRulesHash
+// (not 0) holds them as runners wrote them before they hashed the dialects by name: the same.
+std::string ReadResumePoint(const std::string& path, const ResultsHeading& heading, ResumePoint& point,
+                            u64 olderRulesHash = 0);
 
 // The same from the file's text, for the tests.
-std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point);
+std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point,
+                             u64 olderRulesHash = 0);
 
 // Held while a runner plays into the file: a second runner on it (a job started again while the
 // first still runs) would play the same games and write them twice. Released at exit, however

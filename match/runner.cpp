@@ -23,6 +23,7 @@
 #include "match/match_report.h"
 #include "match/pgn_writer.h"
 #include "match/play_settings.h"
+#include "support/checksums.h"
 #include "support/read_file.h"
 #include "match/results_file.h"
 #include "match/results_merge.h"
@@ -121,7 +122,7 @@ class MatchRun {
     if (options.resultsFile.empty()) return {};
     if (std::string problem = resultsLock.Take(options.resultsFile); !problem.empty()) return problem;
     ResumePoint point;
-    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point); !problem.empty()) return problem;
+    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point, OrdinalRulesHash(options)); !problem.empty()) return problem;
     if (!point.resume) return {};
     resumed = true;
     if (!point.file.heading.play) {
@@ -287,7 +288,7 @@ int RunMatch(const MatchOptions& options) {
     openings = DefaultOpenings();
     std::string lines;
     for (const Opening& opening : openings) lines += opening.text + "\n";
-    openingsHash = TextHash(lines);
+    openingsHash = Fnv1a64(lines);
   } else {
     std::string text;
     if (!ReadFile(options.openingsFile, text)) {
@@ -296,7 +297,7 @@ int RunMatch(const MatchOptions& options) {
     }
     std::string error;
     openings = ParseOpenings(text, error);
-    openingsHash = TextHash(text);
+    openingsHash = Fnv1a64(text);
     if (!error.empty()) {
       std::fprintf(stderr, "zemtool match: %s: %s\n", options.openingsFile.c_str(), error.c_str());
       return 2;
