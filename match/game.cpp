@@ -56,12 +56,12 @@ Ruling JudgeScores(const ScoreTrail& trail, const GameSettings& settings) {
   const ScoreRule& resign = settings.resign;
   if (resign.moves > 0) {
     const std::size_t n = std::size_t(2 * resign.moves);
-    if (trail.LastAll(n, [&](i32 s) { return s <= -resign.score; })) return {Outcome::BlackWins, "adjudicated on score"};
-    if (trail.LastAll(n, [&](i32 s) { return s >= resign.score; })) return {Outcome::RedWins, "adjudicated on score"};
+    if (trail.LastAll(n, [&](i32 s) { return s <= -resign.score; })) return RulingOf(Outcome::BlackWins, Ending::AdjudicatedOnScore);
+    if (trail.LastAll(n, [&](i32 s) { return s >= resign.score; })) return RulingOf(Outcome::RedWins, Ending::AdjudicatedOnScore);
   }
   const ScoreRule& draw = settings.draw;
   if (draw.moves > 0 && trail.LastAll(std::size_t(2 * draw.moves), [&](i32 s) { return std::abs(s) <= draw.score; })) {
-    return {Outcome::Draw, "adjudicated draw on score"};
+    return RulingOf(Outcome::Draw, Ending::AdjudicatedDrawOnScore);
   }
   return {};
 }
@@ -79,7 +79,8 @@ class GamePlay {
 
   GameRecord Play() {
     if (const std::string problem = referee.Load(record.opening.fen, record.opening.moves); !problem.empty()) {
-      record.reason = "bad opening: " + problem;
+      record.ending = Ending::BadOpening;
+      record.reason = std::string(EndingName(Ending::BadOpening)) + ": " + problem;
       record.termination = Termination::Abandoned;
       return record;
     }
@@ -92,16 +93,16 @@ class GamePlay {
     while (ruling.outcome == Outcome::None) {
       if (settings.stopMatch != nullptr && settings.stopMatch->load()) {
         record.cutShort = true;
-        return Finish({Outcome::None, "match stopped"}, Termination::Abandoned);
+        return Finish(RulingOf(Outcome::None, Ending::MatchStopped), Termination::Abandoned);
       }
       const Side mover = referee.RedToMove() ? Red : Black;
       MoveReply reply;
       if (!Move(mover, drawOffered, reply)) return record;
       // A move that comes too late loses whatever it is.
       if (const std::string late = ChargeClock(mover, reply.elapsedMs); !late.empty()) {
-        return Finish({WinFor(mover != Red), late}, Termination::TimeForfeit);
+        return Finish({WinFor(mover != Red), Ending::LossOnTime, late}, Termination::TimeForfeit);
       }
-      if (reply.resign) return Finish({WinFor(mover != Red), NameOf(mover) + " resigns"}, Termination::Normal);
+      if (reply.resign) return Finish({WinFor(mover != Red), Ending::Resignation, NameOf(mover) + " resigns"}, Termination::Normal);
       if (!referee.Play(reply.move)) {
         const std::string what = reply.move.empty() ? "malformed move \"" + reply.word + "\"" : "illegal move " + reply.word;
         return Fail(mover, FailureKind::IllegalMove, what, Termination::RulesInfraction);
@@ -111,7 +112,7 @@ class GamePlay {
       trail.Add(played, mover == Red);
       ruling = referee.Judge(settings.rules);
       if (ruling.outcome != Outcome::None) break;
-      if (reply.drawOffer && drawOffered) return Finish({Outcome::Draw, "draw agreed"}, Termination::Normal);
+      if (reply.drawOffer && drawOffered) return Finish(RulingOf(Outcome::Draw, Ending::DrawAgreed), Termination::Normal);
       drawOffered = reply.drawOffer;
       ruling = JudgeScores(trail, settings);
       if (ruling.outcome != Outcome::None) return Finish(ruling, Termination::Adjudication);
@@ -174,7 +175,7 @@ class GamePlay {
         if (UsesClock(limit) || limit.moveTimeMs > 0) {
           // The flag fell while the engine was still thinking: a loss, not a failure.
           engine.client->Quit();
-          Finish({WinFor(mover != Red), NameOf(mover) + " loses on time"}, Termination::TimeForfeit);
+          Finish({WinFor(mover != Red), Ending::LossOnTime, NameOf(mover) + " loses on time"}, Termination::TimeForfeit);
         } else {
           Fail(mover, FailureKind::Timeout, "no reply within " + Seconds(waitMs) + " s", Termination::Abandoned);
         }
@@ -209,6 +210,7 @@ class GamePlay {
 
   GameRecord Finish(const Ruling& ruling, Termination termination) {
     record.outcome = ruling.outcome;
+    record.ending = ruling.ending;
     record.reason = ruling.reason;
     record.termination = termination;
     return record;
@@ -220,7 +222,7 @@ class GamePlay {
     record.offenderRed = offender == Red;
     record.failureLines = client.Transcript();
     client.Quit();
-    return Finish({WinFor(offender != Red), NameOf(offender) + ": " + what}, termination);
+    return Finish({WinFor(offender != Red), Ending::Failure, NameOf(offender) + ": " + what}, termination);
   }
 
   const GameSettings& settings;

@@ -52,6 +52,7 @@ struct GameRecord {
   std::string redName, blackName;
   std::vector<PlayedMove> moves;
   Outcome outcome = Outcome::None;
+  Ending ending = Ending::None;
   std::string reason;
   Termination termination = Termination::Normal;
   FailureKind failure = FailureKind::None;

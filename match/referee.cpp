@@ -125,21 +125,21 @@ Ruling Referee::JudgeRepetition() const {
   for (std::size_t i = last; i > first; --i) ((last - i) % 2 == 0 ? byMover : byOther).push_back(&line[i]);
   const int lastMover = Persistence(byMover);
   const int toMove = Persistence(byOther);
-  if (lastMover == toMove) return {Outcome::Draw, "repetition"};
+  if (lastMover == toMove) return RulingOf(Outcome::Draw, Ending::Repetition);
   const Side sideToMove = position->side();
   const Side offender = lastMover > toMove ? opponentOf(sideToMove) : sideToMove;
-  return {LossFor(offender), std::max(lastMover, toMove) == 2 ? "perpetual check" : "perpetual chase"};
+  return RulingOf(LossFor(offender), std::max(lastMover, toMove) == 2 ? Ending::PerpetualCheck : Ending::PerpetualChase);
 }
 
 Ruling Referee::Judge(const RuleLimits& limits) const {
   const Side mover = position->side();
-  if (!HasLegalMove()) return {LossFor(mover), position->inCheck() ? "checkmate" : "stalemate"};
+  if (!HasLegalMove()) return RulingOf(LossFor(mover), position->inCheck() ? Ending::Checkmate : Ending::Stalemate);
   if (Ruling repetition = JudgeRepetition(); repetition.outcome != Outcome::None) return repetition;
   if (limits.movesWithoutCapture > 0 && pliesSinceCapture >= 2 * limits.movesWithoutCapture) {
-    return {Outcome::Draw, "no capture in " + std::to_string(limits.movesWithoutCapture) + " moves"};
+    return {Outcome::Draw, Ending::NoCapture, "no capture in " + std::to_string(limits.movesWithoutCapture) + " moves"};
   }
   if (limits.gameMoves > 0 && plies >= 2 * limits.gameMoves) {
-    return {Outcome::Draw, "game length " + std::to_string(limits.gameMoves) + " moves"};
+    return {Outcome::Draw, Ending::GameLength, "game length " + std::to_string(limits.gameMoves) + " moves"};
   }
   return {};
 }

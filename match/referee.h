@@ -10,6 +10,7 @@
 
 #include "board/position.h"
 #include "match/chase_rules.h"
+#include "match/game_ending.h"
 #include "support/int_types.h"
 
 namespace zem::match {
@@ -18,8 +19,12 @@ enum class Outcome { None, RedWins, BlackWins, Draw };
 
 struct Ruling {
   Outcome outcome = Outcome::None;
-  std::string reason;
+  Ending ending = Ending::None;
+  std::string reason;  // for people: the ending's name, or more words about it
 };
+
+// A ruling whose reason is the ending's name.
+inline Ruling RulingOf(Outcome outcome, Ending ending) { return {outcome, ending, std::string(EndingName(ending))}; }
 
 struct RuleLimits {
   i32 movesWithoutCapture = 60;  // moves each; 0: no limit

@@ -30,7 +30,7 @@ void Tally(RunProgress& progress, const GameRecord& game) {
   if (game.redResult > 0) ++progress.redWins;
   if (game.redResult == 0) ++progress.draws;
   if (game.redResult < 0) ++progress.blackWins;
-  if (game.reason == "adjudicated") ++progress.adjudicated;
+  if (game.ending == match::Ending::Adjudicated) ++progress.adjudicated;
 }
 
 }  // namespace
