@@ -6,7 +6,7 @@
 
 #include "book/game_reader.h"
 #include "gui/engine_settings.h"
-#include "match/pgn_writer.h"
+#include "match/report/pgn_writer.h"
 
 namespace zem::gui {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
 
 namespace zem::match {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "match/engine_config.h"
-#include "match/game.h"
-#include "match/stats.h"
+#include "match/engine/engine_config.h"
+#include "match/game/game.h"
+#include "match/report/stats.h"
 #include "support/int_types.h"
 
 namespace zem::match {

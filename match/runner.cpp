@@ -16,19 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "match/engine_client.h"
-#include "match/engine_process.h"
-#include "match/game.h"
-#include "match/openings.h"
-#include "match/match_report.h"
-#include "match/pgn_writer.h"
-#include "match/play_settings.h"
+#include "match/engine/engine_client.h"
+#include "match/engine/engine_process.h"
+#include "match/game/game.h"
+#include "match/game/openings.h"
+#include "match/report/match_report.h"
+#include "match/report/pgn_writer.h"
+#include "match/results/play_settings.h"
 #include "support/checksums.h"
 #include "support/read_file.h"
-#include "match/results_file.h"
-#include "match/results_merge.h"
-#include "match/results_resume.h"
-#include "match/scoreboard.h"
+#include "match/results/results_file.h"
+#include "match/results/results_merge.h"
+#include "match/results/results_resume.h"
+#include "match/report/scoreboard.h"
 
 namespace zem::match {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 #include "selfplay/game_search.h"
 #include "selfplay/training_record.h"
 #include "support/int_types.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "gui/server.h"
-#include "match/engine_process.h"
+#include "match/engine/engine_process.h"
 #include "match/match_options.h"
 #include "tools/subcommands.h"
 

@@ -1,6 +1,6 @@
 // The endings' one table of names: every ending has a name of its own, and the name gives the
 // ending back.
-#include "match/game_ending.h"
+#include "match/game/game_ending.h"
 
 #include <gtest/gtest.h>
 

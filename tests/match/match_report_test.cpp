@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "match/match_options.h"
-#include "match/match_report.h"
+#include "match/report/match_report.h"
 
 namespace zem::match {
 namespace {

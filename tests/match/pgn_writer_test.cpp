@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "match/pgn_writer.h"
+#include "match/report/pgn_writer.h"
 
 namespace zem::match {
 namespace {

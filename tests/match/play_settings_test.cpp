@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "match/match_options.h"
-#include "match/play_settings.h"
+#include "match/results/play_settings.h"
 
 namespace zem::match {
 namespace {

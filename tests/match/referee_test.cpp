@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 
 namespace zem::match {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "match/results_file.h"
+#include "match/results/results_file.h"
 #include "support/checksums.h"
-#include "match/results_merge.h"
-#include "match/results_resume.h"
+#include "match/results/results_merge.h"
+#include "match/results/results_resume.h"
 
 namespace zem::match {
 namespace {

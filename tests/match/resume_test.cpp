@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/read_file.h"
-#include "match/results_file.h"
+#include "match/results/results_file.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
 #include "tests/match/match_output.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "match/engine_client.h"
-#include "match/search_info.h"
+#include "match/engine/engine_client.h"
+#include "match/engine/search_info.h"
 
 namespace zem::match {
 namespace {

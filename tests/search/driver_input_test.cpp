@@ -1,0 +1,133 @@
+// What the search does with the lines the controller sends while it runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/search/driver_test_engine.h"
+
+namespace zem::testing {
+namespace {
+
+std::string LastLine(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
+
+bool IsLegalHere(Position& position, const std::string& bestLine) {
+  const std::vector<std::string> w = Words(bestLine);
+  if (w.size() < 2 || w[0] != "bestmove") return false;
+  const Move m = textToMove(w[1]);
+  if (m == NoMove || !position.isValidMove(m) || !position.makeMove(m)) return false;
+  position.unmakeMove();
+  return true;
+}
+
+TEST(DriverInput, StopEndsAnInfiniteSearchWithItsBestMove) {
+  DriverEngine d;
+  d.Load(StartFen);
+  d.Send("stop");
+  d.GoInfinite();
+  const std::vector<std::string> lines = d.Lines();
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(lines))) << LastLine(lines);
+  EXPECT_TRUE(d.engine->thread.stopRequested);
+  EXPECT_FALSE(d.session->quitRequested);
+  EXPECT_LT(d.engine->thread.iterationDepth, MaxDepth);
+}
+
+TEST(DriverInput, QuitEndsTheSearchAndAsksTheLoopToLeave) {
+  DriverEngine d;
+  d.Load(StartFen);
+  d.Send("quit");
+  d.GoInfinite();
+  const std::vector<std::string> lines = d.Lines();
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(lines))) << LastLine(lines);
+  EXPECT_TRUE(d.session->quitRequested);
+}
+
+TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
+  DriverEngine d;
+  d.Load(StartFen);
+  d.Send("isready");
+  d.Send("position startpos moves h2e2");
+  d.Send("setoption usebook true");
+  d.Send("stop");
+  d.GoInfinite();
+  const std::vector<std::string> lines = d.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 1);
+  EXPECT_TRUE(StartsWith(lines.back(), "bestmove "));
+  // The position and option sent during the search are lost.
+  EXPECT_EQ(d.engine->thread.position.historyCount, 1u);
+  EXPECT_FALSE(d.engine->shared.settings.useBook);
+}
+
+// The first poll comes at the first main node that reaches it once the count is a multiple of
+// pollMask + 1: within the second interval even when the node of the multiple was settled
+// before it got there.
+TEST(DriverInput, PollIntervalFollowsTheMask) {
+  for (u32 mask : {63u, 255u, 1023u, 4095u}) {
+    DriverEngine d;
+    d.Load(StartFen);
+    d.engine->shared.limits.pollMask = mask;
+    d.Send("stop");
+    d.GoInfinite();
+    EXPECT_GE(d.engine->thread.mainNodes, mask + 1u) << mask;
+    EXPECT_LT(d.engine->thread.mainNodes, 2u * (mask + 1)) << mask;
+  }
+}
+
+TEST(DriverInput, BatchReadsNoInputDuringTheSearch) {
+  DriverEngine d;
+  d.Load(StartFen);
+  d.session->batch = true;
+  d.Send("stop");
+  d.GoDepth(4);
+  EXPECT_FALSE(d.engine->thread.stopRequested);
+  EXPECT_EQ(d.engine->thread.iterationDepth, 4);
+}
+
+TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
+  DriverEngine d;
+  d.Load(StartFen);
+  // Far from the target at the first poll; the hard limit ends the search after ponderhit.
+  d.SetClock(1, 1000, 300, true);
+  d.Send("ponderhit draw");
+  d.Run();
+  EXPECT_FALSE(d.engine->ponder);
+  EXPECT_FALSE(d.engine->stopOnPonderhit);
+  const std::string last = LastLine(d.Lines());
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, last)) << last;
+}
+
+// While pondering the clock only arms the stop, under the classical rule and the adaptive one
+// alike; the ponderhit that comes after the target has passed ends the search at once.
+TEST(DriverInput, PonderhitAfterTheTargetStopsAtOnce) {
+  for (const bool adaptive : {false, true}) {
+    SCOPED_TRACE(adaptive ? "adaptive clock" : "classical clock");
+    DriverEngine d;
+    d.Load(StartFen);
+    d.SetClock(1, 2, 20, true);
+    d.engine->shared.limits.adaptiveClock = adaptive;
+    std::thread controller([&d] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      d.Send("ponderhit");
+    });
+    d.Run();
+    controller.join();
+    EXPECT_TRUE(d.engine->stopOnPonderhit);
+    EXPECT_TRUE(d.engine->thread.stopRequested);
+    EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+  }
+}
+
+TEST(DriverInput, EndOfInputActsLikeQuit) {
+  DriverEngine d;
+  d.Load(StartFen);
+  d.CloseInput();
+  d.GoInfinite();
+  EXPECT_TRUE(d.session->quitRequested);
+  EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+}
+
+}  // namespace
+}  // namespace zem::testing
