@@ -1,5 +1,7 @@
 #include "match/results/play_settings.h"
 
+#include "match/match_options.h"
+
 #include "support/checksums.h"
 
 namespace zem::match {

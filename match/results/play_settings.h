@@ -5,11 +5,20 @@
 
 #include <string>
 
-#include "match/engine/engine_config.h"
-#include "match/match_options.h"
-#include "match/results/results_file.h"
+#include "support/int_types.h"
 
 namespace zem::match {
+
+struct MatchOptions;
+struct SearchLimit;
+
+// How the games are played, apart from where: two runs that differ here play other matches.
+struct PlaySettings {
+  std::string control;  // readable: the limits
+  u64 rulesHash = 0;    // the dialects, the init lines and the game rules
+
+  bool operator==(const PlaySettings&) const = default;
+};
 
 // "10+0.1", "40/60", "depth 4" or "movetime 500", the times in seconds and exact to the
 // millisecond: the PGN's TimeControl and the results heading's control.

@@ -138,7 +138,7 @@ bool ResultsHeading::SameMatch(const ResultsHeading& o) const {
 std::string SliceName(const ResultsHeading& h) { return std::to_string(h.shard) + "/" + std::to_string(h.shards); }
 
 bool InSlice(const ResultsHeading& h, i32 game) {
-  return game >= 0 && game < h.games && (game / 2) % h.shards == h.shard - 1;
+  return game >= 0 && game < h.games && PairInSlice(game, h.shard, h.shards);
 }
 
 std::vector<std::string> HeadingFields(const ResultsHeading& h) {
@@ -158,6 +158,21 @@ std::string FormatResultsHeading(const ResultsHeading& h) {
   for (const std::string& field : HeadingFields(h)) line.append("\t").append(field);
   if (h.play) line.append("\ttc=" + Field(h.play->control) + "\tplay=" + HashText(h.play->rulesHash));
   return line + "\n";
+}
+
+std::string HeadingDifferences(const ResultsHeading& theirs, const ResultsHeading& ours, std::string_view theirPlace,
+                               std::string_view ourPlace, bool anySlice) {
+  const std::vector<std::string> theirFields = HeadingFields(theirs), ourFields = HeadingFields(ours);
+  std::string differences;
+  for (std::size_t i = 0; i < theirFields.size() && i < ourFields.size(); ++i) {
+    const bool sliceField = anySlice && theirFields[i].starts_with("shard=");
+    if (sliceField ? theirs.shards == ours.shards : theirFields[i] == ourFields[i]) continue;
+    if (!differences.empty()) differences += "; ";
+    differences += (sliceField ? "slices of " + std::to_string(theirs.shards) : theirFields[i]) + " " +
+                   std::string(theirPlace) + ", " +
+                   (sliceField ? "of " + std::to_string(ours.shards) : ourFields[i]) + " " + std::string(ourPlace);
+  }
+  return differences;
 }
 
 std::string PlayDifferences(const PlaySettings& theirs, const PlaySettings& ours, std::string_view theirPlace,
@@ -215,7 +230,7 @@ std::string ParseResults(std::string_view text, ResultsFile& file) {
 std::vector<i32> SliceGames(i32 games, i32 shard, i32 shards) {
   std::vector<i32> slice;
   for (i32 game = 0; game < games; ++game) {
-    if ((game / 2) % shards == shard - 1) slice.push_back(game);
+    if (PairInSlice(game, shard, shards)) slice.push_back(game);
   }
   return slice;
 }

@@ -25,18 +25,12 @@
 #include <vector>
 
 #include "match/report/scoreboard.h"
+#include "match/results/play_settings.h"
 #include "match/report/stats.h"
 #include "support/int_types.h"
 
 namespace zem::match {
 
-// How the games are played, apart from where: two runs that differ here play other matches.
-struct PlaySettings {
-  std::string control;  // readable: the limits
-  u64 rulesHash = 0;    // the dialects, the init lines and the game rules
-
-  bool operator==(const PlaySettings&) const = default;
-};
 
 // The match a slice belongs to: slices of one match agree on everything but their index.
 struct ResultsHeading {
@@ -55,6 +49,9 @@ struct ResultsHeading {
 
 // "K/N".
 std::string SliceName(const ResultsHeading& heading);
+
+// The slice rule: slice K of N holds whole opening pairs, every N-th from the K-th.
+constexpr bool PairInSlice(i32 game, i32 shard, i32 shards) { return (game / 2) % shards == shard - 1; }
 // The game is one of the match's and in the heading's slice.
 bool InSlice(const ResultsHeading& heading, i32 game);
 
@@ -69,6 +66,12 @@ std::string FormatResultsHeading(const ResultsHeading& heading);
 // The heading's fields that name the match, after the word "match", as the file spells them
 // ("a=NAME", "games=N", ...); the play settings' fields follow them.
 std::vector<std::string> HeadingFields(const ResultsHeading& heading);
+// The fields that name the match and differ between two headings, as the files spell them, each
+// "b=old in the file, b=new here" with these places, joined by "; "; empty when they agree. With
+// anySlice the slices of one match agree: only the number of slices is compared ("slices of 3
+// in f1, of 4 in f2").
+std::string HeadingDifferences(const ResultsHeading& theirs, const ResultsHeading& ours, std::string_view theirPlace,
+                               std::string_view ourPlace, bool anySlice);
 // How two runs' play settings differ, empty when they do not: the control by value ("tc=10+0.1
 // in the file, tc=5+0.05 here", with these places), the rest as one phrase.
 std::string PlayDifferences(const PlaySettings& theirs, const PlaySettings& ours, std::string_view theirPlace,
@@ -81,7 +84,7 @@ std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds);
 // writing it) is left out.
 std::string ParseResults(std::string_view text, ResultsFile& file);
 
-// The games of slice K of N: whole opening pairs, every N-th from the K-th.
+// The games of slice K of N, by the slice rule.
 std::vector<i32> SliceGames(i32 games, i32 shard, i32 shards);
 
 }  // namespace zem::match

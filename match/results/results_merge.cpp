@@ -11,27 +11,6 @@
 
 namespace zem::match {
 
-namespace {
-
-// The fields that name the match and differ between two files, as the files spell them: "b=old
-// in f1, b=another in f2"; a slice's own number may differ, the number of slices not.
-std::string HeadingDifferences(const ResultsHeading& x, const ResultsHeading& y, const std::string& xName,
-                               const std::string& yName) {
-  const std::vector<std::string> xs = HeadingFields(x);
-  const std::vector<std::string> ys = HeadingFields(y);
-  std::string differences;
-  for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
-    const bool sliceField = xs[i].rfind("shard=", 0) == 0;
-    if (sliceField ? x.shards == y.shards : xs[i] == ys[i]) continue;
-    if (!differences.empty()) differences += "; ";
-    differences += (sliceField ? "slices of " + std::to_string(x.shards) : xs[i]) + " in " + xName + ", " +
-                   (sliceField ? "of " + std::to_string(y.shards) : ys[i]) + " in " + yName;
-  }
-  return differences;
-}
-
-}  // namespace
-
 std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
                         Scoreboard& board, double& runnerCpuSeconds) {
   board = Scoreboard{};
@@ -47,7 +26,7 @@ std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector
     const ResultsHeading& h = files[f].heading;
     if (!h.SameMatch(first)) {
       return names[f] + ": not a slice of the same match as " + names[0] + " (" +
-             HeadingDifferences(h, first, names[f], names[0]) + ")";
+             HeadingDifferences(h, first, "in " + names[f], "in " + names[0], true) + ")";
     }
     if (h.play && played != files.end()) {
       const std::string& playedName = names[std::size_t(played - files.begin())];

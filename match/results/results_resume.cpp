@@ -13,15 +13,12 @@
 
 namespace zem::match {
 
-std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeading& here) {
+namespace {
+
+// How the file's match differs from this one, its slice and play settings included.
+std::string ResumeDifferences(const ResultsHeading& inFile, const ResultsHeading& here) {
   // Compared as the file spells them: a name is all a file can hold of it.
-  const std::vector<std::string> theirs = HeadingFields(inFile), ours = HeadingFields(here);
-  std::string differences;
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    if (theirs[i] == ours[i]) continue;
-    if (!differences.empty()) differences += "; ";
-    differences += theirs[i] + " in the file, " + ours[i] + " here";
-  }
+  std::string differences = HeadingDifferences(inFile, here, "in the file", "here", false);
   // A file that does not record them cannot be checked: the runner says so.
   if (inFile.play && here.play) {
     if (const std::string play = PlayDifferences(*inFile.play, *here.play, "in the file", "here"); !play.empty()) {
@@ -30,6 +27,8 @@ std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeadin
   }
   return differences;
 }
+
+}  // namespace
 
 std::string ParseResumePoint(std::string_view text, const ResultsHeading& heading, ResumePoint& point,
                              u64 olderRulesHash) {
@@ -45,7 +44,7 @@ std::string ParseResumePoint(std::string_view text, const ResultsHeading& headin
   ResultsHeading here = heading;
   const std::optional<PlaySettings>& held = point.file.heading.play;
   if (olderRulesHash != 0 && here.play && held && held->rulesHash == olderRulesHash) here.play->rulesHash = olderRulesHash;
-  if (const std::string differences = HeadingDifferences(point.file.heading, here); !differences.empty()) {
+  if (const std::string differences = ResumeDifferences(point.file.heading, here); !differences.empty()) {
     return "another match (" + differences + ")";
   }
   std::set<i32> games;

@@ -18,11 +18,6 @@ struct ResumePoint {
   std::uintmax_t wholeLength = 0;  // its bytes up to the end of its last whole line
 };
 
-// The fields of the heading in the file that differ from this match's, as "b=old in the file,
-// b=new here", joined by "; "; empty for the same match and slice. The play settings are
-// compared when both headings record them.
-std::string HeadingDifferences(const ResultsHeading& inFile, const ResultsHeading& here);
-
 // What a results file holds of the match with this heading. Empty on success, else why it
 // cannot be resumed: another match, text that does not parse, a game twice or outside the
 // slice, a file that cannot be read. A file whose play settings' fingerprint is olderRulesHash

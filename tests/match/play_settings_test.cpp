@@ -7,6 +7,7 @@
 
 #include "match/match_options.h"
 #include "match/results/play_settings.h"
+#include "match/results/results_file.h"
 
 namespace zem::match {
 namespace {
