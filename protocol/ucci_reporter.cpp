@@ -14,6 +14,13 @@ bool IsMateScore(i32 score) {
   return (score > MateZone && score < MateValue) || (score < -MateZone && score > -MateValue);
 }
 
+// A search that nothing but the controller ends: "go infinite", or one that ponders on a move
+// the opponent can no longer play.
+bool WaitsForTheController(const MainSearch& search) {
+  const SearchLimits& limits = search.shared.limits;
+  return search.ponder || (limits.mode == ModeDepth && limits.depthLimit >= MaxDepth);
+}
+
 }  // namespace
 
 void UcciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
@@ -62,9 +69,14 @@ void UcciReporter::BestMove(MainSearch&, Move move, bool resign) {
 void UcciReporter::NoBestMove(MainSearch&) { channel.WriteLine(MxStringW::FromAscii("nobestmove")); }
 
 ControllerWord UcciReporter::Listen() {
-  // Batch mode reads no command during a search; yet with the controller gone nothing could ever
-  // end an infinite or pondering search, so that alone stops it.
-  if (session.batch) return channel.ControllerGone() ? ControllerWord::Stop : ControllerWord::Nothing;
+  // Batch mode reads no command during a search, and a search with limits of its own ends by
+  // them, so that a command file's "go" is searched in full before its end of input counts. Yet
+  // with the controller gone nothing could ever end an infinite or pondering search, so that
+  // alone stops it; and with the output lost no answer would be read.
+  if (session.batch) {
+    const bool stop = channel.OutputLost() || (channel.ControllerGone() && WaitsForTheController(session.search));
+    return stop ? ControllerWord::Stop : ControllerWord::Nothing;
+  }
   // The controller has gone: nothing will ever stop this search otherwise.
   if (channel.AtEnd()) {
     session.quitRequested = true;
