@@ -86,6 +86,28 @@ TEST(DriverInput, BatchReadsNoInputDuringTheSearch) {
   EXPECT_EQ(d.engine->thread.iterationDepth, 4);
 }
 
+// The end of a command file in batch mode: a search with its own limits ends by them, and only
+// an infinite one, which nothing else would end, stops at it.
+TEST(DriverInput, BatchSearchesEndByTheirOwnLimitsAtTheEndOfInput) {
+  for (const bool infinite : {false, true}) {
+    SCOPED_TRACE(infinite ? "go infinite" : "go depth 5");
+    DriverEngine d;
+    d.Load(StartFen);
+    d.session->batch = true;
+    d.CloseInput();
+    if (infinite) {
+      d.GoInfinite();
+    } else {
+      d.GoDepth(5);
+    }
+    EXPECT_EQ(d.engine->thread.stopRequested, infinite);
+    if (!infinite) {
+      EXPECT_EQ(d.engine->thread.iterationDepth, 5);
+    }
+    EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+  }
+}
+
 TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {
   DriverEngine d;
   d.Load(StartFen);
