@@ -21,6 +21,41 @@ bool WaitsForTheController(const MainSearch& search) {
   return search.ponder || (limits.mode == ModeDepth && limits.depthLimit >= MaxDepth);
 }
 
+bool IsOption(CommandCode code) {
+  return (code >= CommandCode::SetUseMillisec && code <= CommandCode::SetNewGame) || code == CommandCode::SetEvalFile;
+}
+
+// The commands that change the engine's state or start a search when it is idle: options,
+// position, banmoves and go.
+bool ChangesTheEngine(CommandCode code) {
+  return IsOption(code) || code == CommandCode::Position || code == CommandCode::BanMoves ||
+         (code >= CommandCode::GoInfinite && code <= CommandCode::GoIncrement);
+}
+
+// The words that name the command: "setoption" with the option's name, otherwise the first.
+MxStringW CommandName(const MxStringW& line, bool option) {
+  MxStringW name;
+  i32 words = 0;
+  for (i32 i = 0; i < line.Length() && words < (option ? 2 : 1);) {
+    while (i < line.Length() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    const i32 start = i;
+    while (i < line.Length() && line[i] != u' ' && line[i] != u'\t') ++i;
+    if (i == start) break;
+    if (words++ > 0) name.Append(u' ');
+    name.Append(line.Mid(start, i - start));
+  }
+  return name;
+}
+
+// A search reads only isready, stop, quit and ponderhit; a command that would change the engine
+// is not applied then, and says so rather than vanish.
+MxStringW IgnoredDuringSearchNote(const MxStringW& line, bool option) {
+  MxStringW note = MxStringW::FromAscii("info string ");
+  note.Append(CommandName(line, option));
+  note.AppendAscii(": ignored, a search is running; send it again after bestmove");
+  return note;
+}
+
 }  // namespace
 
 void UcciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
@@ -98,6 +133,7 @@ ControllerWord UcciReporter::Listen() {
       // "ponderhit draw" is a ponderhit: a draw offer changes nothing here.
       return ControllerWord::PonderHit;
     default:
+      if (ChangesTheEngine(command.code)) channel.WriteLine(IgnoredDuringSearchNote(line, IsOption(command.code)));
       return ControllerWord::Other;
   }
 }
