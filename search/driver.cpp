@@ -188,8 +188,8 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   // searched, for its score: briefly when a clock runs, in full in analysis.
   const SearchLimits& limits = search.shared.limits;
   const bool forced = rootCount == 1;
-  const i32 depthLimit =
-      forced && (limits.mode & ModeClock) != 0 ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
+  const bool onClock = (limits.mode & ModeClock) != 0;
+  const i32 depthLimit = forced && onClock ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
 
   if (!forced && search.shared.settings.useBook && !SkipsBook(search)) {
     const Move bookMove = ProbeBookMove(search);
@@ -207,12 +207,14 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     thread.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
     const i32 score = SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
-    // Stopped, mate at once, or only one of several moves that does not lose at once: nothing
-    // to refine. A forced move is searched on for its score.
-    if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
+    // Stopped, or mate at once: nothing to refine.
+    if (thread.stopRequested || score >= MateInOneScore) break;
+    // The only move that does not lose at once is as good as forced, and searched on like one:
+    // its score so far may come from a shallow, selective search that a deeper one corrects.
+    if (count == 1 && onClock && depth >= ForcedMoveDepth) break;
     if (MateLimitReached(search)) break;
     trend = NextTrend(trend, thread.pvLine[0][0], score);
-    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, trend)) break;
+    if (onClock && ClockSaysStop(search, trend)) break;
   }
   // The answer does not wait for the helpers; the next command does.
   search.helpers.RequestStop();

@@ -50,15 +50,31 @@ TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
   d.Send("isready");
   d.Send("position startpos moves h2e2");
   d.Send("setoption usebook true");
+  d.Send("  setoption  knowledge medium");
+  d.Send("banmoves h2e2");
+  d.Send("go depth 3");
+  d.Send("ucci");
+  d.Send("no such command");
   d.Send("stop");
   d.GoInfinite();
   const std::vector<std::string> lines = d.Lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 1);
   EXPECT_TRUE(StartsWith(lines.back(), "bestmove "));
-  // The position and option sent during the search are lost.
+  // The position, options, bans and go sent during the search are not applied, and each says
+  // so; lines that would change nothing anyway pass without a word.
   EXPECT_EQ(d.engine->thread.position.historyCount, 1u);
   EXPECT_FALSE(d.engine->shared.settings.useBook);
+  EXPECT_EQ(d.engine->shared.settings.knowledgeLevel, KnowledgeLarge);
+  EXPECT_TRUE(d.engine->shared.bannedMoves.empty());
+  std::vector<std::string> notes;
+  for (const std::string& line : lines) {
+    if (StartsWith(line, "info string ")) notes.push_back(line);
+  }
+  const std::string ignored = ": ignored, a search is running; send it again after bestmove";
+  EXPECT_EQ(notes, (std::vector<std::string>{"info string position" + ignored, "info string setoption usebook" + ignored,
+                                             "info string setoption knowledge" + ignored,
+                                             "info string banmoves" + ignored, "info string go" + ignored}));
 }
 
 // The first poll comes at the first main node that reaches it once the count is a multiple of
@@ -84,6 +100,28 @@ TEST(DriverInput, BatchReadsNoInputDuringTheSearch) {
   d.GoDepth(4);
   EXPECT_FALSE(d.engine->thread.stopRequested);
   EXPECT_EQ(d.engine->thread.iterationDepth, 4);
+}
+
+// The end of a command file in batch mode: a search with its own limits ends by them, and only
+// an infinite one, which nothing else would end, stops at it.
+TEST(DriverInput, BatchSearchesEndByTheirOwnLimitsAtTheEndOfInput) {
+  for (const bool infinite : {false, true}) {
+    SCOPED_TRACE(infinite ? "go infinite" : "go depth 5");
+    DriverEngine d;
+    d.Load(StartFen);
+    d.session->batch = true;
+    d.CloseInput();
+    if (infinite) {
+      d.GoInfinite();
+    } else {
+      d.GoDepth(5);
+    }
+    EXPECT_EQ(d.engine->thread.stopRequested, infinite);
+    if (!infinite) {
+      EXPECT_EQ(d.engine->thread.iterationDepth, 5);
+    }
+    EXPECT_TRUE(IsLegalHere(d.engine->thread.position, LastLine(d.Lines())));
+  }
 }
 
 TEST(DriverInput, PonderhitBeforeTheTargetTurnsIntoAClockSearch) {

@@ -82,8 +82,9 @@ LastInfo LastInfoOf(const Lines& lines) {
   return last;
 }
 
-// A move that is the only one to play is still searched, for its score: to the depth asked in
-// analysis, briefly on a clock. Nothing else about the search changes.
+// A move that is the only one to play (or the only one not mated at once) is still searched,
+// for its score: to the depth asked in analysis, briefly on a clock. Nothing else about the
+// search changes.
 TEST(DriverForcedMoves, TheOnlyMoveIsSearchedForItsScore) {
   struct ForcedCase {
     const char* name;
@@ -106,6 +107,8 @@ TEST(DriverForcedMoves, TheOnlyMoveIsSearchedForItsScore) {
       {"the only move the bans leave", "5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "e0d0", false, 6, -(MateValue - 4), "e0d0"},
       {"the only move of a middle game on a clock", Middlegame, "b0c2", true, 8, 0, "b0c2"},
       {"the only move of a middle game", Middlegame, "b0c2", false, 6, 0, "b0c2"},
+      // f9e9 is the only move that e8f7 (then f5f7 mates) leaves: as good as forced, searched on.
+      {"the only move not mated at once", "3a1k3/4a4/9/9/5R3/9/p8/9/9/4KA3 b - - 0 1", nullptr, false, 6, 0, "f9e9"},
   };
   for (const ForcedCase& c : cases) {
     DriverEngine d;
