@@ -60,7 +60,7 @@ class TrainerTest(unittest.TestCase):
     def train(cls, out, epochs, resume=False, checkpoint=None):
         from trainer import training
         parser_args = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256",
-                       "--threads", "2", "--validation", "0.2", "--lr", "3e-3"]
+                       "--threads", "2", "--validation", "0.2", "--lr", "1e-3"]
         if resume:
             parser_args.append("--resume")
         if checkpoint:
