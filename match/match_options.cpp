@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "match/engine/engine_client.h"
+#include "support/whole_number.h"
 
 namespace zem::match {
 
@@ -82,10 +83,10 @@ std::string ParseTimeControl(std::string_view text, SearchLimit& limit) {
 }
 
 std::string ParseCount(std::string_view name, std::string_view text, i64 low, i64 high, i64& value) {
-  if (!ParseInteger(text, value) || value < low || value > high) {
-    return "bad value \"" + std::string(text) + "\" for " + std::string(name);
-  }
-  return {};
+  u64 number = 0;
+  std::string problem = ReadWholeNumber(name, text, u64(low), u64(high), number);
+  if (problem.empty()) value = i64(number);
+  return problem;
 }
 
 std::string BaseName(const std::string& path) {
