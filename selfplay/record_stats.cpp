@@ -45,7 +45,16 @@ void Add(RecordStats& stats, const PackedRecord& record) {
 }  // namespace
 
 std::string AddRecordStats(const std::string& path, RecordStats& stats) {
-  return ForEachRecord(path, [&stats](const PackedRecord& record) { Add(stats, record); });
+  RecordScan scan;
+  const std::string error = ForEachRecord(
+      path,
+      [&stats](const PackedRecord& record) {
+        Add(stats, record);
+        return true;
+      },
+      scan);
+  if (!error.empty() || scan.leftoverBytes == 0) return error;
+  return path + " is not a record file: its size is not a multiple of " + std::to_string(RecordBytes) + " bytes";
 }
 
 std::vector<std::string> FormatRecordStats(const RecordStats& s) {

@@ -11,6 +11,7 @@
 #include "board/isaac.h"
 #include "board/tables.h"
 #include "search/thread_pool.h"
+#include "selfplay/record_file.h"
 #include "selfplay/record_stats.h"
 #include "selfplay/self_play_run.h"
 #include "tools/arguments.h"
@@ -136,6 +137,11 @@ int RunSelfPlay(int argc, char** argv) {
   if (options.outPath.empty()) return Refuse("give the file to write with --out");
   if ((budget.nodes == 0) == (budget.depth == 0)) return Refuse("give one of --nodes and --depth");
   options.hashLog2Bytes = Log2AtLeast(hashMb << 20);
+  // Before any game: a file of anything but records is refused as a wrong argument, untouched.
+  if (std::string refusal = selfplay::RefusalToAppend(options.outPath); !refusal.empty()) {
+    std::fprintf(stderr, "zemtool selfplay: %s\n", refusal.c_str());
+    return UsageStatus;
+  }
 
   processRandomPair().seedZero();
   if (!buildTables()) return 1;

@@ -61,6 +61,22 @@ TEST(SelfPlayTool, AFullDiskOrAnUnwritablePathFailsWithTheReason) {
   EXPECT_NE(badStats.output.find("cannot open"), std::string::npos) << badStats.output;
 }
 
+// A file given by mistake (a README, a network) is refused with status 2 and left byte for byte.
+TEST(SelfPlayTool, AFileThatIsNotARecordFileIsRefusedUntouched) {
+  zem::testing::TempDir dir;
+  const std::string readme = dir.file("README.md");
+  const std::string network = dir.file("zem.nnue");
+  std::filesystem::copy_file(std::string(ZEM_SOURCE_DIR) + "/README.md", readme);
+  std::filesystem::copy_file(std::string(ZEM_SOURCE_DIR) + "/data/zem.nnue", network);
+  for (const std::string& path : {readme, network}) {
+    const std::string before = Contents(path);
+    const CommandRun run = RunZemtool("selfplay --nodes 300 --games 1 --threads 1 --out " + ShellQuoted(path));
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(path + " is not a record file"), std::string::npos) << run.output;
+    EXPECT_EQ(Contents(path), before) << path;
+  }
+}
+
 TEST(SelfPlayTool, RejectsBadArguments) {
   for (const char* arguments :
        {"selfplay", "selfplay --nodes 100", "selfplay --out x.bin", "selfplay --out x.bin --nodes 100 --depth 3",
