@@ -77,6 +77,35 @@ TEST(SelfPlayTool, AFileThatIsNotARecordFileIsRefusedUntouched) {
   }
 }
 
+// --stats counts games as well as records, says how to go on with the run, and reads the whole
+// records of a file a killed run left with part of a record at its end.
+TEST(SelfPlayTool, StatsCountGamesAndReadAFileEndingInPartOfARecord) {
+  zem::testing::TempDir dir;
+  const std::string path = dir.file("games.bin");
+  const std::string play = "selfplay --nodes 300 --threads 2 --seed 9 --out " + ShellQuoted(path);
+  ASSERT_EQ(RunZemtool(play + " --games 3").status, 0);
+  ASSERT_EQ(RunZemtool(play + " --games 2 --first-game 3").status, 0);
+  const std::size_t whole = Contents(path).size();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write("\x01\x02\x03\x04\x05", 5);
+  }
+  const CommandRun stats = RunZemtool("selfplay --stats " + ShellQuoted(path));
+  ASSERT_EQ(stats.status, 0) << stats.output;
+  EXPECT_NE(stats.output.find("records " + std::to_string(whole / 32) + " "), std::string::npos) << stats.output;
+  EXPECT_NE(stats.output.find("games 5\n"), std::string::npos) << stats.output;
+  EXPECT_NE(stats.output.find("last game F+4 (of a run begun at --first-game F): go on with --first-game F+5"),
+            std::string::npos)
+      << stats.output;
+  EXPECT_NE(stats.output.find("left over 5 bytes after the last whole record"), std::string::npos) << stats.output;
+  const CommandRun both = RunZemtool("selfplay --stats " + ShellQuoted(path) + " " + ShellQuoted(path));
+  ASSERT_EQ(both.status, 0) << both.output;
+  EXPECT_NE(both.output.find("files 2\n"), std::string::npos) << both.output;
+  EXPECT_NE(both.output.find("games 10\n"), std::string::npos) << both.output;
+  EXPECT_NE(both.output.find("left over 10 bytes after the last whole record in 2 files"), std::string::npos)
+      << both.output;
+}
+
 TEST(SelfPlayTool, RejectsBadArguments) {
   for (const char* arguments :
        {"selfplay", "selfplay --nodes 100", "selfplay --out x.bin", "selfplay --out x.bin --nodes 100 --depth 3",
