@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -143,6 +144,9 @@ int RunSelfPlay(int argc, char** argv) {
     return UsageStatus;
   }
 
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, as on a full disk, and the
+  // game is cut back, instead of the signal ending the process inside a game's records.
+  std::signal(SIGXFSZ, SIG_IGN);
   processRandomPair().seedZero();
   if (!buildTables()) return 1;
   const bool terminal = ::isatty(STDERR_FILENO) != 0;

@@ -11,6 +11,7 @@
 namespace {
 
 using zem::testing::CommandRun;
+using zem::testing::RunCommand;
 using zem::testing::RunZemtool;
 using zem::testing::ShellQuoted;
 
@@ -104,6 +105,33 @@ TEST(SelfPlayTool, StatsCountGamesAndReadAFileEndingInPartOfARecord) {
   EXPECT_NE(both.output.find("games 10\n"), std::string::npos) << both.output;
   EXPECT_NE(both.output.find("left over 10 bytes after the last whole record in 2 files"), std::string::npos)
       << both.output;
+}
+
+// Under a file-size limit the write that meets it fails like one on a full disk: the game it
+// belonged to is cut back, and the file holds the whole games before it.
+TEST(SelfPlayTool, AFileSizeLimitKeepsOnlyWholeGames) {
+  zem::testing::TempDir dir;
+  const std::string whole = dir.file("whole.bin");
+  const std::string limited = dir.file("limited.bin");
+  const std::string play = " selfplay --nodes 300 --games 8 --threads 2 --seed 4 --out ";
+  ASSERT_EQ(RunZemtool(play + ShellQuoted(whole)).status, 0);
+  const CommandRun cut =
+      RunCommand("ulimit -f 16; " + ShellQuoted(ZEMTOOL_BINARY) + play + ShellQuoted(limited));
+  const std::string all = Contents(whole);
+  const std::string kept = Contents(limited);
+  ASSERT_LT(kept.size(), all.size()) << "the limit did not cut the run";
+  EXPECT_EQ(cut.status, 1) << cut.output;
+  EXPECT_NE(cut.output.find("File too large"), std::string::npos) << cut.output;
+  EXPECT_NE(cut.output.find("are kept whole"), std::string::npos) << cut.output;
+  ASSERT_EQ(kept.size() % 32, 0u);
+  EXPECT_EQ(all.compare(0, kept.size(), kept), 0) << "the kept records are not those of the run";
+  // The next record of the whole run starts a game: its ply is not above the last kept one's.
+  auto ply = [&](std::size_t record) {
+    return static_cast<unsigned char>(all[record * 32 + 30]) | static_cast<unsigned char>(all[record * 32 + 31]) << 8;
+  };
+  const std::size_t next = kept.size() / 32;
+  ASSERT_GT(next, 0u) << cut.output;
+  EXPECT_LE(ply(next), ply(next - 1)) << "the file ends inside a game";
 }
 
 TEST(SelfPlayTool, RejectsBadArguments) {
