@@ -175,6 +175,43 @@ class TrainerTest(unittest.TestCase):
             self.assertLessEqual(abs(exact - engine), quantization_tolerance(exact), fen)
 
 
+class TrainerCommandTest(unittest.TestCase):
+    """The command line: options refused before any work, outputs that would overwrite inputs,
+    decode errors that name the place, and a network file written whole or not at all."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_cli_")
+        cls.data = os.path.join(cls.dir, "data.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "300", "--games", "6",
+                        "--threads", "3", "--seed", "5"], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def run_trainer(self, argv, limit_bytes=None):
+        """(status, standard error) of python3 -m trainer with these words."""
+        def limit():
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit_bytes, limit_bytes))
+        run = subprocess.run([sys.executable, "-m", "trainer"] + argv, cwd=os.path.abspath(ARGS.source),
+                             capture_output=True, text=True, preexec_fn=limit if limit_bytes else None)
+        return run.returncode, run.stderr
+
+    def contents(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_a_record_that_is_no_position_is_named_by_file_and_offset(self):
+        bad = os.path.join(self.dir, "bad.bin")
+        with open(bad, "wb") as f:
+            f.write(self.contents(self.data)[:64] + bytes([0xFF] * 32))
+        status, error = self.run_trainer(["train", bad, "--out", os.path.join(self.dir, "bad.nnue")])
+        self.assertEqual(status, 1, error)
+        self.assertIn("trainer: %s: the record at byte 64 has more than 32 pieces" % bad, error)
+
+
 def quantization_tolerance(score):
     """The rounding of the weights and the flooring of each layer, in score units: a few units and
     a few percent."""
