@@ -211,6 +211,22 @@ class TrainerCommandTest(unittest.TestCase):
         self.assertEqual(status, 1, error)
         self.assertIn("trainer: %s: the record at byte 64 has more than 32 pieces" % bad, error)
 
+    def test_a_network_is_written_whole_or_not_at_all(self):
+        out = os.path.join(self.dir, "kept.nnue")
+        status, error = self.run_trainer(["train", self.data, "--out", out, "--epochs", "1", "--batch", "256",
+                                          "--threads", "1", "--validation", "0.3"])
+        self.assertEqual(status, 0, error)
+        good = self.contents(out)
+        self.assertGreater(len(good), 300 * 1024)
+        # Under a file-size limit below the network's size the export fails and the file stays.
+        status, error = self.run_trainer(["export", out + ".ckpt", "--out", out], limit_bytes=200 * 1024)
+        self.assertEqual(status, 1, error)
+        self.assertIn("File too large", error)
+        self.assertEqual(self.contents(out), good)
+        self.assertEqual([name for name in os.listdir(self.dir) if name.endswith(".tmp")], [])
+        status, error = self.run_trainer(["export", out + ".ckpt", "--out", out])
+        self.assertEqual(status, 0, error)
+
 
 def quantization_tolerance(score):
     """The rounding of the weights and the flooring of each layer, in score units: a few units and
