@@ -203,6 +203,42 @@ class TrainerCommandTest(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read()
 
+    def test_options_outside_their_range_are_refused_in_one_line_before_any_work(self):
+        out = os.path.join(self.dir, "refused.nnue")
+        cases = [
+            (["--l1", "0"], "--l1 takes a whole number from 1 to 1024, not 0"),
+            (["--l1", "2000"], "--l1 takes a whole number from 1 to 1024, not 2000"),
+            (["--l1", "-4"], "--l1 takes a whole number from 1 to 1024, not -4"),
+            (["--scale", "0"], "--scale takes a whole number from 1 to 65535, not 0"),
+            (["--batch", "-5"], "--batch takes a whole number from 1 to"),
+            (["--batch", "0"], "--batch takes a whole number from 1 to"),
+            (["--validation", "1"], "--validation takes a number above 0 and at most 0.5, not 1"),
+            (["--validation", "-1"], "--validation takes a number above 0 and at most 0.5, not -1"),
+            (["--epochs", "-1"], "--epochs takes a whole number from 1 to"),
+            (["--threads", "0"], "--threads takes a whole number from 1 to"),
+            (["--blend", "5"], "--blend takes a number from 0 to 1, not 5"),
+            (["--lr", "0"], "--lr takes a number above 0 and at most 1, not 0"),
+            (["--lr-decay", "nan"], "--lr-decay takes a number above 0 and at most 1, not nan"),
+            (["--K", "-3"], "--K takes 0 or a number from 1 to 100000, not -3"),
+        ]
+        for words, message in cases:
+            status, error = self.run_trainer(["train", self.data, "--out", out] + words)
+            self.assertEqual(status, 2, words)
+            self.assertEqual(error.count("\n"), 1, error)
+            self.assertTrue(error.startswith("trainer: " + message), error)
+            self.assertFalse(os.path.exists(out), words)
+            self.assertFalse(os.path.exists(out + ".ckpt"), words)
+
+    def test_data_that_leaves_no_training_positions_is_refused(self):
+        one = os.path.join(self.dir, "one-game.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", one, "--nodes", "300", "--games", "1", "--threads", "1"],
+                       check=True, capture_output=True)
+        out = os.path.join(self.dir, "one-game.nnue")
+        status, error = self.run_trainer(["train", one, "--out", out, "--validation", "0.5"])
+        self.assertEqual(status, 1, error)
+        self.assertIn("all 1 games are held out for validation", error)
+        self.assertFalse(os.path.exists(out))
+
     def test_a_record_that_is_no_position_is_named_by_file_and_offset(self):
         bad = os.path.join(self.dir, "bad.bin")
         with open(bad, "wb") as f:
