@@ -85,6 +85,28 @@ def option_problem(options):
     for problem in checks:
         if problem:
             return problem
+    checkpoint = options.checkpoint or options.out + ".ckpt"
+    plot = options.plot or os.path.splitext(options.out)[0] + ".png"
+    return outputs_problem(options.data, [("--out", options.out), ("--checkpoint", checkpoint), ("--plot", plot)])
+
+
+def outputs_problem(sources, outputs):
+    """Why an output would overwrite an input (or another output), or None."""
+    from . import records
+    try:
+        inputs = {os.path.realpath(path) for path in records.record_paths(sources)}
+    except ValueError:
+        return None  # no inputs: the training says so
+    seen = {}
+    for name, path in outputs:
+        if not path:
+            continue
+        real = os.path.realpath(path)
+        if real in inputs:
+            return "%s %s is one of the record files read: it would overwrite them" % (name, path)
+        if real in seen:
+            return "%s and %s are the same file %s" % (seen[real], name, path)
+        seen[real] = name
     return None
 
 
@@ -92,6 +114,11 @@ def main(argv=None):
     options = parser().parse_args(argv)
     if options.command == "train":
         problem = option_problem(options)
+        if problem:
+            print("trainer: %s" % problem, file=sys.stderr)
+            return 2
+    elif options.command == "export":
+        problem = outputs_problem([options.checkpoint], [("--out", options.out)])
         if problem:
             print("trainer: %s" % problem, file=sys.stderr)
             return 2

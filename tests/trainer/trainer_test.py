@@ -229,6 +229,27 @@ class TrainerCommandTest(unittest.TestCase):
             self.assertFalse(os.path.exists(out), words)
             self.assertFalse(os.path.exists(out + ".ckpt"), words)
 
+    def test_an_output_that_is_one_of_the_inputs_is_refused(self):
+        before = self.contents(self.data)
+        folder = os.path.join(self.dir, "chunks")
+        os.makedirs(folder, exist_ok=True)
+        chunk = os.path.join(folder, "chunk-0000.bin")
+        shutil.copyfile(self.data, chunk)
+        cases = [
+            (["train", self.data, "--out", self.data], "--out %s is one of the record files read" % self.data),
+            (["train", self.data, "--out", os.path.join(self.dir, "n.nnue"), "--checkpoint", self.data],
+             "--checkpoint %s is one of the record files read" % self.data),
+            (["train", folder, "--out", chunk], "--out %s is one of the record files read" % chunk),
+            (["train", self.data, "--out", os.path.join(self.dir, "n.png")], "--out and --plot are the same file"),
+            (["export", self.data, "--out", self.data], "--out %s is one of the record files read" % self.data),
+        ]
+        for words, message in cases:
+            status, error = self.run_trainer(words)
+            self.assertEqual(status, 2, words)
+            self.assertIn(message, error)
+        self.assertEqual(self.contents(self.data), before)
+        self.assertEqual(self.contents(chunk), before)
+
     def test_data_that_leaves_no_training_positions_is_refused(self):
         one = os.path.join(self.dir, "one-game.bin")
         subprocess.run([ARGS.zemtool, "selfplay", "--out", one, "--nodes", "300", "--games", "1", "--threads", "1"],
