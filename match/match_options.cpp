@@ -18,7 +18,7 @@ const char* const MatchUsage =
     "                     [--tc BASE+INC | --tc MOVES/BASE | --depth N | --movetime MS]\n"
     "                     [--games N] [--concurrency K] [--openings FILE] [--seed N] [--reuse]\n"
     "                     [--max-moves N] [--max-game N] [--margin MS] [--timeout S]\n"
-    "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE]\n"
+    "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE [--pgn-overwrite]]\n"
     "                     [--sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]]\n"
     "                     [--shard K/N] [--results FILE]\n"
     "       zemtool match --merge FILE...\n";
@@ -228,6 +228,8 @@ std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options) {
       i += 2;
     } else if (word == "--pgn") {
       options.pgnFile = std::string(valueOf(i, word, problem));
+    } else if (word == "--pgn-overwrite") {
+      options.pgnOverwrite = true;
     } else if (word == "--results") {
       options.resultsFile = std::string(valueOf(i, word, problem));
     } else if (word == "--shard") {
