@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/isaac.h"
 #include "board/tables.h"
@@ -27,24 +29,40 @@ constexpr int MaxDepthOption = 30;
 constexpr int MaxHashMb = 1024;
 
 constexpr u64 MaxGames = u64{1} << 40;
+constexpr u64 MaxShards = u64{1} << 20;
 
 std::string SelfPlayUsage() {
   return "usage: zemtool selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N]\n"
-         "                        [--seed S] [--first-game K] [--hash MB]\n"
+         "                        [--seed S] [--first-game K] [--shard K/N] [--hash MB]\n"
          "                        [--knowledge none|small|medium|large] [--evalfile FILE]\n"
-         "       zemtool selfplay --stats FILE...\n"
+         "       zemtool selfplay --stats FILE_OR_DIR...\n"
          "  N of --nodes 1.." + std::to_string(MaxNodes) + ", D 1.." + std::to_string(MaxDepthOption) +
          "; games 100, threads all (" + std::to_string(HardwareThreads()) +
          "), seed 1, first game 0, hash 4 MB per thread (1.." + std::to_string(MaxHashMb) +
          ") by default;\n"
-         "  the records are appended to FILE\n";
+         "  the records are appended to FILE; --shard K/N plays the K-th of N blocks of the run's\n"
+         "  games (N up to the games), whose files one after another are the file of the whole run;\n"
+         "  --stats reads files, and the *.bin files of directories\n";
 }
 
 int Refuse(const std::string& problem) { return RefuseArguments("selfplay", problem, SelfPlayUsage()); }
 
 // The words that take a value.
-constexpr std::string_view Flags[] = {"--out",  "--nodes", "--depth",      "--games", "--threads",
-                                      "--seed", "--hash",  "--first-game", "--knowledge", "--evalfile"};
+constexpr std::string_view Flags[] = {"--out",  "--nodes", "--depth",      "--games",     "--threads", "--seed",
+                                      "--hash", "--shard", "--first-game", "--knowledge", "--evalfile"};
+
+// "K/N" with 1 <= K <= N <= MaxShards, else the problem.
+std::string ReadShard(const char* text, u64& shard, u64& shards) {
+  const std::string value = text;
+  const std::size_t slash = value.find('/');
+  const std::string problem = "--shard takes K/N with 1 <= K <= N <= " + std::to_string(MaxShards) + ", not \"" + value + "\"";
+  if (slash == std::string::npos) return problem;
+  if (!ReadNumber("K", value.substr(0, slash).c_str(), u64{1}, MaxShards, shard).empty() ||
+      !ReadNumber("N", value.substr(slash + 1).c_str(), u64{1}, MaxShards, shards).empty() || shard > shards) {
+    return problem;
+  }
+  return {};
+}
 
 int Log2AtLeast(u64 bytes) {
   int log2 = 0;
@@ -74,10 +92,35 @@ void PrintProgress(const selfplay::RunProgress& p, bool terminal, i64& lastLineM
   std::fflush(stderr);
 }
 
-int RunStats(int count, char** paths) {
-  selfplay::RecordStats stats;
+// The record files named: files, and the *.bin files of directories in name order (as the
+// trainer reads them).
+std::vector<std::string> RecordPaths(int count, char** names) {
+  std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
-    const std::string error = selfplay::AddRecordStats(paths[i], stats);
+    std::error_code error;
+    if (!std::filesystem::is_directory(names[i], error)) {
+      paths.emplace_back(names[i]);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const auto& entry : std::filesystem::directory_iterator(names[i], error)) {
+      if (entry.path().extension() == ".bin" && !entry.is_directory()) inside.push_back(entry.path().string());
+    }
+    std::sort(inside.begin(), inside.end());
+    paths.insert(paths.end(), inside.begin(), inside.end());
+  }
+  return paths;
+}
+
+int RunStats(int count, char** names) {
+  selfplay::RecordStats stats;
+  const std::vector<std::string> paths = RecordPaths(count, names);
+  if (paths.empty()) {
+    std::fprintf(stderr, "zemtool selfplay: no record files (*.bin) in the directories given\n");
+    return 1;
+  }
+  for (const std::string& path : paths) {
+    const std::string error = selfplay::AddRecordStats(path, stats);
     if (!error.empty()) {
       std::fprintf(stderr, "zemtool selfplay: %s\n", error.c_str());
       return 1;
@@ -93,6 +136,7 @@ int RunSelfPlay(int argc, char** argv) {
   selfplay::RunOptions options;
   options.threads = HardwareThreads();
   u64 hashMb = 4;
+  u64 shard = 1, shards = 1;
   if (AsksForHelp(argc, argv)) return PrintHelp(SelfPlayUsage());
   if (argc >= 1 && std::string(argv[0]) == "--stats") {
     if (argc == 1) return Refuse("--stats needs at least one FILE");
@@ -122,6 +166,8 @@ int RunSelfPlay(int argc, char** argv) {
       problem = ReadNumber(word, value, u64{0}, ~u64{0}, options.seed);
     } else if (word == "--first-game") {
       problem = ReadNumber(word, value, u64{0}, MaxGames, options.firstGame);
+    } else if (word == "--shard") {
+      problem = ReadShard(value, shard, shards);
     } else if (word == "--hash") {
       problem = ReadNumber(word, value, u64{1}, u64{MaxHashMb}, hashMb);
     } else if (word == "--knowledge") {
@@ -137,7 +183,19 @@ int RunSelfPlay(int argc, char** argv) {
   const selfplay::SearchBudget& budget = options.rules.budget;
   if (options.outPath.empty()) return Refuse("give the file to write with --out");
   if ((budget.nodes == 0) == (budget.depth == 0)) return Refuse("give one of --nodes and --depth");
+  if (shards > options.games) {
+    return Refuse("--shard " + std::to_string(shard) + "/" + std::to_string(shards) + " splits " +
+                  std::to_string(options.games) + " games into more shards than games");
+  }
   options.hashLog2Bytes = Log2AtLeast(hashMb << 20);
+  if (shards > 1) {
+    const selfplay::GameBlock block = selfplay::ShardGames(options.firstGame, options.games, shard, shards);
+    options.firstGame = block.firstGame;
+    options.games = block.games;
+    std::fprintf(stderr, "zemtool selfplay: shard %llu/%llu: games %llu..%llu\n", static_cast<unsigned long long>(shard),
+                 static_cast<unsigned long long>(shards), static_cast<unsigned long long>(block.firstGame),
+                 static_cast<unsigned long long>(block.firstGame + block.games - 1));
+  }
   // Before any game: a file of anything but records is refused as a wrong argument, untouched.
   if (std::string refusal = selfplay::RefusalToAppend(options.outPath); !refusal.empty()) {
     std::fprintf(stderr, "zemtool selfplay: %s\n", refusal.c_str());

@@ -134,6 +134,47 @@ TEST(SelfPlayTool, AFileSizeLimitKeepsOnlyWholeGames) {
   EXPECT_LE(ply(next), ply(next - 1)) << "the file ends inside a game";
 }
 
+// N machines make one run's games with --shard K/N: the shards' files one after another are the
+// file of the unsplit run, and --stats reads them as files or as their directory.
+TEST(SelfPlayTool, ShardsOfARunConcatenateToTheUnsplitRun) {
+  zem::testing::TempDir dir;
+  const std::string run = " selfplay --nodes 300 --games 7 --seed 6 --first-game 10 --out ";
+  const std::string whole = dir.file("whole.bin");
+  ASSERT_EQ(RunZemtool(run + ShellQuoted(whole) + " --threads 3").status, 0);
+  std::filesystem::create_directory(dir.file("shards"));
+  std::string merged;
+  std::string files;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string shard = dir.file("shards/shard-" + std::to_string(k) + ".bin");
+    const CommandRun played = RunZemtool(run + ShellQuoted(shard) + " --threads 2 --shard " + std::to_string(k) + "/3");
+    ASSERT_EQ(played.status, 0) << played.output;
+    merged += Contents(shard);
+    files += " " + ShellQuoted(shard);
+  }
+  EXPECT_NE(RunZemtool(run + ShellQuoted(dir.file("x.bin")) + " --shard 1/3").output.find("shard 1/3: games 10..11"),
+            std::string::npos);
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(merged, Contents(whole));
+  const CommandRun all = RunZemtool("selfplay --stats " + ShellQuoted(whole));
+  const CommandRun folder = RunZemtool("selfplay --stats " + ShellQuoted(dir.file("shards")));
+  const CommandRun several = RunZemtool("selfplay --stats" + files);
+  ASSERT_EQ(folder.status, 0) << folder.output;
+  ASSERT_EQ(several.status, 0) << several.output;
+  EXPECT_NE(all.output.find("games 7\n"), std::string::npos) << all.output;
+  for (const CommandRun* split : {&folder, &several}) {
+    EXPECT_NE(split->output.find("files 3\n"), std::string::npos) << split->output;
+    EXPECT_NE(split->output.find("games 7\n"), std::string::npos) << split->output;
+    const std::string records = all.output.substr(0, all.output.find('\n'));
+    EXPECT_NE(split->output.find(records + "\n"), std::string::npos) << split->output;
+  }
+  for (const char* bad : {"--shard 0/3", "--shard 4/3", "--shard 3", "--shard 1/8"}) {
+    const CommandRun refused = RunZemtool(run + "y.bin " + bad);
+    EXPECT_EQ(refused.status, 2) << bad;
+    EXPECT_NE(refused.output.find("--shard"), std::string::npos) << refused.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists("y.bin"));
+}
+
 TEST(SelfPlayTool, RejectsBadArguments) {
   for (const char* arguments :
        {"selfplay", "selfplay --nodes 100", "selfplay --out x.bin", "selfplay --out x.bin --nodes 100 --depth 3",
