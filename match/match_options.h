@@ -21,7 +21,8 @@ struct MatchOptions {
   i32 concurrency = 1;
   bool reuse = false;
   GameSettings game;
-  std::string pgnFile;
+  std::string pgnFile;       // games are appended to it, or to a file cut back to its whole games
+  bool pgnOverwrite = false; // replace the file instead
   bool sprt = false;
   SprtBounds sprtBounds;
   i32 shard = 1, shards = 1;  // plays slice K of N of the schedule

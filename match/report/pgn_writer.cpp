@@ -169,7 +169,51 @@ int RoundOf(std::string_view game) {
   return error == std::errc() && end < game.data() + game.size() && *end == '"' ? round : -1;
 }
 
+// Its first line is a tag: [Name "value"].
+bool StartsWithTag(std::string_view game) {
+  const std::string_view line = game.substr(0, game.find('\n'));
+  const std::size_t space = line.find(' ');
+  if (line.size() < 5 || line.front() != '[' || line.back() != ']' || space == std::string_view::npos || space < 2) {
+    return false;
+  }
+  return line[space + 1] == '"' && line[line.size() - 2] == '"';
+}
+
+// The value of its tag of that name, as FormatPgn quotes it, or nothing.
+std::string_view TagValue(std::string_view game, std::string_view name) {
+  std::string start = "\n[";
+  start.append(name).append(" \"");
+  std::size_t at = game.starts_with(std::string_view(start).substr(1)) ? 0 : game.find(start);
+  if (at == std::string_view::npos) return {};
+  at += start.size() - (at == 0 ? 2 : 1);
+  const std::size_t end = game.find("\"]\n", at);
+  return end == std::string_view::npos ? std::string_view() : game.substr(at, end + 1 - at);
+}
+
 }  // namespace
+
+std::string PgnRefusal(std::string_view pgn, const std::vector<std::string>& players) {
+  if (pgn.empty()) return {};
+  if (pgn.find('\0') != std::string_view::npos) return "it holds binary bytes, not the text of games";
+  const std::vector<std::size_t> starts = GameStarts(pgn);
+  if (starts.empty() || starts.front() != 0) return "it does not begin with a game's tags";
+  const std::size_t whole = ContinuePgn(pgn).keep;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : pgn.size();
+    const std::string_view game = pgn.substr(starts[i], end - starts[i]);
+    // A game cut short inside its first line cannot show a whole tag.
+    const bool firstLineWhole = game.find('\n') != std::string_view::npos || starts[i] < whole;
+    if (firstLineWhole && !StartsWithTag(game)) return "game " + std::to_string(i + 1) + " does not begin with a tag";
+    if (players.size() != 2 || starts[i] >= whole) continue;
+    const std::string_view red = TagValue(game, "Red"), black = TagValue(game, "Black");
+    const std::string a = Quoted(players[0]), b = Quoted(players[1]);
+    if (!((red == a && black == b) || (red == b && black == a))) {
+      return "game " + std::to_string(i + 1) + " is between " + std::string(red) + " and " + std::string(black) +
+             ", not between this match's " + a + " and " + b;
+    }
+  }
+  return {};
+}
 
 PgnContinuation ContinuePgn(std::string_view pgn, const std::vector<int>& rounds) {
   PgnContinuation go;

@@ -32,4 +32,10 @@ struct PgnContinuation {
 };
 PgnContinuation ContinuePgn(std::string_view pgn, const std::vector<int>& rounds = {});
 
+// Empty when a match may append its games to this text: nothing yet, or games of tag lines and
+// moves from its first byte (a last game cut short included: ContinuePgn drops it). Given
+// players, every whole game must be between the two (either colour), as the games of one match
+// are. Else why not, to refuse the file before it is touched.
+std::string PgnRefusal(std::string_view pgn, const std::vector<std::string>& players = {});
+
 }  // namespace zem::match
