@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "match/game/game_clock.h"
+
 namespace zem::match {
 
 namespace {
 
-struct SideClock {
-  i64 leftMs = 0;
-  i32 movesToGo = 0;
-};
-
 constexpr i64 MaxWaitMs = i64(30) * 86400 * 1000;
-
-SideClock StartClock(const SearchLimit& limit) { return {limit.baseMs, limit.movesPerPeriod}; }
 
 bool UsesClock(const SearchLimit& limit) { return limit.Timed() && limit.depth == 0 && limit.moveTimeMs == 0; }
 
@@ -198,14 +193,8 @@ class GamePlay {
       return elapsedMs > limit.moveTimeMs + settings.marginMs ? NameOf(mover) + " loses on time" : std::string();
     }
     if (!UsesClock(limit)) return {};
-    SideClock& clock = clocks[mover];
-    if (elapsedMs > clock.leftMs + settings.marginMs) return NameOf(mover) + " loses on time";
-    clock.leftMs = std::max<i64>(clock.leftMs - elapsedMs, 0) + limit.incrementMs;
-    if (limit.movesPerPeriod > 0 && --clock.movesToGo == 0) {
-      clock.leftMs += limit.baseMs;
-      clock.movesToGo = limit.movesPerPeriod;
-    }
-    return {};
+    return ChargeMove(clocks[mover], limit, elapsedMs, settings.marginMs) ? std::string()
+                                                                          : NameOf(mover) + " loses on time";
   }
 
   GameRecord Finish(const Ruling& ruling, Termination termination) {
