@@ -180,9 +180,8 @@ int RunBench(int argc, char** argv) {
   SetPruningLevel(*search, pruningLevel);
   SetKnowledgeLevel(*search, knowledgeLevel);
   if (evalFile != nullptr) {
-    std::string refusal;
-    if (!SetNetworkFile(*search, FromCodePage(evalFile, Utf8CodePage), refusal)) {
-      std::fprintf(stderr, "zemtool bench: %s\n", refusal.c_str());
+    if (const std::optional<NetworkRefusal> refused = SetNetworkFile(*search, FromCodePage(evalFile, Utf8CodePage))) {
+      std::fprintf(stderr, "zemtool bench: %s\n", refused->Text().c_str());
       return 1;
     }
   }
