@@ -71,7 +71,7 @@ bool ClockSaysStop(MainSearch& search, const IterationTrend& trend) {
   if (!ClockTimeUp(search.shared.limits, elapsed, trend)) return false;
   if (!search.ponder) return true;
   // Pondering goes on; the move is due the moment the opponent's move is confirmed.
-  search.stopOnPonderhit = 1;
+  search.stopOnPonderhit = true;
   return false;
 }
 
@@ -128,7 +128,7 @@ Move ChosenMove(const MainSearch& search) {
 void ResetSearchState(MainSearch& search) {
   search.shared.timer.Restart();
   ResetThreadSearch(search.thread, search.shared.limits.pollMask);
-  search.stopOnPonderhit = 0;
+  search.stopOnPonderhit = false;
   search.lastHeard = ControllerWord::Nothing;
 }
 
@@ -174,7 +174,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   HashTable& table = search.shared.hashTable;
   if (hashMove != NoMove && table.seeded) {
     randomMargin = static_cast<i32>(processRandomPair().next32() & 7) + 10;
-    table.seeded = 0;
+    table.seeded = false;
   }
   if (rootCount == 0) {
     Answer(search, NoMove, true);

@@ -144,7 +144,7 @@ class HashTable {
   u32 presetMask = 1023;
   HashSlot* entries = nullptr;
   PresetEntry* presetEntries = nullptr;
-  u8 seeded = 0;
+  bool seeded = false;
   bool aging = false;
   u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
   static constexpr u8 GenerationCount = 16;

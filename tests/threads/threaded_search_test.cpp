@@ -230,7 +230,7 @@ TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
     d.engine->shared.settings.threads = 1;
     d.Load(fen);
     d.engine->shared.hashTable.ClearHashTable();
-    d.engine->shared.hashTable.seeded = 0;
+    d.engine->shared.hashTable.seeded = false;
     d.GoDepth(6);
     return std::make_pair(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, d.best);
   };
