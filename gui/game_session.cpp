@@ -6,7 +6,7 @@
 
 #include "book/game_reader.h"
 #include "gui/engine_settings.h"
-#include "match/pgn_writer.h"
+#include "match/report/pgn_writer.h"
 
 namespace zem::gui {
 
@@ -197,7 +197,8 @@ void GameSession::ChargeClock(bool redMoved) {
     i64& left = clockMs[redMoved ? Red : Black];
     left -= std::chrono::duration_cast<std::chrono::milliseconds>(now - turnStarted).count();
     if (left < 0 && line.AtEnd()) {
-      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins, "time forfeit"};
+      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins,
+                                   match::Ending::LossOnTime, "time forfeit"};
       left = 0;
     } else {
       left += settings.limit.incrementMs;

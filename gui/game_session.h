@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gui/game_line.h"
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
 
 namespace zem::gui {
 

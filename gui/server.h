@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "match/engine_config.h"
+#include "match/engine/engine_config.h"
 
 namespace zem::gui {
 

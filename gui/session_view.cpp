@@ -75,7 +75,8 @@ json GameSession::StateLocked() {
   if (auto found = analysisScores.find(0); found != analysisScores.end()) state["startScore"] = found->second;
   state["legal"] = forcedRuling && line.AtEnd() ? std::vector<std::string>{} : line.LegalMovesAtCursor();
   const match::Ruling ruling = forcedRuling && line.AtEnd() ? *forcedRuling : line.RulingAt(line.Cursor());
-  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"reason", ruling.reason}};
+  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"ending", match::EndingName(ruling.ending)},
+                     {"reason", ruling.reason}};
   json limit = {{"kind", LimitText(settings.limit.kind)}, {"ms", settings.limit.moveTimeMs},
                 {"depth", settings.limit.depth}, {"base", settings.limit.baseMs}, {"inc", settings.limit.incrementMs}};
   state["settings"] = {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
