@@ -64,7 +64,8 @@ struct BlockingInputReader {
       char chunk[4 * 4096];
       for (;;) {
         DWORD got = 0;
-        const bool read = console ? ReadTyped(input, chunk, got) : ReadFile(input, chunk, 4096, &got, nullptr) != 0 && got > 0;
+        const bool read =
+            console ? ReadTyped(input, chunk, got) : ReadFile(input, chunk, 4096, &got, nullptr) != 0 && got > 0;
         std::unique_lock<std::mutex> hold(reader->lock);
         if (!read || reader.use_count() == 1) {
           reader->ended = true;

@@ -9,8 +9,8 @@ namespace zem {
 MxReadOnlyFile::MxReadOnlyFile(const std::string& utf8Path) {
   const std::wstring name = MxFileSystemPath(utf8Path).wstring();
   // Others may go on writing, renaming or deleting the file while it is open.
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION information{};
   LARGE_INTEGER length{};

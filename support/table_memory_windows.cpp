@@ -26,7 +26,8 @@ std::size_t UsableLargePageBytes() {
     const SIZE_T minimum = GetLargePageMinimum();
     if (minimum == 0 || TableHugePageBytes % minimum != 0) return std::size_t{0};
     HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token) == 0) return std::size_t{0};
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token) == 0)
+      return std::size_t{0};
     TOKEN_PRIVILEGES privileges{};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;

@@ -8,8 +8,6 @@ namespace zem {
 
 namespace {
 
-
-
 u32 SystemPage(u32 codePage) { return codePage == DefaultCodePage ? GetACP() : codePage; }
 
 // The system's decoding of count bytes (none of them zero); empty when it fails.
@@ -39,9 +37,11 @@ MxBufferA ToCodePage(const MxStringW& text, u32 codePage) {
   MxBufferA bytes;
   const u32 page = SystemPage(codePage);
   const auto* wide = reinterpret_cast<const wchar_t*>(text.Text());
-  const int size = text.Length() > 0 ? WideCharToMultiByte(page, 0, wide, text.Length(), nullptr, 0, nullptr, nullptr) : 0;
+  const int size =
+      text.Length() > 0 ? WideCharToMultiByte(page, 0, wide, text.Length(), nullptr, 0, nullptr, nullptr) : 0;
   bytes.Reserve(size + 32, false);
-  const int written = size > 0 ? WideCharToMultiByte(page, 0, wide, text.Length(), bytes.Data(), size, nullptr, nullptr) : 0;
+  const int written =
+      size > 0 ? WideCharToMultiByte(page, 0, wide, text.Length(), bytes.Data(), size, nullptr, nullptr) : 0;
   bytes.Terminate(written > 0 ? written : 0);
   return bytes;
 }

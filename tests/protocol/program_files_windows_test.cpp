@@ -23,8 +23,10 @@ TEST(WindowsPathsTest, EnsureTrailingSeparatorMakesOneBackslash) {
     const char16_t* out;
   };
   const Case cases[] = {
-      {u"D:\\w", u"D:\\w\\"}, {u"D:\\w/", u"D:\\w\\"}, {u"D:\\w\\", u"D:\\w\\"}, {u"", u"\\"},
-      {u"D:\\w  ", u"D:\\w\\"}, {u"C:\\Program Files", u"C:\\Program Files\\"}, {u"E:\\棋谱", u"E:\\棋谱\\"},
+      {u"D:\\w", u"D:\\w\\"},       {u"D:\\w/", u"D:\\w\\"},
+      {u"D:\\w\\", u"D:\\w\\"},     {u"", u"\\"},
+      {u"D:\\w  ", u"D:\\w\\"},     {u"C:\\Program Files", u"C:\\Program Files\\"},
+      {u"E:\\棋谱", u"E:\\棋谱\\"},
   };
   for (const Case& c : cases) {
     MxStringW path(c.in);
@@ -115,8 +117,7 @@ TEST(WindowsPathsTest, TheExecutablePathHasADriveAndTheProgramsName) {
 // A book in a directory whose name has spaces and characters outside ASCII (and outside the ANSI
 // code page) is found, seen as readable and opened, by its UTF-16 name and by its UTF-8 name.
 TEST(WindowsPathsTest, ABookUnderANameOutsideAsciiIsFoundAndOpened) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / std::filesystem::path(u"zem 象棋 é test");
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / std::filesystem::path(u"zem 象棋 é test");
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / u"bin");
   std::filesystem::create_directories(root / u"work dir");

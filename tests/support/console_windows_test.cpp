@@ -132,7 +132,8 @@ TEST(WindowsConsoleTest, AFileCanBeTheInput) {
   WriteFile(file, "ucci\nquit\n", 10, &written, nullptr);
   CloseHandle(file);
 
-  HANDLE input = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE input =
+      CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE output = nullptr;
   HANDLE collect = nullptr;
   ASSERT_NE(CreatePipe(&collect, &output, nullptr, 0), 0);

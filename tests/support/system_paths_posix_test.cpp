@@ -26,8 +26,11 @@ TEST(SystemPathsTest, MakeFullPath) {
     const char* out;
     const char* file;  // nullptr: no file part
   };
-  for (const Case c : {Case{"/a/b/c.exe", "/a/b/c.exe", "c.exe"}, {"/a//b/./c", "/a/b/c", "c"},
-                       {"/a/b/../c", "/a/c", "c"}, {"/../x", "/x", "x"}, {"/a/b/", "/a/b/", nullptr},
+  for (const Case c : {Case{"/a/b/c.exe", "/a/b/c.exe", "c.exe"},
+                       {"/a//b/./c", "/a/b/c", "c"},
+                       {"/a/b/../c", "/a/c", "c"},
+                       {"/../x", "/x", "x"},
+                       {"/a/b/", "/a/b/", nullptr},
                        {"/", "/", nullptr}}) {
     MxStringW s = W(c.in);
     i32 filePart = 0;

@@ -24,8 +24,12 @@ TEST(WindowsTableMemoryTest, BlocksAreZeroedAlignedAndGivenBackWhole) {
   struct Case {
     std::size_t count, size;
   };
-  const Case cases[] = {{1, 1}, {1000, 32}, {1, TableHugePageBytes - 1}, {TableHugePageBytes / 32, 32},
-                        {3 * TableHugePageBytes + 5, 1}, {256 * Mb / 32, 32}};
+  const Case cases[] = {{1, 1},
+                        {1000, 32},
+                        {1, TableHugePageBytes - 1},
+                        {TableHugePageBytes / 32, 32},
+                        {3 * TableHugePageBytes + 5, 1},
+                        {256 * Mb / 32, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size);
     auto* block = static_cast<unsigned char*>(MxAllocateTable(c.count, c.size));
