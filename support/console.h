@@ -59,6 +59,11 @@ class MxConsole {
   bool OutIsConsole() const { return outIsConsole; }
 
  private:
+  // Closes both (once when they are the same); the system's own call.
+  void CloseHandles();
+  // Decodes count bytes read into text; no bytes is the end of the input.
+  bool TakeChunk(const char* bytes, i32 count, MxStringW& text);
+
   MxHandle inHandle = InvalidHandle;
   MxHandle outHandle = InvalidHandle;
   u32 inCodePage = 0;

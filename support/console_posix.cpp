@@ -24,8 +24,6 @@ int PollNow(pollfd& entry) {
 
 }  // namespace
 
-MxConsole::~MxConsole() { Close(); }
-
 bool MxConsole::Open(MxHandle inFd, MxHandle outFd, u32 inPage, u32 outPage) {
   if (!IsOpenDescriptor(inFd) || !IsOpenDescriptor(outFd)) return false;
   Close();
@@ -50,21 +48,9 @@ bool MxConsole::OpenStandard() {
   return opened;
 }
 
-void MxConsole::Close() {
-  if (ownsHandles) {
-    ::close(int(inHandle));
-    if (outHandle != inHandle) ::close(int(outHandle));
-    ownsHandles = false;
-  }
-  inHandle = InvalidHandle;
-  outHandle = InvalidHandle;
-  inCodePage = 0;
-  outCodePage = 0;
-  inIsConsole = false;
-  outIsConsole = false;
-  inputEnded = false;
-  outputLost = false;
-  decoder.Reset();
+void MxConsole::CloseHandles() {
+  ::close(int(inHandle));
+  if (outHandle != inHandle) ::close(int(outHandle));
 }
 
 int MxConsole::PeekInput() const {
@@ -96,14 +82,8 @@ bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
     got = ::read(int(inHandle), bytes, std::size_t(count));
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-  if (got <= 0) {
-    // The controller closed its end (or the descriptor broke): nothing more will come.
-    inputEnded = true;
-    decoder.Finish(text);
-    return true;
-  }
-  decoder.Decode(bytes, i32(got), text);
-  return true;
+  // Nothing read: the controller closed its end (or the descriptor broke).
+  return TakeChunk(bytes, got > 0 ? i32(got) : 0, text);
 }
 
 bool MxConsole::WriteText(const MxStringW& text) {

@@ -93,8 +93,6 @@ struct BlockingInputReader {
   }
 };
 
-MxConsole::~MxConsole() { Close(); }
-
 bool MxConsole::Open(MxHandle inFd, MxHandle outFd, u32 inPage, u32 outPage) {
   if (!IsUsable(inFd) || !IsUsable(outFd)) return false;
   Close();
@@ -124,22 +122,9 @@ bool MxConsole::OpenStandard() {
   return opened;
 }
 
-void MxConsole::Close() {
-  if (ownsHandles) {
-    CloseHandle(AsHandle(inHandle));
-    if (outHandle != inHandle) CloseHandle(AsHandle(outHandle));
-    ownsHandles = false;
-  }
-  inHandle = InvalidHandle;
-  outHandle = InvalidHandle;
-  inCodePage = 0;
-  outCodePage = 0;
-  inIsConsole = false;
-  outIsConsole = false;
-  inputEnded = false;
-  outputLost = false;
-  decoder.Reset();
-  reader.reset();
+void MxConsole::CloseHandles() {
+  CloseHandle(AsHandle(inHandle));
+  if (outHandle != inHandle) CloseHandle(AsHandle(outHandle));
 }
 
 int MxConsole::PeekInput() const {
@@ -194,14 +179,8 @@ bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
     if (!IsEndOfInput(GetLastError())) return false;
     got = 0;
   }
-  if (got == 0) {
-    // The controller closed its end, or the file ended: nothing more will come.
-    inputEnded = true;
-    decoder.Finish(text);
-    return true;
-  }
-  decoder.Decode(bytes, i32(got), text);
-  return true;
+  // Nothing read: the controller closed its end, or the file ended.
+  return TakeChunk(bytes, i32(got), text);
 }
 
 bool MxConsole::WriteText(const MxStringW& text) {
