@@ -7,7 +7,7 @@
 2. The server's CPU while the analysis streams (MultiPV 3, infinite), with the engine's CPU
    beside it, from /proc.
 
-    /usr/bin/python3 tests/webgui/browser/gui_benchmark.py --zemtool build/zemtool --engine build/zem
+    /usr/bin/python3 tests/gui/browser/gui_benchmark.py --zemtool build/zemtool --engine build/zem
 """
 
 import argparse
