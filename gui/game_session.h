@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/game_line.h"
+#include "gui/game_store.h"
 #include "match/engine_client.h"
 
 namespace zem::gui {
@@ -40,16 +41,26 @@ struct SessionSettings {
   i32 multiPv = 1;
 };
 
+// The names the page and the library use.
+const char* OutcomeText(match::Outcome outcome);
+match::Outcome OutcomeNamed(std::string_view name);
+const char* ModeText(SessionMode mode);
+const char* LimitText(LimitKind kind);
+// The limit and the engine's levels in words, as the library lists a game.
+std::string LevelText(const SessionSettings& settings);
+
 // One line of the engine's analysis as the page shows it.
 struct AnalysisLine {
   match::SearchInfo info;
   std::vector<std::string> moves;  // the legal prefix of the line, ranks 0..9
-  std::vector<std::string> names;  // those moves in Chinese notation
+  std::vector<std::string> names;  // those moves in Chinese notation, simplified
+  std::vector<std::string> namesTraditional;
 };
 
 class GameSession {
  public:
-  explicit GameSession(match::EngineConfig config);
+  // The game is saved in the library after every change; without one it is kept in memory.
+  GameSession(match::EngineConfig config, GameStore* library);
   ~GameSession();
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
@@ -63,13 +74,20 @@ class GameSession {
     return quitting;
   }
 
+  // Takes up a game of the library where it was left; empty on success, else why not.
+  std::string Resume(const StoredGame& stored);
+  i64 GameId();
+
   // The page's requests, each checked here: empty on success, else the error to show.
   std::string NewGame(const std::optional<std::string>& fen);
   std::string PlayMove(const std::string& move, std::optional<std::size_t> ply);
   std::string TakeBack();
   std::string Goto(std::size_t ply);
   std::string ImportPgn(const std::string& pgn);
-  std::string ExportPgn();
+  std::string ExportPgn(std::string_view format);
+  std::string Resign();
+  // The engine takes a draw when its own last score says it stands no better.
+  std::string OfferDraw();
   std::string Configure(const nlohmann::json& settings);
   std::string MoveNow();
 
@@ -94,6 +112,14 @@ class GameSession {
   void RunJob(Job job, u64 generation);
   void ApplyOptions(const SessionSettings& wanted);
   void ChargeClock(bool redMoved);
+  // Ends the game on time once the running clock is down to 0, with no move added; true if so.
+  bool FlagFallenLocked();
+  // How long the running clock has left; none when no clock runs.
+  std::optional<std::chrono::milliseconds> ClockLeftLocked();
+  std::string ConfigureLocked(const nlohmann::json& settings);
+  nlohmann::json SettingsJsonLocked() const;
+  match::Ruling RulingLocked() const;
+  void SaveLocked();
   nlohmann::json StateLocked();
 
   match::EngineConfig config;
@@ -107,13 +133,17 @@ class GameSession {
   u64 stateVersion = 1, analysisVersion = 1;
   GameLine line;
   SessionSettings settings;
-  std::optional<match::Ruling> forcedRuling;  // a loss on time
+  std::optional<match::Ruling> forcedRuling;  // a loss on time, a resignation, a draw agreed
+  GameStore* library = nullptr;
+  StoredGame stored;  // the game's row in the library
+  std::string libraryError;
   std::string engineError;
   std::string status = "idle";
   bool moveNowAsked = false;
   std::map<std::size_t, i32> analysisScores;  // ply -> the best line's score, red's view
   std::vector<AnalysisLine> analysisLines;
   std::size_t analysisPly = 0;
+  bool analysisRedToMove = true;
   i64 clockMs[2] = {0, 0};  // by side: black 0, red 1
   match::Clock::time_point turnStarted;
   int openStreams = 0;

@@ -31,9 +31,11 @@ AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, con
     const Move m = textToMove(move);
     if (move.empty() || !position.isValidMove(m)) break;
     const std::string name = ChineseMoveName(position, m);
+    const std::string traditional = ChineseMoveName(position, m, Script::Traditional);
     if (!position.makeMove(m)) break;
     line.moves.push_back(move);
     line.names.push_back(name);
+    line.namesTraditional.push_back(traditional);
     // The history is short; a long line starts a new root so that it never fills.
     if (position.historyCount > 100) position.startHistory();
   }
@@ -60,7 +62,16 @@ void GameSession::Work() {
     u64 jobGeneration = 0;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      workerWake.wait(lock, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
+      // A running clock is watched while the worker waits: the flag falls on time, not at the
+      // next move.
+      for (;;) {
+        const std::optional<std::chrono::milliseconds> left = ClockLeftLocked();
+        const auto wait = left ? std::clamp(*left, std::chrono::milliseconds(1), std::chrono::milliseconds(1000))
+                               : std::chrono::milliseconds(1000);
+        const bool woken = workerWake.wait_for(lock, wait, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
+        if (FlagFallenLocked()) GameChanged();
+        if (woken) break;
+      }
       if (quitting) return;
       started = jobGeneration = generation;
       job = WantedJob();
@@ -122,6 +133,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     moveNowAsked = false;
     analysisLines.clear();
     analysisPly = ply;
+    analysisRedToMove = line.RedToMoveAt(ply);
     ++analysisVersion;
     ++stateVersion;
     eventsWake.notify_all();
@@ -157,6 +169,8 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       if (info.pv.empty() || info.multiPv > MaxMultiPv) continue;
       AnalysisLine shown = ReadLine(info, fen, *client);
       std::lock_guard<std::mutex> lock(mutex);
+      // Lines of a search that the game has left behind are never shown.
+      if (generation != jobGeneration) continue;
       if (analysisLines.size() < std::size_t(info.multiPv)) analysisLines.resize(info.multiPv);
       analysisLines[info.multiPv - 1] = std::move(shown);
       pending = true;
@@ -174,6 +188,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       pending = false;
     }
     const i64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (FlagFallenLocked()) GameChanged();
     if (quitting || generation != jobGeneration) stale = true;
     const bool overrun = deadlineMs > 0 && elapsed > deadlineMs;
     const bool timeUp = stopAtMs > 0 && elapsed >= stopAtMs;
@@ -209,7 +224,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       if (details.hasScore) analysisScores.erase(line.Cursor());
       ChargeClock(red);
     }
-    ++generation;
+    GameChanged();
   }
   ++stateVersion;
   eventsWake.notify_all();
