@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
-  const std::string paths[] = {"/", "/app.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
+  const std::string paths[] = {"/", "/main.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
   for (const std::string& path : paths) {
     auto none = client->Get(path.c_str());
     ASSERT_TRUE(none);
@@ -39,7 +39,7 @@ TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   // The page names its other files with the token, so that they load too.
-  EXPECT_NE(page->body.find(std::string("app.js?token=") + Token), std::string::npos);
+  EXPECT_NE(page->body.find(std::string("main.js?token=") + Token), std::string::npos);
   EXPECT_EQ(page->body.find("__ZEM_TOKEN__"), std::string::npos);
 }
 

@@ -25,8 +25,9 @@ SKIPPED = 77
 CHROMIUM_CANDIDATES = ["chromium", "chromium-browser", "google-chrome"]
 DRIVER_CANDIDATES = ["chromedriver", "chromium-driver"]
 START_FEN = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1"
-# Chinese move names: piece or place, file or piece, direction, file or steps.
-CHINESE_NAME = re.compile(r"^[前中后一二三四五车马炮兵卒仕士相象帅将][一二三四五六七八九１２３４５６７８９车马炮兵卒仕士相象帅将][进退平][一二三四五六七八九１２３４５６７８９]$")
+# Chinese move names in either script: piece or place, file or piece, direction, file or steps.
+PIECES = "车马炮兵卒仕士相象帅将俥傌帥車馬砲將"
+CHINESE_NAME = re.compile(rf"^[前中后後一二三四五{PIECES}][一二三四五六七八九１２３４５６７８９{PIECES}][进進退平][一二三四五六七八九１２３４５６７８９]$")
 
 try:
     from selenium import webdriver
@@ -72,24 +73,19 @@ def wait_for(predicate, timeout, what):
 class Gui:
     """One `zemtool gui` process with ZEM, and one headless Chromium on its page."""
 
-    def __init__(self, args, workdir):
+    def __init__(self, args, workdir, size=(1300, 1000), engine=None, port=None):
         self.args = args
-        command = [args.zemtool, "gui", "--engine", f"cmd={args.engine}", "proto=uci", "name=ZEM"]
-        command += getattr(args, "engine_words", [])
-        self.server = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.server.stdout.readline()
-        found = re.search(r"(http://\S+)", line)
-        if not found:
-            self.server.kill()
-            raise Failure(f"zemtool gui printed no address: {line!r} {self.server.stderr.read()}")
-        self.url = found.group(1)
-        self.base = self.url.split("/?")[0]
-        self.token = self.url.split("token=")[1]
+        self.workdir = workdir
+        # Each case keeps its games in a library of its own.
+        self.library = os.path.join(workdir, f"games-{time.monotonic_ns()}.sqlite")
+        self.engine = engine or args.engine
+        self.port = port
+        self.start_server()
         options = Options()
         options.binary_location = args.chromium
         for argument in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync", "--disable-crash-reporter",
-                         "--disable-breakpad", "--window-size=1300,1000",
+                         "--disable-breakpad", f"--window-size={size[0]},{size[1]}",
                          f"--user-data-dir={tempfile.mkdtemp(dir=workdir)}"]:
             options.add_argument(argument)
         # Chromium refuses to start as root with its sandbox.
@@ -101,9 +97,29 @@ class Gui:
             self.stop_server()
             raise
         self.driver.set_script_timeout(30)
-        self.driver.get(self.url)
+        self.open_page(self.url)
+
+    def start_server(self):
+        command = [self.args.zemtool, "gui", "--db", self.library, "--engine", f"cmd={self.engine}", "proto=uci", "name=ZEM"]
+        if self.port:
+            command += ["--port", str(self.port)]
+        self.server = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.server.stdout.readline()
+        found = re.search(r"(http://\S+)", line)
+        if not found:
+            self.server.kill()
+            raise Failure(f"zemtool gui printed no address: {line!r} {self.server.stderr.read()}")
+        self.url = found.group(1)
+        self.base = self.url.split("/?")[0]
+        self.token = self.url.split("token=")[1]
+        self.port = int(self.base.rsplit(":", 1)[1])
+
+    def open_page(self, url):
+        self.driver.get(url)
         wait_for(lambda: self.driver.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "yes", 20,
                  "the page to open its game")
+        wait_for(lambda: self.driver.execute_script("return document.querySelectorAll('#pieces .piece').length") > 0, 10,
+                 "the pieces")
 
     def close(self):
         try:
@@ -167,8 +183,12 @@ class Gui:
             depth: Number(l.dataset.depth), score: Number(l.dataset.score), moves: l.dataset.moves.split(' '),
             names: Array.from(l.querySelectorAll('.pv .name')).map(n => n.textContent)}));""")
 
-    def message(self):
-        return self.driver.find_element(By.ID, "message").text
+    def message(self, where=None):
+        """The text of the messages shown (of one panel's, or of all)."""
+        return self.driver.execute_script("""
+          const where = arguments[0];
+          return Array.from(document.querySelectorAll(where ? '#message-' + where : '.message'))
+            .filter(m => !m.hidden).map(m => m.querySelector('.text').textContent).join(' | ');""", where)
 
     # ---- Acting on the page ----
 
@@ -208,6 +228,17 @@ class Gui:
     def set_fen(self, fen):
         self.type_into("fen-input", fen)
         self.driver.find_element(By.ID, "fen-set").click()
+
+    def resize(self, width, height):
+        """The viewport's size, whatever the window's frame takes."""
+        self.driver.set_window_size(width, height)
+        inner = self.driver.execute_script("return [window.innerWidth, window.innerHeight];")
+        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+
+    def rect(self, element_id):
+        return self.driver.execute_script(
+            "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            "return {top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height};", element_id)
 
     def screenshot(self, name):
         os.makedirs(self.args.shots, exist_ok=True)
@@ -311,7 +342,7 @@ def case_illegal(gui):
     check(status == 400 and "illegal" in reply.get("error", ""), f"the server took h0h5: {status} {reply}")
     gui.set_mode("free")
     gui.drag("h0", "g2")
-    wait_for(lambda: gui.move_list() == [("马二进三", "h0g2")], 10, "the dragged knight's move")
+    wait_for(lambda: gui.move_list() == [("傌二進三", "h0g2")], 10, "the dragged knight's move")
 
 
 def case_fen(gui):
