@@ -42,6 +42,11 @@ export async function request(method, path, body) {
   return reply;
 }
 
+// Lets the server end a session this page no longer shows (another page of it opens it again).
+export function closeSession(id) {
+  fetch(`/api/close?session=${encodeURIComponent(id)}`, { method: "POST", headers: { "X-Zem-Token": token }, body: "{}" }).catch(() => {});
+}
+
 // Server-sent events of the session: "state" and "analysis", each with its JSON.
 export function listen(handlers) {
   const events = new EventSource(`/api/events?session=${encodeURIComponent(session)}&token=${encodeURIComponent(token)}`);

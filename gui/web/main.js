@@ -4,7 +4,7 @@
 // that is not over.
 
 import { act } from "./actions.js?token=__ZEM_TOKEN__";
-import { Refusal, listen, request, setSession, sessionId } from "./api.js?token=__ZEM_TOKEN__";
+import { Refusal, closeSession, listen, request, setSession, sessionId } from "./api.js?token=__ZEM_TOKEN__";
 import { attachBoard, showPlayers } from "./board_area.js?token=__ZEM_TOKEN__";
 import { createBoard } from "./board.js?token=__ZEM_TOKEN__";
 import { onOpen, refresh } from "./library_panel.js?token=__ZEM_TOKEN__";
@@ -108,6 +108,8 @@ async function open(wanted) {
   if (events) events.close();
   const body = wanted ? { game: wanted } : { resume: true };
   const reply = await request("POST", "/api/session", body);
+  const previous = sessionId();
+  if (previous && previous !== reply.session) closeSession(previous);
   setSession(reply.session);
   forgetState();
   setState(reply.state);
