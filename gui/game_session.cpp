@@ -101,6 +101,7 @@ void GameSession::GameChanged() {
   analysisLines.clear();
   analysisPly = line.Cursor();
   ++analysisVersion;
+  hint = HintState{};
   SaveLocked();
   workerWake.notify_all();
   eventsWake.notify_all();

@@ -85,6 +85,10 @@ class GameSession {
   std::string Goto(std::size_t ply);
   std::string ImportPgn(const std::string& pgn);
   std::string ExportPgn(std::string_view format);
+  // Reviews every position of the game in the background; the marks come with the state.
+  std::string Review();
+  // The engine's best move for the player, shown until the game moves on.
+  std::string Hint();
   std::string Resign();
   // The engine takes a draw when its own last score says it stands no better.
   std::string OfferDraw();
@@ -103,13 +107,18 @@ class GameSession {
   bool IdleLongerThan(std::chrono::seconds limit);
 
  private:
-  enum class Job { None, Think, Analyse };
+  enum class Job { None, Think, Analyse, Hint, Review };
   // The handshake and the variant; empty on success.
   std::string StartEngine();
   Job WantedJob() const;
   void GameChanged();  // under the lock
   void Work();
   void RunJob(Job job, u64 generation);
+  void RunReview(u64 generation);
+  // Plays one search to its end: the last exact score of the best line and the move; false when
+  // the game moved on (the search stopped) or the engine failed (engineError set).
+  bool SearchToEnd(const match::MoveRequest& request, u64 generation, match::SearchInfo& last, std::string& bestMove);
+  nlohmann::json ReviewJsonLocked() const;
   void ApplyOptions(const SessionSettings& wanted);
   void ChargeClock(bool redMoved);
   // Ends the game on time once the running clock is down to 0, with no move added; true if so.
@@ -141,6 +150,17 @@ class GameSession {
   std::string status = "idle";
   bool moveNowAsked = false;
   std::map<std::size_t, i32> analysisScores;  // ply -> the best line's score, red's view
+  struct ReviewState {
+    bool wanted = false, running = false, done = false;
+    std::size_t reviewed = 0, total = 0;
+    std::vector<i32> scores;             // by ply, red's view, mates as +-1000
+    std::vector<std::string> bestMoves;  // by ply: the engine's move there
+  } review;
+  struct HintState {
+    bool wanted = false;
+    std::size_t ply = 0;
+    std::string move;
+  } hint;
   std::vector<AnalysisLine> analysisLines;
   std::size_t analysisPly = 0;
   bool analysisRedToMove = true;

@@ -293,6 +293,10 @@ void GuiServer::Impl::Act(const httplib::Request& req, httplib::Response& res) {
     problem = session->Configure(body);
   } else if (action == "movenow") {
     problem = session->MoveNow();
+  } else if (action == "review") {
+    problem = session->Review();
+  } else if (action == "hint") {
+    problem = session->Hint();
   } else if (action == "resign") {
     problem = session->Resign();
   } else if (action == "draw") {

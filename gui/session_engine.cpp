@@ -18,6 +18,8 @@ namespace {
 constexpr auto PollInterval = std::chrono::milliseconds(40);
 // An engine that overruns a fixed time by this much is told to stop, then given up on.
 constexpr i64 OverrunMs = 5000;
+// A hint is the engine's move after this long at most.
+constexpr i64 HintMs = 1000;
 
 // The moves of the line that are legal one after the other, in ranks 0..9, with their names.
 AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, const match::EngineClient& client) {
@@ -47,7 +49,10 @@ AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, con
 // ---- The engine's side ----
 
 GameSession::Job GameSession::WantedJob() const {
-  if (!engineError.empty() || forcedRuling) return Job::None;
+  if (!engineError.empty()) return Job::None;
+  if (review.wanted && !review.running) return Job::Review;
+  if (hint.wanted && hint.ply == line.Cursor() && line.AtEnd()) return Job::Hint;
+  if (forcedRuling) return Job::None;
   if (settings.mode == SessionMode::Free) return Job::None;
   if (line.RulingAt(line.Cursor()).outcome != match::Outcome::None) return Job::None;
   if (settings.mode == SessionMode::Analyse) return Job::Analyse;
@@ -76,7 +81,11 @@ void GameSession::Work() {
       started = jobGeneration = generation;
       job = WantedJob();
     }
-    RunJob(job, jobGeneration);
+    if (job == Job::Review) {
+      RunReview(jobGeneration);
+    } else {
+      RunJob(job, jobGeneration);
+    }
   }
 }
 
@@ -114,6 +123,10 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     request.redToMove = referee.RedToMove();
     if (job == Job::Analyse) {
       request.infinite = true;
+    } else if (job == Job::Hint) {
+      request.limit.moveTimeMs = std::min<i64>(HintMs, wanted.limit.kind == LimitKind::MoveTime ? wanted.limit.moveTimeMs : HintMs);
+      deadlineMs = request.limit.moveTimeMs + OverrunMs;
+      if (client->NeedsStopAtMoveTime()) stopAtMs = request.limit.moveTimeMs;
     } else if (wanted.limit.kind == LimitKind::MoveTime) {
       request.limit.moveTimeMs = wanted.limit.moveTimeMs;
       deadlineMs = wanted.limit.moveTimeMs + OverrunMs;
@@ -129,7 +142,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       request.ownIncrementMs = request.opponentIncrementMs = wanted.limit.incrementMs;
       deadlineMs = request.ownMs + OverrunMs;
     }
-    status = job == Job::Analyse ? "analysing" : "thinking";
+    status = job == Job::Analyse ? "analysing" : job == Job::Hint ? "hinting" : "thinking";
     moveNowAsked = false;
     analysisLines.clear();
     analysisPly = ply;
@@ -208,6 +221,9 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
   if (!failure.empty()) {
     engineError = failure;
     client->Quit();
+  } else if (job == Job::Hint) {
+    hint.wanted = false;
+    if (!stale && generation == jobGeneration) hint.move = bestMove;
   } else if (job == Job::Think && !stale && generation == jobGeneration) {
     ShownMove details;
     details.byEngine = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/engine_settings.h"
+#include "gui/notation.h"
 #include "gui/openings.h"
 
 namespace zem::gui {
@@ -57,6 +58,12 @@ json GameSession::StateLocked() {
   state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"reason", ruling.reason}};
   state["settings"] = SettingsJsonLocked();
   state["opening"] = OpeningName(line);
+  state["review"] = ReviewJsonLocked();
+  if (!hint.move.empty() && hint.ply == line.Cursor() && line.AtEnd()) {
+    const std::string& fen = line.FenAtCursor();
+    state["hint"] = {{"move", hint.move}, {"name", ChineseMoveName(fen, hint.move)},
+                     {"nameTraditional", ChineseMoveName(fen, hint.move, Script::Traditional)}};
+  }
   state["game"] = {{"id", stored.id}, {"library", library ? library->Path() : ""}, {"error", libraryError}};
   json levels = json::array();
   json numbers = json::array();

@@ -57,6 +57,8 @@ function showStatus() {
   else if (state.ruling.outcome) text = "Game over";
   else if (e.status === "thinking") text = `${e.name} is thinking…`;
   else if (e.status === "analysing") text = `${e.name} is analysing`;
+  else if (e.status === "reviewing") text = `${e.name} reviews the game…`;
+  else if (e.status === "hinting") text = `${e.name} looks for a hint…`;
   else text = `${state.redToMove ? "Red" : "Black"} to move${state.checkedKing ? ", in check" : ""}`;
   if (state.opening) text += ` · ${state.opening}`;
   $("status").textContent = text;
@@ -67,6 +69,7 @@ function showStatus() {
   $("takeback").disabled = state.cursor === 0;
   $("resign").disabled = over || !atEnd;
   $("offer-draw").disabled = over || !atEnd || state.settings.mode !== "play";
+  $("hint").disabled = over || !atEnd || state.settings.mode !== "play" || engineToMove(state) || e.status === "hinting";
   $("ruling").hidden = !over;
   $("ruling-text").textContent = rulingText(state.ruling);
   if (state.game.error) $("library-error").textContent = state.game.error;

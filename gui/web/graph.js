@@ -19,7 +19,10 @@ node("line", { x1: 0, y1: HEIGHT / 2, x2: WIDTH, y2: HEIGHT / 2, stroke: "#bbb",
 const area = node("polygon", { fill: "rgba(179,20,15,0.18)" });
 const curve = node("polyline", { fill: "none", stroke: "#b3140f", "stroke-width": 2, "vector-effect": "non-scaling-stroke" });
 const cursor = node("line", { y1: 0, y2: HEIGHT, stroke: "#2f6f4f", "stroke-width": 1.5, "vector-effect": "non-scaling-stroke" });
+const marks = document.createElementNS(NS, "g");
+svg.appendChild(marks);
 let plies = 10;
+const MARK_COLOURS = { inaccuracy: "#d8a100", mistake: "#e06000", blunder: "#c00000" };
 
 // Scores squeezed so that a won game and a small edge both show.
 const y = (score) => HEIGHT / 2 - (HEIGHT / 2 - 4) * Math.tanh(score / 400);
@@ -40,6 +43,20 @@ function update() {
   cursor.setAttribute("x1", x(state.cursor));
   cursor.setAttribute("x2", x(state.cursor));
   svg.dataset.points = String(points.length);
+  // The review's marks as dots on the curve.
+  while (marks.children.length > state.review.marks.length) marks.lastChild.remove();
+  state.review.marks.forEach((mark, i) => {
+    let dot = marks.children[i];
+    if (!dot) {
+      dot = document.createElementNS(NS, "circle");
+      dot.setAttribute("r", 3.5);
+      marks.appendChild(dot);
+    }
+    dot.setAttribute("cx", x(mark.ply));
+    dot.setAttribute("cy", y(scores.get(mark.ply) || 0));
+    dot.setAttribute("fill", MARK_COLOURS[mark.kind]);
+    dot.dataset.kind = mark.kind;
+  });
 }
 
 svg.addEventListener("click", (event) => {

@@ -31,10 +31,15 @@ const board = createBoard($("board"), {
 });
 attachBoard(board);
 
+// The engine's best moves while it thinks or analyses, else a hint, else the better move that a
+// review found for the move about to be played.
 function arrows() {
   const s = store.state;
   const shown = s.settings.mode === "analyse" || s.engine.status === "thinking";
-  return shown ? currentLines().filter((l) => l.moves.length > 0).slice(0, 3).map((l) => l.moves[0]) : [];
+  if (shown) return currentLines().filter((l) => l.moves.length > 0).slice(0, 3).map((l) => l.moves[0]);
+  if (s.hint) return [s.hint.move];
+  const better = s.review.marks.find((mark) => mark.ply === s.cursor + 1);
+  return better ? [better.best] : [];
 }
 
 // A short click for each move, when the player asked for sound.
@@ -67,6 +72,7 @@ subscribe((what) => {
       arrows: arrows(),
     });
     if (shownMoves >= 0 && s.moves.length > shownMoves) click();
+    if (s.hint) showMessage(`Hint: ${store.script === "simplified" ? s.hint.name : s.hint.nameTraditional}`);
     shownMoves = s.moves.length;
     if (s.game.id && location.hash !== `#game=${s.game.id}`) history.replaceState(null, "", `${location.pathname}${location.search}#game=${s.game.id}`);
   } else if (what === "analysis") {
@@ -76,6 +82,7 @@ subscribe((what) => {
   }
 });
 
+$("hint").addEventListener("click", () => act("hint", {}));
 $("flip").addEventListener("click", () => {
   flippedByUser = true;
   board.flip();

@@ -2,7 +2,7 @@
 // moves from the first one that differs, and only the list scrolls to the move shown.
 
 import { act } from "./actions.js?token=__ZEM_TOKEN__";
-import { moveName } from "./notation.js?token=__ZEM_TOKEN__";
+import { markText, moveName } from "./notation.js?token=__ZEM_TOKEN__";
 import { store, subscribe } from "./store.js?token=__ZEM_TOKEN__";
 
 const table = document.getElementById("moves");
@@ -69,6 +69,7 @@ function update() {
     row.appendChild(cell);
     cells.push(cell);
   }
+  showReview(state, cells);
   startCell.classList.toggle("current", state.cursor === 0);
   cells.forEach((cell, i) => cell.classList.toggle("current", i + 1 === state.cursor));
   const current = state.cursor === 0 ? startCell : cells[state.cursor - 1];
@@ -78,5 +79,34 @@ function update() {
   if (shown.top < box.top) table.scrollTop -= box.top - shown.top;
   else if (shown.bottom > box.bottom) table.scrollTop += shown.bottom - box.bottom;
 }
+
+// The review's marks on the moves, its progress, and the better move for the move shown.
+function showReview(state, moveCells) {
+  const review = state.review;
+  const marks = new Map(review.marks.map((mark) => [mark.ply, mark]));
+  moveCells.forEach((cell, i) => {
+    const mark = marks.get(i + 1);
+    cell.querySelector(".mark").textContent = mark ? markText(mark.kind) : "";
+    cell.dataset.review = mark ? mark.kind : "";
+    cell.title = mark ? `${mark.kind}: better ${store.script === "simplified" ? mark.bestName : mark.bestNameTraditional}` : "";
+  });
+  const progress = document.getElementById("review-progress");
+  progress.hidden = !review.running;
+  progress.max = review.total || 1;
+  progress.value = review.reviewed;
+  const summary = document.getElementById("review-summary");
+  if (review.running) summary.textContent = `reviewing ${review.reviewed} of ${review.total} positions`;
+  else if (review.done) {
+    const count = (side, kind) => review.marks.filter((m) => m.kind === kind && ((m.ply % 2 === 1) !== (blackFirst === true)) === (side === "red")).length;
+    summary.textContent = ["red", "black"].map((side) => `${side === "red" ? "Red" : "Black"}: ${count(side, "inaccuracy")} ?!, ${count(side, "mistake")} ?, ${count(side, "blunder")} ??`).join(" · ");
+  } else summary.textContent = "";
+  document.getElementById("review").disabled = review.running || state.moves.length === 0;
+  const note = document.getElementById("review-note");
+  const here = marks.get(state.cursor);
+  note.hidden = !here;
+  if (here) note.textContent = `${moveName(state.moves[state.cursor - 1])} is a ${here.kind}; better was ${store.script === "simplified" ? here.bestName : here.bestNameTraditional} (arrow one move back)`;
+}
+
+document.getElementById("review").addEventListener("click", () => act("review", {}, "moves"));
 
 subscribe((what) => { if (store.state && (what === "state" || what === "script")) update(); });

@@ -30,6 +30,9 @@ export function rulingText(ruling) {
   return `${ruling.outcome === "red" ? "Red" : "Black"} wins — ${reason}`;
 }
 
+// The marks players write after a move.
+export function markText(kind) { return { inaccuracy: "?!", mistake: "?", blunder: "??" }[kind] || ""; }
+
 // A move's name in the script the player chose.
 export function moveName(move) {
   return store.script === "simplified" ? move.name : move.nameTraditional || move.name;

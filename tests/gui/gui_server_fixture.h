@@ -17,7 +17,7 @@ using nlohmann::json;
 inline constexpr const char* Token = "0123456789abcdef0123456789abcdef";
 
 class GuiServerTest : public ::testing::Test {
- protected:
+ public:
   virtual std::string EngineCommand() { return ZEM_BINARY; }
 
   // The settings a test may change before the server starts.

@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 
+#include <functional>
+
 #include "tests/book/temp_dir.h"
 #include "tests/gui/gui_server_fixture.h"
 
@@ -285,6 +287,67 @@ TEST_F(GuiServerTest, IdleAndSlowConnectionsDoNotHoldUpThePage) {
   EXPECT_FALSE(session.empty());
   // Served at once, not after the idle connections' timeouts (5 s and more before).
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2500);
+}
+
+}  // namespace
+}  // namespace zem::gui
+
+namespace zem::gui {
+namespace {
+
+json WaitForState(GuiServerTest& test, const std::string& session, const std::function<bool(const json&)>& done) {
+  json state;
+  for (int i = 0; i < 600; ++i) {
+    state = test.State(session);
+    if (done(state)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return state;
+}
+
+TEST_F(GuiServerTest, AReviewMarksAPlantedBlunderWithTheBetterMove) {
+  const std::string session = NewSession();
+  Act(session, "settings", {{"mode", "free"}});
+  // Red could take black's rook on i0; it plays a0a1 instead.
+  Act(session, "new", {{"fen", "3k5/9/9/9/9/9/9/9/4K4/R7r w - - 0 1"}});
+  for (const char* move : {"a0a1", "i0i5", "a1a2"}) Act(session, "move", {{"move", move}});
+  Act(session, "review", json::object());
+  const json state = WaitForState(*this, session, [](const json& s) { return s["review"]["done"].get<bool>(); });
+  ASSERT_TRUE(state["review"]["done"].get<bool>()) << state["review"].dump();
+  EXPECT_EQ(state["review"]["reviewed"], 4);
+  const json& marks = state["review"]["marks"];
+  ASSERT_FALSE(marks.empty()) << state["review"].dump();
+  EXPECT_EQ(marks[0]["ply"], 1);
+  EXPECT_EQ(marks[0]["kind"], "blunder");
+  EXPECT_EQ(marks[0]["best"], "a0i0");
+  EXPECT_EQ(marks[0]["bestName"], "车九平一");
+  // The scores reach the graph.
+  EXPECT_TRUE(state["moves"][0].contains("score"));
+  // Browsing keeps the review; a new move ends it.
+  EXPECT_EQ(Act(session, "goto", {{"ply", 1}})["state"]["review"]["marks"].size(), marks.size());
+}
+
+TEST_F(GuiServerTest, AReviewWaitsForTheEndOfAGameAgainstTheEngine) {
+  const std::string session = NewSession();
+  Act(session, "settings", {{"mode", "free"}});
+  Act(session, "move", {{"move", "h2e2"}});
+  Act(session, "settings", {{"mode", "play"}, {"engineSide", "red"}});
+  Act(session, "review", json::object(), 400);
+}
+
+TEST_F(GuiServerTest, AHintIsALegalMoveOfThePlayer) {
+  const std::string session = NewSession();
+  Act(session, "settings", {{"limit", {{"kind", "movetime"}, {"ms", 200}}}});
+  const std::vector<std::string> legal = State(session)["legal"];
+  Act(session, "hint", json::object());
+  const json state = WaitForState(*this, session, [](const json& s) { return s.contains("hint"); });
+  ASSERT_TRUE(state.contains("hint")) << state.dump();
+  EXPECT_NE(std::find(legal.begin(), legal.end(), state["hint"]["move"].get<std::string>()), legal.end()) << state["hint"].dump();
+  EXPECT_FALSE(state["hint"]["name"].get<std::string>().empty());
+  // The engine does not play the hint for the player, and the hint goes with the player's move.
+  EXPECT_TRUE(state["moves"].empty());
+  Act(session, "move", {{"move", state["hint"]["move"]}});
+  EXPECT_FALSE(State(session).contains("hint"));
 }
 
 }  // namespace

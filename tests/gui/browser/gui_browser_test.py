@@ -749,6 +749,44 @@ def case_library(gui):
     wait_for(lambda: len(gui.driver.find_elements(By.CSS_SELECTOR, "#library tbody tr")) == 1, 10, "the game deleted")
 
 
+def case_review(gui):
+    """A review marks a planted blunder on the move list and the graph, and shows the better move."""
+    gui.set_mode("free")
+    # Red could take black's rook on i0 and plays a0a1 instead.
+    gui.set_fen("3k5/9/9/9/9/9/9/9/4K4/R7r w - - 0 1")
+    wait_for(lambda: gui.pieces().get("a0") == "R", 10, "the position")
+    for move in ["a0a1", "i0i5", "a1a2"]:
+        gui.play(move)
+    gui.driver.find_element(By.ID, "review").click()
+    wait_for(lambda: gui.driver.execute_script(
+        "const c = document.querySelector('#moves .move[data-ply=\"1\"]'); return c && c.dataset.review;") == "blunder",
+        30, "the blunder's mark")
+    cell = gui.driver.find_element(By.CSS_SELECTOR, '#moves .move[data-ply="1"] .mark')
+    check(cell.text == "??", f"the blunder is marked {cell.text!r}")
+    check(gui.driver.find_elements(By.CSS_SELECTOR, '#graph circle[data-kind="blunder"]'), "no blunder on the graph")
+    check("1 ??" in gui.driver.find_element(By.ID, "review-summary").text, gui.driver.find_element(By.ID, "review-summary").text)
+    gui.move_cells()[0].click()
+    wait_for(lambda: "better was" in gui.driver.find_element(By.ID, "review-note").text, 10, "the better move's note")
+    check("俥九平一" in gui.driver.find_element(By.ID, "review-note").text, gui.driver.find_element(By.ID, "review-note").text)
+    gui.driver.find_element(By.ID, "nav-start").click()
+    wait_for(lambda: gui.driver.execute_script(
+        "const a = document.querySelector('#arrows .arrow'); return a && a.dataset.move;") == "a0i0", 10, "the better move's arrow")
+    gui.screenshot("review.png")
+
+
+def case_hint(gui):
+    """A hint is a legal move of the player's, shown as an arrow and named; the engine does not play it."""
+    legal = gui.state()["legal"]
+    gui.driver.find_element(By.ID, "hint").click()
+    move = wait_for(lambda: gui.driver.execute_script(
+        "const a = document.querySelector('#arrows .arrow'); return a && a.dataset.move;"), 15, "the hint's arrow")
+    check(move in legal, f"the hint {move} is not legal")
+    check("Hint:" in gui.message(), f"the message reads {gui.message()!r}")
+    check(gui.state()["moves"] == [], "the hint was played")
+    gui.screenshot("hint.png")
+    gui.play(move)
+
+
 CASES = {
     "play": case_play,
     "black": case_black,
@@ -768,6 +806,8 @@ CASES = {
     "script": case_script,
     "notation": case_notation,
     "library": case_library,
+    "review": case_review,
+    "hint": case_hint,
 }
 
 
