@@ -39,6 +39,7 @@ struct SessionSettings {
   PlayLimit limit;
   std::map<std::string, std::string> levels;  // announced option name -> value
   i32 multiPv = 1;
+  i32 level = 10;  // 1..10, 10 the engine as the options above set it
 };
 
 // The names the page and the library use.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/engine_settings.h"
+#include "gui/levels.h"
 #include "gui/notation.h"
 
 namespace zem::gui {
@@ -91,6 +92,16 @@ void GameSession::Work() {
 
 void GameSession::ApplyOptions(const SessionSettings& wanted) {
   std::map<std::string, std::string> options = wanted.levels;
+  // A level below full strength sets the engine's features where it announces them, in play only.
+  const Level& level = LevelOf(wanted.level);
+  if (wanted.mode == SessionMode::Play && wanted.level < FullStrength) {
+    for (const auto& [name, value] : {std::pair{"Pruning", level.pruning}, std::pair{"Knowledge", level.knowledge}}) {
+      const match::EngineOption* option = client->FindOption(name);
+      if (option != nullptr && std::find(option->vars.begin(), option->vars.end(), value) != option->vars.end()) {
+        options[option->name] = std::string(value);
+      }
+    }
+  }
   if (const match::EngineOption* multiPv = client->FindOption("MultiPV")) {
     options[multiPv->name] = std::to_string(wanted.mode == SessionMode::Analyse ? wanted.multiPv : 1);
   }
@@ -112,6 +123,8 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     wanted = settings;
+    // Only the engine's own moves are played at the player's level; hints are its best.
+    if (job != Job::Think) wanted.level = FullStrength;
     ply = line.Cursor();
     fen = line.FenAtCursor();
     // The engine is told what the match runner tells it: the position after the last capture
@@ -123,6 +136,8 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     request.redToMove = referee.RedToMove();
     if (job == Job::Analyse) {
       request.infinite = true;
+    } else if (job == Job::Think && wanted.level < FullStrength) {
+      request.limit.depth = LevelOf(wanted.level).depth;
     } else if (job == Job::Hint) {
       request.limit.moveTimeMs = std::min<i64>(HintMs, wanted.limit.kind == LimitKind::MoveTime ? wanted.limit.moveTimeMs : HintMs);
       deadlineMs = request.limit.moveTimeMs + OverrunMs;

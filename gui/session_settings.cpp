@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gui/engine_settings.h"
+#include "gui/levels.h"
 
 namespace zem::gui {
 
@@ -38,15 +39,19 @@ std::string LevelText(const SessionSettings& settings) {
     std::snprintf(text, sizeof text, "%g", double(ms) / 1000);
     return std::string(text);
   };
-  std::string text;
-  if (settings.limit.kind == LimitKind::Depth) {
-    text = "depth " + std::to_string(settings.limit.depth);
+  std::string text = "level " + std::to_string(settings.level) + ", ";
+  if (settings.level < FullStrength) {
+    text += "depth " + std::to_string(LevelOf(settings.level).depth);
+  } else if (settings.limit.kind == LimitKind::Depth) {
+    text += "depth " + std::to_string(settings.limit.depth);
   } else if (settings.limit.kind == LimitKind::Clock) {
-    text = seconds(settings.limit.baseMs / 60) + " min + " + seconds(settings.limit.incrementMs) + " s";
+    text += seconds(settings.limit.baseMs / 60) + " min + " + seconds(settings.limit.incrementMs) + " s";
   } else {
-    text = seconds(settings.limit.moveTimeMs) + " s a move";
+    text += seconds(settings.limit.moveTimeMs) + " s a move";
   }
-  for (const auto& [name, value] : settings.levels) text += ", " + name + " " + value;
+  if (settings.level == FullStrength) {
+    for (const auto& [name, value] : settings.levels) text += ", " + name + " " + value;
+  }
   return text;
 }
 
@@ -54,7 +59,7 @@ json GameSession::SettingsJsonLocked() const {
   json limit = {{"kind", LimitText(settings.limit.kind)}, {"ms", settings.limit.moveTimeMs},
                 {"depth", settings.limit.depth}, {"base", settings.limit.baseMs}, {"inc", settings.limit.incrementMs}};
   return {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
-          {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}};
+          {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}, {"level", settings.level}};
 }
 
 std::string GameSession::Configure(const json& request) {
@@ -127,6 +132,10 @@ std::string GameSession::ConfigureLocked(const json& request) {
         if (std::string problem = CheckOptionValue(*option, text); !problem.empty()) return problem;
         next.levels[option->name] = text;
       }
+    } else if (key == "level") {
+      i64 n = 0;
+      if (!ReadBounded(value, 1, FullStrength, n)) return "the level is 1 to " + std::to_string(FullStrength);
+      next.level = i32(n);
     } else if (key == "multiPv") {
       const match::EngineOption* option = client->FindOption("MultiPV");
       const i64 most = option ? std::min<i64>(MaxMultiPv, option->max) : 1;

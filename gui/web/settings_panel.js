@@ -63,6 +63,10 @@ function update() {
   if (document.activeElement !== $("mode")) $("mode").value = s.mode;
   $("player-side").value = s.engineSide === "red" ? "black" : "red";
   $("side-setting").hidden = s.mode !== "play";
+  $("level-setting").hidden = s.mode !== "play";
+  if (document.activeElement !== $("level")) $("level").value = String(s.level);
+  // Below full strength the level decides the depth: the time fields have no say then.
+  for (const label of document.querySelectorAll(".limit")) label.classList.toggle("overruled", s.mode === "play" && s.level < 10);
   if (document.activeElement !== $("limit-kind")) $("limit-kind").value = s.limit.kind;
   for (const label of document.querySelectorAll(".limit")) label.hidden = label.dataset.kind !== s.limit.kind;
   showLimits(false);
@@ -82,6 +86,7 @@ function update() {
 }
 
 $("mode").addEventListener("change", () => act("settings", { mode: $("mode").value }, "settings"));
+$("level").addEventListener("change", () => act("settings", { level: Number($("level").value) }, "settings"));
 $("player-side").addEventListener("change", () => {
   act("settings", { engineSide: $("player-side").value === "red" ? "black" : "red" }, "settings");
 });

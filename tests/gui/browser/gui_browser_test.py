@@ -269,6 +269,12 @@ def case_play(gui):
     check(len(gui.pieces()) == 32, f"the start position shows {len(gui.pieces())} pieces")
     check(gui.pieces() == board_of(START_FEN), "the start position's pieces stand wrong")
     # The strength level comes from the engine's announced Pruning combo.
+    # The level in words, then the engine's own settings, folded under "Engine settings".
+    gui.choose("level", "3")
+    wait_for(lambda: gui.state()["settings"]["level"] == 3, 10, "level 3")
+    gui.choose("level", "10")
+    wait_for(lambda: gui.state()["settings"]["level"] == 10, 10, "level 10")
+    gui.driver.find_element(By.CSS_SELECTOR, "#engine-settings summary").click()
     level = gui.driver.find_element(By.CSS_SELECTOR, '#levels select[data-option="Pruning"]')
     Select(level).select_by_value("medium")
     wait_for(lambda: gui.state()["settings"]["levels"].get("Pruning") == "medium", 10, "the Pruning level")
