@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 #include "support/int_types.h"
 
 namespace zem::gui {

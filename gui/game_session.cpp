@@ -7,7 +7,7 @@
 #include "gui/engine_settings.h"
 #include "gui/game_pgn.h"
 #include "gui/openings.h"
-#include "match/game.h"
+#include "match/game/game.h"
 
 namespace zem::gui {
 
@@ -123,7 +123,7 @@ bool GameSession::FlagFallenLocked() {
   if (!left || left->count() > 0) return false;
   const bool red = line.RedToMoveAt(line.Cursor());
   clockMs[red ? Red : Black] = 0;
-  forcedRuling = match::Ruling{red ? match::Outcome::BlackWins : match::Outcome::RedWins, "time forfeit"};
+  forcedRuling = match::Ruling{red ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::LossOnTime, "time forfeit"};
   turnStarted = Clock::now();
   return true;
 }
@@ -159,7 +159,10 @@ void GameSession::SaveLocked() {
   }
   stored.record = {{"moves", moves}, {"cursor", line.Cursor()}, {"settings", SettingsJsonLocked()},
                    {"clock", {{"red", left[Red]}, {"black", left[Black]}}}};
-  if (forcedRuling) stored.record["forced"] = {{"outcome", OutcomeText(forcedRuling->outcome)}, {"reason", forcedRuling->reason}};
+  if (forcedRuling) {
+    stored.record["forced"] = {{"outcome", OutcomeText(forcedRuling->outcome)}, {"ending", match::EndingName(forcedRuling->ending)},
+                               {"reason", forcedRuling->reason}};
+  }
   libraryError = library->Save(stored);
 }
 
@@ -188,7 +191,9 @@ std::string GameSession::Resume(const StoredGame& saved) {
   stored = saved;
   forcedRuling.reset();
   if (record.contains("forced")) {
-    forcedRuling = match::Ruling{OutcomeNamed(record["forced"].value("outcome", "")), record["forced"].value("reason", "")};
+    const json& forced = record["forced"];
+    forcedRuling = match::Ruling{OutcomeNamed(forced.value("outcome", "")), match::EndingNamed(forced.value("ending", "")),
+                                 forced.value("reason", "")};
   }
   if (record.contains("clock")) {
     clockMs[Red] = record["clock"].value("red", settings.limit.baseMs);
@@ -307,7 +312,7 @@ std::string GameSession::ExportPgn(std::string_view formatName) {
   header.result = match::ResultText(ruling.outcome);
   if (ruling.outcome != match::Outcome::None) {
     header.reason = ruling.reason;
-    header.termination = ruling.reason == "time forfeit" ? "time forfeit" : "normal";
+    header.termination = ruling.ending == match::Ending::LossOnTime ? "time forfeit" : "normal";
   }
   header.opening = OpeningName(line);
   return WriteGamePgn(header, line, format.value_or(MoveFormat::Iccs));
@@ -318,7 +323,8 @@ std::string GameSession::Resign() {
   if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None) return "only a game that goes on can be resigned, at its last move";
   // Against the engine the player resigns; by hand, the side to move.
   const bool redResigns = settings.mode == SessionMode::Play ? !settings.engineRed : line.RedToMoveAt(line.Cursor());
-  forcedRuling = match::Ruling{redResigns ? match::Outcome::BlackWins : match::Outcome::RedWins, redResigns ? "red resigned" : "black resigned"};
+  forcedRuling = match::Ruling{redResigns ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::Resignation,
+                               redResigns ? "red resigned" : "black resigned"};
   GameChanged();
   return {};
 }
@@ -335,7 +341,7 @@ std::string GameSession::OfferDraw() {
   if (lastEngineMove == nullptr || lastEngineMove->score > 0) {
     return (config.name.empty() ? std::string("the engine") : config.name) + " declines the draw";
   }
-  forcedRuling = match::Ruling{match::Outcome::Draw, "draw agreed"};
+  forcedRuling = match::Ruling{match::Outcome::Draw, match::Ending::DrawAgreed, "draw agreed"};
   GameChanged();
   return {};
 }
@@ -353,7 +359,8 @@ void GameSession::ChargeClock(bool redMoved) {
     i64& left = clockMs[redMoved ? Red : Black];
     left -= std::chrono::duration_cast<std::chrono::milliseconds>(now - turnStarted).count();
     if (left < 0 && line.AtEnd()) {
-      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins, "time forfeit"};
+      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins,
+                                   match::Ending::LossOnTime, "time forfeit"};
       left = 0;
     } else {
       left += settings.limit.incrementMs;

@@ -19,7 +19,7 @@
 
 #include "gui/game_line.h"
 #include "gui/game_store.h"
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
 
 namespace zem::gui {
 

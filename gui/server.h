@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "match/engine_config.h"
+#include "match/engine/engine_config.h"
 
 namespace zem::gui {
 

@@ -55,7 +55,8 @@ json GameSession::StateLocked() {
   if (auto found = analysisScores.find(0); found != analysisScores.end()) state["startScore"] = found->second;
   state["legal"] = forcedRuling && line.AtEnd() ? std::vector<std::string>{} : line.LegalMovesAtCursor();
   const match::Ruling ruling = RulingLocked();
-  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"reason", ruling.reason}};
+  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"ending", match::EndingName(ruling.ending)},
+                     {"reason", ruling.reason}};
   state["settings"] = SettingsJsonLocked();
   state["opening"] = OpeningName(line);
   state["review"] = ReviewJsonLocked();

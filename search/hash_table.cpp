@@ -229,11 +229,6 @@ std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
   return e;
 }
 
-bool HashTable::SlotInUse(u32 index) const {
-  const HashEntry e = LoadSlot(entries[index]);
-  return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
-}
-
 bool HashTable::SlotOfThisSearch(u32 index) const {
   const HashEntry e = LoadSlot(entries[index]);
   return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0 && (!aging || GenerationOf(e) == generation);

@@ -152,8 +152,6 @@ class HashTable {
   std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
   // A copy of the position's entry from its four slots, or none.
   std::optional<HashEntry> FindEntry(const Position& position) const;
-  // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
-  bool SlotInUse(u32 index) const;
   // Whether it holds an entry this search wrote or read (any entry without aging).
   bool SlotOfThisSearch(u32 index) const;
   // Permille of the main table's first FullSample slots that hold an entry of this search.

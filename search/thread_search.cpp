@@ -19,7 +19,6 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   thread.pollMask = pollMask;
   thread.nextPollAt = u64{pollMask} + 1;
   thread.stopRequested = 0;
-  thread.stableIterations = 0;
   thread.plyLimit = 0;
   thread.iterationDepth = 0;
   thread.selDepth = 0;

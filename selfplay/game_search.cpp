@@ -24,13 +24,10 @@ GameSearch::~GameSearch() = default;
 std::string GameSearch::UseEvaluation(const Evaluation& evaluation) {
   SetKnowledgeLevel(*engine, evaluation.knowledge);
   // Self-play plays nothing with a refused file, so the reason alone is what it reports.
-  std::string refusal;
-  std::string reason;
-  if (!evaluation.networkFile.empty() &&
-      !SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage), refusal, &reason)) {
-    return reason;
-  }
-  return {};
+  if (evaluation.networkFile.empty()) return {};
+  const std::optional<NetworkRefusal> refused =
+      SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage));
+  return refused ? refused->reason : std::string();
 }
 
 void GameSearch::NewGame() {

@@ -30,10 +30,17 @@ void Tally(RunProgress& progress, const GameRecord& game) {
   if (game.redResult > 0) ++progress.redWins;
   if (game.redResult == 0) ++progress.draws;
   if (game.redResult < 0) ++progress.blackWins;
-  if (game.reason == "adjudicated") ++progress.adjudicated;
+  if (game.ending == match::Ending::Adjudicated) ++progress.adjudicated;
 }
 
 }  // namespace
+
+GameBlock ShardGames(u64 firstGame, u64 games, u64 shard, u64 shards) {
+  // games * shard stays far inside 64 bits for any run (games below 2^40, shards below 2^20).
+  const u64 from = games * (shard - 1) / shards;
+  const u64 to = games * shard / shards;
+  return {firstGame + from, to - from};
+}
 
 std::string RunSelfPlay(const RunOptions& options, const std::function<void(const RunProgress&)>& report,
                         std::string& notes) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checksums of byte strings that files written by other programs carry: CRC-32 with zlib's
-// polynomial (what Python's zlib.crc32 gives) and 32-bit FNV-1a.
+// polynomial (what Python's zlib.crc32 gives) and FNV-1a of 32 and 64 bits.
 
 #include <array>
 #include <cstddef>
@@ -39,6 +39,15 @@ constexpr u32 Fnv1a32(std::string_view text) {
   for (const char c : text) {
     hash ^= static_cast<u8>(c);
     hash *= 16777619u;
+  }
+  return hash;
+}
+
+constexpr u64 Fnv1a64(std::string_view text) {
+  u64 hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<u8>(c);
+    hash *= 0x100000001b3ULL;
   }
   return hash;
 }

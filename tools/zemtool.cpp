@@ -1,8 +1,9 @@
 // zemtool: the helper programs around the engine (perft, eval, bench, hashclear, book, presets,
 // selfplay, match, gui).
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace {
@@ -27,18 +28,24 @@ constexpr SubCommand kSubCommands[] = {
 #endif
 };
 
-int PrintUsage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const SubCommand& c : kSubCommands) std::fprintf(stderr, "  zemtool %s\n", c.usage);
-  return 2;
+std::string Usage() {
+  std::string usage = "usage:\n";
+  for (const SubCommand& c : kSubCommands) usage += std::string("  zemtool ") + c.usage + "\n";
+  return usage + "zemtool COMMAND --help shows a command's own usage.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return PrintUsage();
-  for (const SubCommand& c : kSubCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  if (argc < 2) {
+    std::fputs(Usage().c_str(), stderr);
+    return zem::tools::UsageStatus;
   }
-  return PrintUsage();
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") return zem::tools::PrintHelp(Usage());
+  for (const SubCommand& c : kSubCommands) {
+    if (first == c.name) return c.run(argc - 2, argv + 2);
+  }
+  std::fprintf(stderr, "zemtool: unknown command \"%s\"\n%s", first.c_str(), Usage().c_str());
+  return zem::tools::UsageStatus;
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "gui/levels.h"
-#include "match/game.h"
+#include "match/game/game.h"
 #include "tests/book/temp_dir.h"
 #include "tests/gui/gui_server_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "match/engine_client.h"
-#include "match/game.h"
+#include "match/engine/engine_client.h"
+#include "match/game/game.h"
 
 namespace zem::match::test {
 

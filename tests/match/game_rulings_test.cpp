@@ -149,14 +149,16 @@ TEST(GameRulings, AdjudicationOnBothEnginesScores) {
   }
 }
 
-// Red thinks 260 ms a move on a 400 ms clock: without increment the second move is late; with
-// 250 ms a move it keeps going until it stops answering, and the flag falls then.
+// Red thinks 600 ms a move on a 1000 ms clock: without increment the second move is late; with
+// 700 ms a move the clock grows and red keeps going until it stops answering, and the flag falls
+// then. The arithmetic move by move is GameClockArithmetic's; here every move that must be in
+// time has 450 ms to spare, which a loaded machine meets, and a late one cannot come sooner.
 TEST(GameClock, TimeLossWithAndWithoutIncrement) {
-  const std::vector<std::string> slowRed = {"sleep:260:h2e2", "sleep:260:h0g2", "sleep:260:i0h0", "stall"};
+  const std::vector<std::string> slowRed = {"sleep:600:h2e2", "sleep:600:h0g2", "sleep:600:i0h0", "stall"};
   GameSettings settings;
-  for (const i64 increment : {i64(0), i64(250)}) {
+  for (const i64 increment : {i64(0), i64(700)}) {
     SearchLimit limit;
-    limit.baseMs = 400;
+    limit.baseMs = 1000;
     limit.incrementMs = increment;
     const GameRecord record =
         test::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "match/results_file.h"
+#include "match/results/results_file.h"
 #include "support/read_file.h"
 #include "tests/match/match_output.h"
 #include "tests/book/temp_dir.h"

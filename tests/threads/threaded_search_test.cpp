@@ -12,7 +12,7 @@
 #include "search/engine_options.h"
 #include "search/search_worker.h"
 #include "tests/eval/nnue_test_support.h"
-#include "tests/protocol/driver_test_engine.h"
+#include "tests/search/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
 #include "tests/search/search_fixture.h"

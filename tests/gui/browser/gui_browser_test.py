@@ -465,7 +465,9 @@ def case_perpetual(gui):
         gui.play(cycle[ply % 4])
     ruling = gui.driver.find_element(By.ID, "ruling").text
     check("Black wins" in ruling and "perpetual check" in ruling, f"the ruling reads {ruling!r}")
-    check(gui.state()["ruling"] == {"outcome": "black", "reason": "perpetual check"}, "the server's ruling")
+    served = gui.state()["ruling"]
+    check({k: served.get(k) for k in ("outcome", "reason")} == {"outcome": "black", "reason": "perpetual check"},
+          "the server's ruling")
 
 
 def case_refusals(gui):
