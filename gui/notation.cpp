@@ -59,25 +59,49 @@ std::string PlaceOnFile(std::size_t index, std::size_t count, Script script) {
   return Numerals[Red][index + 1];
 }
 
+// What a name starts from: the moving piece, and its place among like pieces on its file.
+struct Mover {
+  bool valid = false;
+  int from = 0, to = 0;
+  Side side = Red;
+  PieceType type = PawnType;
+  std::vector<int> tandem;  // the like pieces on its file, most advanced first; fewer than 2: alone
+  std::size_t index = 0;    // its place among them
+};
+
+Mover MoverOf(const Position& position, Move move) {
+  Mover mover;
+  mover.from = fromSquare(move);
+  mover.to = toSquare(move);
+  if (!inBoard[mover.from] || !inBoard[mover.to]) return mover;
+  const Piece piece = position.board[mover.from];
+  mover.side = position.side();
+  if (piece == 0 || pieceSideOf[piece] != mover.side) return mover;
+  mover.type = pieceTypeOf[piece];
+  mover.valid = true;
+  // Advisors and bishops need no place on the file: of two on one file, one can only advance
+  // and the other only retreat.
+  if (mover.type != AdvisorType && mover.type != BishopType && mover.type != KingType) {
+    mover.tandem = LikePiecesOnFile(position, mover.side, mover.type, fileOf(mover.from));
+    mover.index = std::find(mover.tandem.begin(), mover.tandem.end(), mover.from) - mover.tandem.begin();
+  }
+  return mover;
+}
+
 }  // namespace
 
 std::string ChineseMoveName(const Position& position, Move move, Script script) {
   const int written = int(script);
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  if (!inBoard[from] || !inBoard[to]) return {};
-  const Piece piece = position.board[from];
-  const Side side = position.side();
-  if (piece == 0 || pieceSideOf[piece] != side) return {};
-  const PieceType type = pieceTypeOf[piece];
+  const Mover mover = MoverOf(position, move);
+  if (!mover.valid) return {};
+  const int from = mover.from, to = mover.to;
+  const Side side = mover.side;
+  const PieceType type = mover.type;
+  const std::vector<int>& tandem = mover.tandem;
 
   std::string name;
-  // Advisors and bishops need no place on the file: of two on one file, one can only advance
-  // and the other only retreat.
-  const bool canBeTandem = type != AdvisorType && type != BishopType && type != KingType;
-  const std::vector<int> tandem = canBeTandem ? LikePiecesOnFile(position, side, type, fileOf(from)) : std::vector<int>{};
   if (tandem.size() >= 2) {
-    const std::size_t index = std::find(tandem.begin(), tandem.end(), from) - tandem.begin();
+    const std::size_t index = mover.index;
     name += PlaceOnFile(index, tandem.size(), script);
     // Pawns doubled on another file as well: the file takes the piece's place in the name.
     bool otherDoubledFile = false;
@@ -111,20 +135,16 @@ std::string ChineseMoveName(std::string_view fen, std::string_view move, Script 
 }
 
 std::string WxfMoveName(const Position& position, Move move) {
-  const int from = fromSquare(move);
-  const int to = toSquare(move);
-  if (!inBoard[from] || !inBoard[to]) return {};
-  const Piece piece = position.board[from];
-  const Side side = position.side();
-  if (piece == 0 || pieceSideOf[piece] != side) return {};
-  const PieceType type = pieceTypeOf[piece];
+  const Mover mover = MoverOf(position, move);
+  if (!mover.valid) return {};
+  const int from = mover.from, to = mover.to;
+  const Side side = mover.side;
+  const PieceType type = mover.type;
   std::string name(1, WxfLetters[type]);
-  const bool canBeTandem = type != AdvisorType && type != BishopType && type != KingType;
-  const std::vector<int> tandem = canBeTandem ? LikePiecesOnFile(position, side, type, fileOf(from)) : std::vector<int>{};
-  if (tandem.size() >= 2) {
+  if (mover.tandem.size() >= 2) {
     // Front and rear; the middle ones of three or more pawns by their place from the front.
-    const std::size_t index = std::find(tandem.begin(), tandem.end(), from) - tandem.begin();
-    name += index == 0 ? "+" : index + 1 == tandem.size() ? "-" : std::to_string(index + 1);
+    const std::size_t index = mover.index;
+    name += index == 0 ? "+" : index + 1 == mover.tandem.size() ? "-" : std::to_string(index + 1);
   } else {
     name += std::to_string(FileNumber(from, side));
   }

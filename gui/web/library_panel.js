@@ -16,25 +16,19 @@ function opponent(game) {
   return "by hand";
 }
 
-function row(game) {
+const rows = new Map();  // by game id
+
+function makeRow(game) {
   const item = document.createElement("tr");
   item.dataset.game = String(game.id);
-  const cells = [game.updated.slice(0, 16), opponent(game), game.level, `${RESULTS[game.result] || game.result}${game.reason ? ` (${game.reason})` : ""}`,
-    game.opening.split(" (")[0], String(Math.ceil(game.plies / 2))];
-  for (const text of cells) {
-    const cell = item.insertCell();
-    cell.textContent = text;
-  }
+  for (let i = 0; i < 6; ++i) item.insertCell();
   const actions = item.insertCell();
   const open = document.createElement("button");
   open.className = "open";
-  open.textContent = store.state && store.state.game.id === game.id ? "on the board" : "Open";
-  open.disabled = store.state && store.state.game.id === game.id;
   open.addEventListener("click", () => openGame(game.id));
   const remove = document.createElement("button");
   remove.className = "delete";
   remove.textContent = "Delete";
-  remove.disabled = open.disabled;
   remove.addEventListener("click", async () => {
     try {
       await request("POST", "/api/remove", { game: game.id });
@@ -47,11 +41,35 @@ function row(game) {
   return item;
 }
 
+function fillRow(item, game) {
+  const texts = [game.updated.slice(0, 16), opponent(game), game.level, `${RESULTS[game.result] || game.result}${game.reason ? ` (${game.reason})` : ""}`,
+    game.opening.split(" (")[0], String(Math.ceil(game.plies / 2))];
+  texts.forEach((text, i) => { item.cells[i].textContent = text; });
+  const onBoard = Boolean(store.state && store.state.game.id === game.id);
+  const open = item.querySelector("button.open");
+  open.textContent = onBoard ? "on the board" : "Open";
+  open.disabled = onBoard;
+  item.querySelector("button.delete").disabled = onBoard;
+}
+
 export async function refresh() {
   try {
     const reply = await request("GET", "/api/library");
     const body = $("library").tBodies[0];
-    body.replaceChildren(...reply.games.map(row));
+    const listed = new Set(reply.games.map((game) => game.id));
+    for (const [id, item] of rows) {
+      if (!listed.has(id)) {
+        item.remove();
+        rows.delete(id);
+      }
+    }
+    // Newest first: each row is filled again and put in its place.
+    for (const game of reply.games) {
+      if (!rows.has(game.id)) rows.set(game.id, makeRow(game));
+      const item = rows.get(game.id);
+      fillRow(item, game);
+      body.appendChild(item);
+    }
     $("library-path").textContent = reply.path === ":memory:" ? "kept in memory only" : reply.path;
     $("library-empty").hidden = reply.games.length > 0;
   } catch (error) {

@@ -140,34 +140,11 @@ TEST_F(GuiServerTest, ThePlayerResignsAndTheEngineWeighsADraw) {
   Act(session, "resign", json::object(), 400);
 }
 
-// A UCI engine with fixed lines: a mate in 3 for red from the start position, +40 for black from
-// the start position with black to move, nothing elsewhere; it answers "stop" only after a
-// second, so that the lines of a search the game has left stay around that long.
-constexpr const char* ScriptedEngine = R"(#!/bin/sh
-while read -r line; do
-  case "$line" in
-    uci) echo "id name Scripted"; echo "option name MultiPV type spin default 1 min 1 max 5"; echo "uciok" ;;
-    isready) echo "readyok" ;;
-    *" moves "*) where=other ;;
-    *"RNBAKABNR w"*|"position startpos") where=red ;;
-    *"RNBAKABNR b"*) where=black ;;
-    position*) where=other ;;
-    go*)
-      if [ "$where" = red ]; then echo "info depth 15 score mate 3 pv h2e2 h9g7 h0g2"; fi
-      if [ "$where" = black ]; then echo "info depth 9 score cp 40 pv h9g7 h2e2"; fi ;;
-    stop) sleep 1; echo "bestmove a0a1" ;;
-    quit) exit 0 ;;
-  esac
-done
-)";
-
+// The scripted engine of tests/gui/scripted_engine.sh: a mate in 3 for red from the start
+// position, +40 for black with black to move there, and a late answer to "stop".
 class ScriptedEngineTest : public GuiServerTest {
  protected:
-  std::string EngineCommand() override {
-    const std::string path = dir.write("scripted_engine.sh", ScriptedEngine);
-    ::chmod(path.c_str(), 0755);
-    return path;
-  }
+  std::string EngineCommand() override { return ZEM_SOURCE_DIR "/tests/gui/scripted_engine.sh"; }
   json Analysis(const std::string& session) {
     auto reply = client->Get(("/api/state?session=" + session).c_str(), WithToken());
     return reply ? json::parse(reply->body)["analysis"] : json{};
@@ -180,7 +157,6 @@ class ScriptedEngineTest : public GuiServerTest {
     }
     return {};
   }
-  zem::testing::TempDir dir;
 };
 
 TEST_F(ScriptedEngineTest, MatesComeInMovesAndScoresInRedsView) {

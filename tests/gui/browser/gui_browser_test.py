@@ -501,26 +501,9 @@ def case_refusals(gui):
     gui.play("h2e2")
 
 
-# A UCI engine with fixed lines, for what the real one cannot be made to say on cue: a mate in 3
-# for red from the start position, +25 for black after the central cannon; it answers "stop" a
-# second late, so that the lines of a search the game has left would stay on the page that long.
-SCRIPTED_ENGINE = r"""#!/bin/sh
-while read -r line; do
-  case "$line" in
-    uci) echo "id name Scripted"; echo "option name MultiPV type spin default 1 min 1 max 5"; echo "uciok" ;;
-    isready) echo "readyok" ;;
-    *" moves h2e2") where=cannon ;;
-    *" moves "*) where=other ;;
-    *"RNBAKABNR w"*|"position startpos") where=start ;;
-    position*) where=other ;;
-    go*)
-      if [ "$where" = start ]; then echo "info depth 15 score mate 3 pv h2e2 h9g7 h0g2"; fi
-      if [ "$where" = cannon ]; then echo "info depth 7 score cp 25 pv h9g7 h0g2"; fi ;;
-    stop) sleep 1; echo "bestmove a0a1" ;;
-    quit) exit 0 ;;
-  esac
-done
-"""
+# The scripted engine beside this folder: a mate in 3 for red from the start position, +25 for
+# black after the central cannon, and a late answer to "stop".
+SCRIPTED_ENGINE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripted_engine.sh")
 
 
 def analysis_texts(gui):
@@ -844,12 +827,7 @@ def main():
             gui = None
             try:
                 case = CASES[name]
-                engine = None
-                if getattr(case, "scripted", False):
-                    engine = os.path.join(workdir, "scripted_engine.sh")
-                    with open(engine, "w") as script:
-                        script.write(SCRIPTED_ENGINE)
-                    os.chmod(engine, 0o755)
+                engine = SCRIPTED_ENGINE if getattr(case, "scripted", False) else None
                 gui = Gui(args, workdir, size=getattr(case, "size", (1300, 1000)), engine=engine)
                 CASES[name](gui)
                 print(f"ok {name} ({time.monotonic() - started:.1f} s)")
