@@ -1,10 +1,10 @@
 #include "gui/game_pgn.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "book/game_reader.h"
 #include "gui/notation.h"
+#include "match/report/pgn_writer.h"
 
 namespace zem::gui {
 
@@ -37,31 +37,6 @@ std::string MoveText(const ShownMove& move, MoveFormat format) {
       return out;
     }
   }
-}
-
-// The engine's report on its own move: its score in its units from its side, depth and time.
-std::string EngineComment(const ShownMove& move) {
-  char text[64];
-  if (move.hasScore) {
-    std::snprintf(text, sizeof text, "{%+d/%d %lld.%03llds}", move.score, move.depth, static_cast<long long>(move.timeMs / 1000),
-                  static_cast<long long>(move.timeMs % 1000));
-  } else {
-    std::snprintf(text, sizeof text, "{%lld.%03llds}", static_cast<long long>(move.timeMs / 1000),
-                  static_cast<long long>(move.timeMs % 1000));
-  }
-  return text;
-}
-
-void AppendWord(std::string& out, std::size_t& column, const std::string& word) {
-  if (column > 0 && column + 1 + word.size() > 79) {
-    out += '\n';
-    column = 0;
-  } else if (column > 0) {
-    out += ' ';
-    ++column;
-  }
-  out += word;
-  column += word.size();
 }
 
 // The PGN's number of a ply and whose move it is, counted from the start position's side.
@@ -104,15 +79,17 @@ std::string WriteGamePgn(const PgnHeader& header, const GameLine& game, MoveForm
   for (std::size_t i = 0; i < game.Moves().size(); ++i) {
     const std::size_t counted = i + (blackFirst ? 1 : 0);
     if (counted % 2 == 0) {
-      AppendWord(out, column, std::to_string(counted / 2 + 1) + ".");
+      match::AppendPgnWord(out, column, std::to_string(counted / 2 + 1) + ".");
     } else if (i == 0) {
-      AppendWord(out, column, std::to_string(counted / 2 + 1) + "...");
+      match::AppendPgnWord(out, column, std::to_string(counted / 2 + 1) + "...");
     }
     const ShownMove& move = game.Moves()[i];
-    AppendWord(out, column, MoveText(move, format));
-    if (move.byEngine) AppendWord(out, column, EngineComment(move));
+    match::AppendPgnWord(out, column, MoveText(move, format));
+    if (move.byEngine) {
+      match::AppendPgnWord(out, column, "{" + match::PgnMoveComment({move.move, move.hasScore, move.score, move.depth, move.timeMs}) + "}");
+    }
   }
-  AppendWord(out, column, header.result);
+  match::AppendPgnWord(out, column, header.result);
   out += "\n\n";
   return out;
 }

@@ -14,18 +14,6 @@ namespace zem::gui {
 using nlohmann::json;
 using match::Clock;
 
-namespace {
-
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm day{};
-  char date[16] = "";
-  if (::localtime_r(&now, &day) != nullptr) std::strftime(date, sizeof date, "%Y.%m.%d", &day);
-  return date;
-}
-
-}  // namespace
-
 const char* OutcomeText(match::Outcome outcome) {
   switch (outcome) {
     case match::Outcome::RedWins:
@@ -307,7 +295,7 @@ std::string GameSession::ExportPgn(std::string_view formatName) {
   const bool playing = settings.mode == SessionMode::Play;
   header.red = playing && settings.engineRed ? engineName : "player";
   header.black = playing && !settings.engineRed ? engineName : "player";
-  header.date = stored.created.size() >= 10 ? stored.created.substr(0, 4) + "." + stored.created.substr(5, 2) + "." + stored.created.substr(8, 2) : Today();
+  header.date = stored.created.size() >= 10 ? stored.created.substr(0, 4) + "." + stored.created.substr(5, 2) + "." + stored.created.substr(8, 2) : LocalTime("%Y.%m.%d");
   const match::Ruling ruling = forcedRuling ? *forcedRuling : line.RulingAt(line.Moves().size());
   header.result = match::ResultText(ruling.outcome);
   if (ruling.outcome != match::Outcome::None) {

@@ -120,6 +120,10 @@ class GameSession {
   // the game moved on (the search stopped) or the engine failed (engineError set).
   bool SearchToEnd(const match::MoveRequest& request, u64 generation, match::SearchInfo& last, std::string& bestMove);
   nlohmann::json ReviewJsonLocked() const;
+  // The engine's output closed: it is reaped, so that the page can say how it ended; the message.
+  std::string EngineClosed();
+  // Whether the line's words end the search ("bestmove" or "nobestmove"), with the move if any.
+  bool EndsSearch(const std::vector<std::string>& words, std::string& bestMove) const;
   void ApplyOptions(const SessionSettings& wanted);
   void ChargeClock(bool redMoved);
   // Ends the game on time once the running clock is down to 0, with no move added; true if so.

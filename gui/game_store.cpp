@@ -19,14 +19,6 @@ constexpr const char* Schema =
     " record TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS games_by_update ON games(updated);";
 
-std::string Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char text[32] = "";
-  if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 // A prepared statement, finalized on the way out.
 class Statement {
  public:
@@ -67,6 +59,14 @@ StoredGame ReadColumns(Statement& row) {
 }
 
 }  // namespace
+
+std::string LocalTime(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[64] = "";
+  if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, format, &local);
+  return text;
+}
 
 std::string DefaultLibraryPath() {
   std::filesystem::path base;
@@ -134,7 +134,7 @@ std::string GameStore::Open(const std::string& file) {
 std::string GameStore::Save(StoredGame& game) {
   std::lock_guard<std::mutex> lock(mutex);
   if (db == nullptr) return "no game library is open";
-  game.updated = Now();
+  game.updated = LocalTime("%Y-%m-%d %H:%M:%S");
   if (game.created.empty()) game.created = game.updated;
   const char* sql = game.id == 0
                         ? "INSERT INTO games (created, updated, red, black, level, result, reason, opening, start_fen, plies, record)"

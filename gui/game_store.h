@@ -32,6 +32,9 @@ struct StoredGame {
   nlohmann::json record = nlohmann::json::object();
 };
 
+// The local time now in strftime's format.
+std::string LocalTime(const char* format);
+
 // The library's file when no --db is given: $XDG_DATA_HOME/zem/games.sqlite, else
 // ~/.local/share/zem/games.sqlite; empty when neither is known.
 std::string DefaultLibraryPath();

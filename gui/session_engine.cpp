@@ -49,6 +49,17 @@ AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, con
 
 // ---- The engine's side ----
 
+std::string GameSession::EngineClosed() {
+  client->Quit();
+  return client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
+}
+
+bool GameSession::EndsSearch(const std::vector<std::string>& words, std::string& bestMove) const {
+  if (words[0] != "bestmove" && words[0] != "nobestmove") return false;
+  if (words[0] == "bestmove" && words.size() > 1) bestMove = client->FromEngineMove(words[1]);
+  return true;
+}
+
 GameSession::Job GameSession::WantedJob() const {
   if (!engineError.empty()) return Job::None;
   if (review.wanted && !review.running) return Job::Review;
@@ -179,18 +190,13 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     std::string text;
     const match::ReadStatus read = client->ReadLine(text, Clock::now() + PollInterval);
     if (read == match::ReadStatus::Closed) {
-      // Reaped first, so that the page can say how it ended.
-      client->Quit();
-      failure = client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
+      failure = EngineClosed();
       break;
     }
     if (read == match::ReadStatus::Line) {
       const std::vector<std::string> words = match::SplitWords(text);
       if (words.empty()) continue;
-      if (words[0] == "bestmove" || words[0] == "nobestmove") {
-        if (words[0] == "bestmove" && words.size() > 1) bestMove = client->FromEngineMove(words[1]);
-        break;
-      }
+      if (EndsSearch(words, bestMove)) break;
       if (words[0] != "info") continue;
       const match::SearchInfo info = match::ParseSearchInfo(words);
       if (info.multiPv == 1 && info.hasScore) last = info;

@@ -76,18 +76,15 @@ bool GameSession::SearchToEnd(const match::MoveRequest& request, u64 jobGenerati
     std::string text;
     const match::ReadStatus read = client->ReadLine(text, Clock::now() + PollInterval);
     if (read == match::ReadStatus::Closed) {
-      client->Quit();
+      const std::string failure = EngineClosed();
       std::lock_guard<std::mutex> lock(mutex);
-      engineError = client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
+      engineError = failure;
       return false;
     }
     if (read == match::ReadStatus::Line) {
       const std::vector<std::string> words = match::SplitWords(text);
       if (words.empty()) continue;
-      if (words[0] == "bestmove" || words[0] == "nobestmove") {
-        if (words[0] == "bestmove" && words.size() > 1) bestMove = client->FromEngineMove(words[1]);
-        break;
-      }
+      if (EndsSearch(words, bestMove)) break;
       if (words[0] != "info") continue;
       const match::SearchInfo info = match::ParseSearchInfo(words);
       if (info.multiPv == 1 && info.hasScore && !info.bound) last = info;
