@@ -4,7 +4,13 @@
 #include <cstring>
 #include <new>
 
+// The sanitizer's header comes with GCC and Clang on Linux; MinGW has none and no sanitizer.
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace zem {
 
