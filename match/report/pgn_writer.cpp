@@ -45,8 +45,19 @@ std::string Iccs(const std::string& move) {
   return out;
 }
 
+// A comment cannot hold its own closing brace.
+std::string Comment(std::string text) {
+  for (char& c : text) {
+    if (c == '{') c = '(';
+    if (c == '}') c = ')';
+  }
+  return "{" + text + "}";
+}
+
+}  // namespace
+
 // "+0.23/8 0.512s" style, in the engine's own score units: "23/8 0.512s".
-std::string MoveComment(const PlayedMove& move) {
+std::string PgnMoveComment(const PlayedMove& move) {
   char text[64];
   if (move.hasScore) {
     std::snprintf(text, sizeof text, "%+d/%d %lld.%03llds", move.score, move.depth,
@@ -59,7 +70,7 @@ std::string MoveComment(const PlayedMove& move) {
 }
 
 // Wraps the move text at about 80 columns, as PGN readers expect.
-void AppendWord(std::string& out, std::size_t& column, const std::string& word) {
+void AppendPgnWord(std::string& out, std::size_t& column, const std::string& word) {
   if (column > 0 && column + 1 + word.size() > 79) {
     out += '\n';
     column = 0;
@@ -70,17 +81,6 @@ void AppendWord(std::string& out, std::size_t& column, const std::string& word) 
   out += word;
   column += word.size();
 }
-
-// A comment cannot hold its own closing brace.
-std::string Comment(std::string text) {
-  for (char& c : text) {
-    if (c == '{') c = '(';
-    if (c == '}') c = ')';
-  }
-  return "{" + text + "}";
-}
-
-}  // namespace
 
 std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   std::string out;
@@ -114,17 +114,17 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
     const bool fromOpening = i < openingCount;
     const std::string& move = fromOpening ? game.opening.moves[i] : game.moves[i - openingCount].move;
     if (redToMove) {
-      AppendWord(out, column, std::to_string(moveNumber) + ".");
+      AppendPgnWord(out, column, std::to_string(moveNumber) + ".");
     } else if (i == 0) {
-      AppendWord(out, column, std::to_string(moveNumber) + "...");
+      AppendPgnWord(out, column, std::to_string(moveNumber) + "...");
     }
-    AppendWord(out, column, Iccs(move));
-    AppendWord(out, column, Comment(fromOpening ? std::string("book") : MoveComment(game.moves[i - openingCount])));
+    AppendPgnWord(out, column, Iccs(move));
+    AppendPgnWord(out, column, Comment(fromOpening ? std::string("book") : PgnMoveComment(game.moves[i - openingCount])));
     if (!redToMove) ++moveNumber;
     redToMove = !redToMove;
   }
-  if (!game.reason.empty()) AppendWord(out, column, Comment(game.reason));
-  AppendWord(out, column, ResultText(game.outcome));
+  if (!game.reason.empty()) AppendPgnWord(out, column, Comment(game.reason));
+  AppendPgnWord(out, column, ResultText(game.outcome));
   out += "\n\n";
   return out;
 }

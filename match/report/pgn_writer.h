@@ -20,6 +20,12 @@ struct PgnContext {
 
 std::string FormatPgn(const GameRecord& game, const PgnContext& context);
 
+// An engine move's score in its own units from its side, its depth and time: "+23/8 0.512s", or
+// "0.512s" without a score.
+std::string PgnMoveComment(const PlayedMove& move);
+// Appends a word of the move text, wrapping at about 80 columns as PGN readers expect.
+void AppendPgnWord(std::string& out, std::size_t& column, const std::string& word);
+
 // How to append games to a PGN: keep its first `keep` bytes, dropping a last game that a kill
 // cut short while it was written (the games FormatPgn writes end with their result), and write
 // `separator` before the next game so that it starts after a blank line. `rounds` are the games

@@ -6,12 +6,17 @@
    "bestmove"), and what is left, the page, the server and the pipes.
 2. The server's CPU while the analysis streams (MultiPV 3, infinite), with the engine's CPU
    beside it, from /proc.
+3. Page load to pieces drawn: from the navigation's start to the 32 pieces in the board.
+4. Click to own move shown: from the click on the target point to the piece standing there.
+5. The review of a 100-move game (200 plies, random legal moves) at the review's depth.
 
-    /usr/bin/python3 tests/webgui/browser/gui_benchmark.py --zemtool build/zemtool --engine build/zem
+    /usr/bin/python3 tests/gui/browser/gui_benchmark.py --zemtool build/zemtool --engine build/zem
 """
 
 import argparse
+import json
 import os
+import random
 import statistics
 import sys
 import tempfile
@@ -98,6 +103,77 @@ def analysis_cpu(gui, seconds):
     return wall, server_cpu, engine_cpu, updates
 
 
+# Records the time at which the board first holds its pieces (drawn all in one go), from the
+# navigation's start.
+PIECES_WATCH = """
+  new MutationObserver((records, observer) => {
+    if (document.querySelectorAll('#pieces .piece').length > 0) {
+      window.zemPiecesDrawn = performance.now();
+      observer.disconnect();
+    }
+  }).observe(document, {childList: true, subtree: true});
+"""
+
+
+def load_to_pieces(gui, loads):
+    gui.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PIECES_WATCH})
+    times = []
+    for load in range(loads):
+        # A new address each time, so that the page is loaded, not only its hash changed.
+        gui.driver.get(gui.url + f"&load={load}#game={gui.state()['game']['id']}")
+        times.append(browser.wait_for(lambda: gui.driver.execute_script("return window.zemPiecesDrawn;"), 20, "the pieces"))
+    return times
+
+
+# The time of the click on a target point, and of the piece's arrival there.
+MOVE_WATCH = """
+  window.zemMove = {clicked: 0, shown: 0, target: ''};
+  document.getElementById('board').addEventListener('pointerdown', (event) => {
+    const square = event.target.dataset && event.target.dataset.square;
+    if (square === zemMove.target) zemMove.clicked = performance.now();
+  }, true);
+  new MutationObserver(() => {
+    if (zemMove.clicked && !zemMove.shown && document.querySelector(`#pieces .piece[data-square="${zemMove.target}"]`)) {
+      zemMove.shown = performance.now();
+    }
+  }).observe(document.getElementById('pieces').parentNode, {childList: true, subtree: true});
+"""
+
+
+def click_to_own_move(gui, moves):
+    gui.set_mode("free")
+    gui.fetch("POST", "/api/new", "{}")
+    gui.driver.execute_script(MOVE_WATCH)
+    times = []
+    for move in moves:
+        gui.driver.execute_script(f"zemMove.clicked = 0; zemMove.shown = 0; zemMove.target = '{move[2:]}';")
+        gui.click(move[:2])
+        gui.click(move[2:])
+        times.append(browser.wait_for(lambda: gui.driver.execute_script(
+            "return zemMove.shown && zemMove.shown - zemMove.clicked;"), 10, f"the move {move}"))
+    return times
+
+
+def review_time(gui, plies, seed):
+    """Plays random legal moves (a game that ends early is played again) and times the review."""
+    rng = random.Random(seed)
+    gui.set_mode("free")
+    while True:
+        gui.fetch("POST", "/api/new", "{}")
+        state = gui.state()
+        for _ in range(plies):
+            if not state["legal"]:
+                break
+            status, reply = gui.fetch("POST", "/api/move", json.dumps({"move": rng.choice(state["legal"]), "ply": state["cursor"]}))
+            state = reply["state"]
+        if len(state["moves"]) == plies:
+            break
+    started = time.monotonic()
+    gui.fetch("POST", "/api/review", "{}")
+    state = browser.wait_for(lambda: (lambda s: s["review"]["done"] and s)(gui.state()), 600, "the review")
+    return time.monotonic() - started, state["review"]
+
+
 def main():
     parser = argparse.ArgumentParser(description="browser GUI figures")
     parser.add_argument("--zemtool", required=True)
@@ -105,6 +181,8 @@ def main():
     parser.add_argument("--moves", type=int, default=8)
     parser.add_argument("--movetime", type=int, default=500, help="the engine's move time in ms")
     parser.add_argument("--seconds", type=float, default=10, help="how long to watch the analysis")
+    parser.add_argument("--loads", type=int, default=5, help="page loads to time")
+    parser.add_argument("--review-plies", type=int, default=200, help="the reviewed game's plies")
     args = parser.parse_args()
     if browser.webdriver is None:
         print("python3-selenium is missing")
@@ -130,6 +208,14 @@ def main():
         wall, server_cpu, engine_cpu, updates = analysis_cpu(gui, args.seconds)
         print(f"analysis, MultiPV 3, {wall:.1f} s: server CPU {100 * server_cpu / wall:.2f} % of one core, "
               f"engine CPU {100 * engine_cpu / wall:.1f} %, {updates / wall:.1f} page updates per second")
+        loads = load_to_pieces(gui, args.loads)
+        print(f"page load to pieces drawn, {len(loads)} loads: median {statistics.median(loads):.0f} ms "
+              f"(min {min(loads):.0f}, max {max(loads):.0f})")
+        own = click_to_own_move(gui, ["h2e2", "h9g7", "h0g2", "i9h9", "i0h0", "b9c7", "b0c2", "a9a8"])
+        print(f"click to own move shown, {len(own)} moves: median {statistics.median(own):.1f} ms (max {max(own):.1f})")
+        seconds, review = review_time(gui, args.review_plies, 1)
+        print(f"review of a {args.review_plies // 2}-move game at depth {review['depth']}: {seconds:.1f} s "
+              f"({review['total'] / seconds:.1f} positions a second), {len(review['marks'])} moves marked")
     finally:
         gui.close()
     return 0

@@ -10,78 +10,15 @@
 
 #include "board/position.h"
 #include "tests/book/temp_dir.h"
-#include "gui/server.h"
+#include "tests/gui/gui_server_fixture.h"
 
 namespace zem::gui {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* Token = "0123456789abcdef0123456789abcdef";
-
-class GuiServerTest : public ::testing::Test {
- protected:
-  virtual std::string EngineCommand() { return ZEM_BINARY; }
-
-  void SetUp() override {
-    ServerSettings settings;
-    settings.engine.command = EngineCommand();
-    settings.engine.name = "ZEM";
-    settings.engine.protocol = match::Protocol::Uci;
-    settings.maxSessions = 2;
-    settings.maxRequestBytes = 4096;
-    settings.token = Token;
-    server = std::make_unique<GuiServer>(settings);
-    ASSERT_EQ(server->Bind(), "");
-    thread = std::thread([this] { server->Run(); });
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->Port());
-    client->set_read_timeout(std::chrono::seconds(20));
-  }
-
-  void TearDown() override {
-    server->Stop();
-    thread.join();
-  }
-
-  httplib::Headers WithToken(httplib::Headers headers = {}) {
-    headers.emplace("X-Zem-Token", Token);
-    return headers;
-  }
-
-  httplib::Result Post(const std::string& path, const std::string& body, httplib::Headers headers = {}) {
-    return client->Post(path.c_str(), WithToken(std::move(headers)), body, "application/json");
-  }
-
-  // A new game's id.
-  std::string NewSession() {
-    auto reply = Post("/api/session", "{}");
-    EXPECT_TRUE(reply);
-    if (!reply) return {};
-    EXPECT_EQ(reply->status, 200) << reply->body;
-    return json::parse(reply->body).value("session", "");
-  }
-
-  json Act(const std::string& session, const std::string& action, const json& body, int expectedStatus = 200) {
-    auto reply = Post("/api/" + action + "?session=" + session, body.dump());
-    EXPECT_TRUE(reply);
-    if (!reply) return {};
-    EXPECT_EQ(reply->status, expectedStatus) << action << " " << body.dump() << ": " << reply->body;
-    return json::parse(reply->body, nullptr, false);
-  }
-
-  json State(const std::string& session) {
-    auto reply = client->Get(("/api/state?session=" + session).c_str(), WithToken());
-    EXPECT_TRUE(reply && reply->status == 200);
-    return reply ? json::parse(reply->body)["state"] : json{};
-  }
-
-  std::unique_ptr<GuiServer> server;
-  std::thread thread;
-  std::unique_ptr<httplib::Client> client;
-};
-
 TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
-  const std::string paths[] = {"/", "/app.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
+  const std::string paths[] = {"/", "/main.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
   for (const std::string& path : paths) {
     auto none = client->Get(path.c_str());
     ASSERT_TRUE(none);
@@ -102,7 +39,7 @@ TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   // The page names its other files with the token, so that they load too.
-  EXPECT_NE(page->body.find(std::string("app.js?token=") + Token), std::string::npos);
+  EXPECT_NE(page->body.find(std::string("main.js?token=") + Token), std::string::npos);
   EXPECT_EQ(page->body.find("__ZEM_TOKEN__"), std::string::npos);
 }
 
@@ -269,8 +206,11 @@ TEST_F(GuiServerTest, AnExportedPgnImportsAsTheSameGame) {
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]["move"], moves[i]);
   EXPECT_EQ(imported["state"]["fen"], State(session)["fen"]);
 
+  // The error names the move as the PGN numbers it, not the ply.
   const json bad = Act(other, "pgn", {{"pgn", "1. H2-E2 H9-G7 2. H0-H9 *"}}, 400);
-  EXPECT_NE(bad.value("error", "").find("move 3"), std::string::npos) << bad.dump();
+  EXPECT_NE(bad.value("error", "").find("move 2, red's"), std::string::npos) << bad.dump();
+  const json badBlack = Act(other, "pgn", {{"pgn", "1. H2-E2 H9-G7 2. H0-G2 H9-H0 *"}}, 400);
+  EXPECT_NE(badBlack.value("error", "").find("move 2, black's"), std::string::npos) << badBlack.dump();
 }
 
 TEST_F(GuiServerTest, TheEventStreamSendsTheState) {
@@ -292,13 +232,20 @@ TEST_F(GuiServerTest, APlayerWhoseFlagFallsLosesOnTime) {
   EXPECT_GT(started["clock"]["red"].get<i64>(), 800);
   EXPECT_EQ(started["clock"]["black"], 1000);
   EXPECT_EQ(started["clock"]["running"], "red");
+  // The flag falls at 0 by itself: the state says so with no move played, and the clock stops.
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  const json late = Act(session, "move", {{"move", "h2e2"}});
-  EXPECT_EQ(late["state"]["ruling"]["outcome"], "black");
-  EXPECT_EQ(late["state"]["ruling"]["reason"], "time forfeit");
-  EXPECT_TRUE(late["state"]["legal"].empty());
+  const json flagged = State(session);
+  EXPECT_EQ(flagged["ruling"]["outcome"], "black") << flagged.dump();
+  EXPECT_EQ(flagged["ruling"]["reason"], "time forfeit");
+  EXPECT_EQ(flagged["clock"]["red"], 0);
+  EXPECT_EQ(flagged["clock"]["running"], "");
+  EXPECT_TRUE(flagged["legal"].empty());
+  // A move sent after the flag fell is refused, not added to the game before the result.
+  const json late = Act(session, "move", {{"move", "h2e2"}}, 400);
+  EXPECT_NE(late.value("error", "").find("over"), std::string::npos) << late.dump();
+  EXPECT_TRUE(late["state"]["moves"].empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(State(session)["moves"].size(), 1u) << "the engine moved after the game ended";
+  EXPECT_TRUE(State(session)["moves"].empty()) << "a move was added after the game ended";
   // A new game starts the clocks again.
   const json fresh = Act(session, "new", json::object());
   EXPECT_EQ(fresh["state"]["ruling"]["outcome"], "");

@@ -144,3 +144,45 @@ TEST(ChineseNameTest, BlackNamesAreTheHalfTurnOfRedNames) {
 
 }  // namespace
 }  // namespace zem::gui
+
+namespace zem::gui {
+namespace {
+
+struct ScriptCase {
+  const char* fen;
+  const char* move;
+  const char* traditional;
+  const char* wxf;
+};
+
+const ScriptCase ScriptCases[] = {
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", "h2e2", "炮二平五", "C2=5"},
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", "h0g2", "傌二進三", "H2+3"},
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b - - 0 1", "h9g7", "馬８進７", "H8+7"},
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b - - 0 1", "h7e7", "砲８平５", "C8=5"},
+    {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b - - 0 1", "c9e7", "象３進５", "E3+5"},
+    {"3k5/9/9/9/9/9/9/9/8R/4K4 w - - 0 1", "i1i0", "俥一退一", "R1-1"},
+    {"4k4/9/9/9/9/9/4R4/9/4R4/3K5 w - - 0 1", "e3e5", "前俥進二", "R++2"},
+    {"4k4/9/9/9/9/9/4R4/9/4R4/3K5 w - - 0 1", "e1d1", "後俥平六", "R-=6"},
+    {"3k5/9/9/9/9/9/9/9/9/4K4 w - - 0 1", "e0f0", "帥五平四", "K5=4"},
+};
+
+TEST(MoveNames, TraditionalAndWxfNamesAndEveryFormReadsBack) {
+  for (const ScriptCase& c : ScriptCases) {
+    Position position;
+    position.loadFen(c.fen);
+    const Move move = textToMove(c.move);
+    EXPECT_EQ(ChineseMoveName(position, move, Script::Traditional), c.traditional) << c.move;
+    EXPECT_EQ(WxfMoveName(position, move), c.wxf) << c.move;
+    for (const std::string& word : {std::string(c.traditional), std::string(c.wxf), ChineseMoveName(position, move), std::string(c.move)}) {
+      EXPECT_EQ(ReadMoveName(position, word), move) << word;
+    }
+  }
+  Position start;
+  start.loadFen(StartFen);
+  EXPECT_EQ(ReadMoveName(start, "炮二平九"), 0) << "no such move";
+  EXPECT_EQ(ReadMoveName(start, "h2h9x"), 0);
+}
+
+}  // namespace
+}  // namespace zem::gui
