@@ -778,6 +778,19 @@ def case_hint(gui):
     gui.play(move)
 
 
+def case_resign(gui):
+    """A draw offered at the start is declined; a resignation, once confirmed, ends the game over the board."""
+    gui.driver.find_element(By.ID, "offer-draw").click()
+    wait_for(lambda: "declines" in gui.message(), 10, "the engine's answer to the draw offer")
+    gui.driver.find_element(By.ID, "resign").click()
+    gui.driver.switch_to.alert.accept()
+    ruling = wait_for(lambda: gui.driver.find_element(By.ID, "ruling").is_displayed() and
+                      gui.driver.find_element(By.ID, "ruling-text").text, 10, "the resignation")
+    check(ruling == "Black wins — Red resigned", f"the ruling reads {ruling!r}")
+    check(gui.driver.find_element(By.ID, "resign").get_attribute("disabled"), "Resign is still offered")
+    gui.screenshot("resigned.png")
+
+
 CASES = {
     "play": case_play,
     "black": case_black,
@@ -799,6 +812,7 @@ CASES = {
     "library": case_library,
     "review": case_review,
     "hint": case_hint,
+    "resign": case_resign,
 }
 
 
