@@ -362,6 +362,11 @@ def case_fen(gui):
     check(gui.pieces() == board_of(fen), "a bad FEN changed the board")
     gui.play("c6d8")
     check(gui.state()["moves"][0]["name"] == "马七进六", "the move after the bad FEN")
+    # The box keeps the refused FEN for the player to mend; "Current FEN" puts the board's FEN there,
+    # with its counters: one ply without a capture, still move 1.
+    gui.driver.find_element(By.ID, "fen-copy").click()
+    wait_for(lambda: gui.driver.find_element(By.ID, "fen-input").get_attribute("value").endswith(" b - - 1 1"), 5,
+             "the FEN's counters in the box")
 
 
 def case_pgn(gui):
