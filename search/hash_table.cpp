@@ -104,13 +104,13 @@ i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
 
 void HashTable::Release() {
   ReleaseMain();
-  std::free(presetEntries);
+  MxFreeTable(presetEntries);
   presetEntries = nullptr;
   presetMask = 1023;
 }
 
 void HashTable::ReleaseMain() {
-  std::free(entries);
+  MxFreeTable(entries);
   entries = nullptr;
   mask = 1023;
 }
@@ -141,10 +141,10 @@ bool HashTable::TakeMain(i32 log2Bytes, ZeroedAllocator allocate) {
   if (log2Bytes > MinLog2Bytes) {
     void* room = allocate(RoomBesideTableBytes, 1);
     if (room == nullptr) {
-      std::free(fresh);
+      MxFreeTable(fresh);
       return false;
     }
-    std::free(room);
+    MxFreeTable(room);
   }
   ReleaseMain();
   entries = fresh;

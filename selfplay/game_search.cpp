@@ -34,7 +34,7 @@ void GameSearch::NewGame() {
   engine->shared.hashTable.ClearHashTable();
   // No random opening entries: they draw from the process-wide generator, which the game
   // threads would share; self-play makes its own openings.
-  engine->shared.hashTable.seeded = 0;
+  engine->shared.hashTable.seeded = false;
 }
 
 SearchAnswer GameSearch::Search(const Position& position, const SearchBudget& budget) {

@@ -46,8 +46,8 @@ std::string RunSelfPlay(const RunOptions& options, const std::function<void(cons
                         std::string& notes) {
   const u64 end = options.firstGame + options.games;
   const i32 threadCount = static_cast<i32>(std::max<u64>(1, std::min<u64>(options.threads, options.games)));
-  // The engines are built and destroyed here, never in the game threads; a network file they
-  // refuse stops the run before the output is touched.
+  // The engines are built here, so that a network file they refuse stops the run before the
+  // output is touched.
   std::vector<std::unique_ptr<GameSearch>> searches;
   for (i32 t = 0; t < threadCount; ++t) {
     searches.push_back(std::make_unique<GameSearch>(options.hashLog2Bytes));

@@ -28,7 +28,7 @@ TrainingPosition TrainingPositionOf(const Position& position, i32 score, u16 ply
                             : static_cast<i8>((pieceSideOf[piece] == Red ? 0 : BlackColour) +
                                               KingFirstKindOf[pieceTypeOf[piece]]);
   }
-  t.blackToMove = position.side() == Black ? 1 : 0;
+  t.blackToMove = position.side() == Black;
   t.redResult = redResult;
   t.score = static_cast<i16>(std::clamp<i32>(score, -32767, 32767));
   t.ply = ply;
@@ -77,7 +77,7 @@ bool Unpack(const PackedRecord& r, TrainingPosition& t) {
   }
   const int result = Bit(r, ResultBit) + 2 * Bit(r, ResultBit + 1);
   if (result > 2) return false;
-  t.blackToMove = Bit(r, SideBit) ? 1 : 0;
+  t.blackToMove = Bit(r, SideBit);
   t.redResult = static_cast<i8>(result - 1);
   t.score = static_cast<i16>(r.bytes[ScoreAt] | (r.bytes[ScoreAt + 1] << 8));
   t.ply = static_cast<u16>(r.bytes[PlyAt] | (r.bytes[PlyAt + 1] << 8));

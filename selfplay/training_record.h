@@ -32,7 +32,7 @@ struct PackedRecord {
 // The record unpacked. piece holds colour * 8 + kind, or NoRecordPiece for an empty square.
 struct TrainingPosition {
   std::array<i8, BoardIndexCount> piece{};
-  u8 blackToMove = 0;
+  bool blackToMove = false;
   i8 redResult = 0;  // +1 red won, 0 draw, -1 red lost
   i16 score = 0;     // from the side to move
   u16 ply = 0;

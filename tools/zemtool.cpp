@@ -21,8 +21,10 @@ constexpr SubCommand kSubCommands[] = {
     {"hashclear", zem::tools::RunHashClear, "hashclear [MB] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
+#ifdef ZEM_PROCESS_TOOLS
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+#endif
 #ifdef ZEM_GUI
     {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},
 #endif

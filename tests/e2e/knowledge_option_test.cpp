@@ -16,7 +16,7 @@ namespace zem::e2e {
 namespace {
 
 std::string NetworkBytes(u32 seed) {
-  const std::vector<u8> bytes = nnue::EncodeNetwork(test::RandomNetwork(seed));
+  const std::vector<u8> bytes = nnue::EncodeNetwork(testing::RandomNetwork(seed));
   return {bytes.begin(), bytes.end()};
 }
 

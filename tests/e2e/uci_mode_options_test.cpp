@@ -136,7 +136,8 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   ASSERT_TRUE(lines.has_value());
   // A file that cannot be read is taken, and the engine says it has no book then.
   ASSERT_GE(lines->size(), 2u);
-  EXPECT_EQ(lines->front(), "info string BookFile: no readable file /nonexistent/none.DAT: no book moves until it can be read");
+  EXPECT_EQ(lines->front(), "info string BookFile: no readable file " + EngineSidePath("/nonexistent/none.DAT") +
+                                ": no book moves until it can be read");
   EXPECT_TRUE(HasPrefix((*lines)[1], "info string book move ")) << (*lines)[1];
   engine->Send("uci");
   const auto handshake = engine->ReadUntil("uciok");

@@ -13,7 +13,7 @@
 #include "eval/nnue/network.h"
 #include "support/int_types.h"
 
-namespace zem::test {
+namespace zem::testing {
 
 constexpr nnue::NetworkShape DefaultShape{};
 // Sizes that are no multiple of any vector width, so every kernel runs its tail too.
@@ -107,4 +107,4 @@ inline i32 ReferenceScore(const nnue::Network& n, const Position& position) {
   return static_cast<i32>(std::clamp<i64>(out * n.shape.scale / (127 * 64), -20000, 20000));
 }
 
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -31,8 +31,8 @@ extern char** environ;
 namespace zem::match {
 namespace {
 
-using test::Lines;
-using test::WithoutTimes;
+using testing::Lines;
+using testing::WithoutTimes;
 using zem::testing::CommandRun;
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;

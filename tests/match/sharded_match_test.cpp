@@ -20,8 +20,8 @@ namespace {
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;
 using zem::testing::TempDir;
-using test::Lines;
-using test::WithoutTimes;
+using testing::Lines;
+using testing::WithoutTimes;
 
 // The counts of a summary, to add the slices' up.
 struct Counts {

@@ -1,6 +1,7 @@
 #include "support/console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +11,7 @@ namespace zem {
 
 namespace {
 
-bool IsOpenDescriptor(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; }
+bool IsOpenDescriptor(MxHandle fd) { return fd >= 0 && ::fcntl(int(fd), F_GETFD) != -1; }
 
 // poll() without waiting, repeated when a signal interrupts it.
 int PollNow(pollfd& entry) {
@@ -25,7 +26,7 @@ int PollNow(pollfd& entry) {
 
 MxConsole::~MxConsole() { Close(); }
 
-bool MxConsole::Open(int inFd, int outFd, u32 inPage, u32 outPage) {
+bool MxConsole::Open(MxHandle inFd, MxHandle outFd, u32 inPage, u32 outPage) {
   if (!IsOpenDescriptor(inFd) || !IsOpenDescriptor(outFd)) return false;
   Close();
   inHandle = inFd;
@@ -34,12 +35,16 @@ bool MxConsole::Open(int inFd, int outFd, u32 inPage, u32 outPage) {
   // Code page 0 is the system's own, UTF-8 here; terminals use it as well.
   inCodePage = inPage == 0 ? Utf8CodePage : inPage;
   outCodePage = outPage == 0 ? Utf8CodePage : outPage;
-  inIsConsole = ::isatty(inFd) == 1;
-  outIsConsole = ::isatty(outFd) == 1;
+  inIsConsole = ::isatty(int(inFd)) == 1;
+  outIsConsole = ::isatty(int(outFd)) == 1;
+  decoder.SetCodePage(inCodePage);
   return true;
 }
 
 bool MxConsole::OpenStandard() {
+  // A controller that closes our output must not kill us with a signal: writes then fail with
+  // EPIPE, the console reports the output lost and the program ends normally.
+  std::signal(SIGPIPE, SIG_IGN);
   const bool opened = Open(STDIN_FILENO, STDOUT_FILENO, 0, 0);
   if (opened) ownsHandles = false;
   return opened;
@@ -47,8 +52,8 @@ bool MxConsole::OpenStandard() {
 
 void MxConsole::Close() {
   if (ownsHandles) {
-    ::close(inHandle);
-    if (outHandle != inHandle) ::close(outHandle);
+    ::close(int(inHandle));
+    if (outHandle != inHandle) ::close(int(outHandle));
     ownsHandles = false;
   }
   inHandle = InvalidHandle;
@@ -67,7 +72,7 @@ int MxConsole::PeekInput() const {
   if (inputEnded) return NoInput;
   // poll() with no wait answers the same question for pipes, terminals and files: would a read
   // return at once? Hang-up without data also counts, since the read then reports the end.
-  pollfd entry{inHandle, POLLIN, 0};
+  pollfd entry{int(inHandle), POLLIN, 0};
   const int ready = PollNow(entry);
   if (ready < 0 || (entry.revents & POLLNVAL) != 0) return CannotTell;
   if (ready == 0) return NoInput;
@@ -76,7 +81,7 @@ int MxConsole::PeekInput() const {
 
 bool MxConsole::InputHungUp() const {
   if (inHandle == InvalidHandle || inputEnded) return inputEnded;
-  pollfd entry{inHandle, POLLIN, 0};
+  pollfd entry{int(inHandle), POLLIN, 0};
   const int ready = PollNow(entry);
   return ready > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0;
 }
@@ -88,7 +93,7 @@ bool MxConsole::ReadChunk(MxStringW& text, i32 count) {
   if (count > i32(sizeof bytes)) count = i32(sizeof bytes);
   ssize_t got;
   do {
-    got = ::read(inHandle, bytes, std::size_t(count));
+    got = ::read(int(inHandle), bytes, std::size_t(count));
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   if (got <= 0) {
@@ -108,7 +113,7 @@ bool MxConsole::WriteText(const MxStringW& text) {
   const char* data = bytes.Data();
   std::size_t left = std::size_t(bytes.TextLength());
   while (left > 0) {
-    const ssize_t written = ::write(outHandle, data, left);
+    const ssize_t written = ::write(int(outHandle), data, left);
     if (written > 0) {
       data += written;
       left -= std::size_t(written);
@@ -117,7 +122,7 @@ bool MxConsole::WriteText(const MxStringW& text) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // An output left non-blocking by the controller: wait until it takes more.
-      pollfd entry{outHandle, POLLOUT, 0};
+      pollfd entry{int(outHandle), POLLOUT, 0};
       ::poll(&entry, 1, 100);
       continue;
     }
