@@ -362,6 +362,11 @@ def case_fen(gui):
     check(gui.pieces() == board_of(fen), "a bad FEN changed the board")
     gui.play("c6d8")
     check(gui.state()["moves"][0]["name"] == "马七进六", "the move after the bad FEN")
+    # The box keeps the refused FEN for the player to mend; "Current FEN" puts the board's FEN there,
+    # with its counters: one ply without a capture, still move 1.
+    gui.driver.find_element(By.ID, "fen-copy").click()
+    wait_for(lambda: gui.driver.find_element(By.ID, "fen-input").get_attribute("value").endswith(" b - - 1 1"), 5,
+             "the FEN's counters in the box")
 
 
 def case_pgn(gui):
@@ -778,6 +783,19 @@ def case_hint(gui):
     gui.play(move)
 
 
+def case_resign(gui):
+    """A draw offered at the start is declined; a resignation, once confirmed, ends the game over the board."""
+    gui.driver.find_element(By.ID, "offer-draw").click()
+    wait_for(lambda: "declines" in gui.message(), 10, "the engine's answer to the draw offer")
+    gui.driver.find_element(By.ID, "resign").click()
+    gui.driver.switch_to.alert.accept()
+    ruling = wait_for(lambda: gui.driver.find_element(By.ID, "ruling").is_displayed() and
+                      gui.driver.find_element(By.ID, "ruling-text").text, 10, "the resignation")
+    check(ruling == "Black wins — Red resigned", f"the ruling reads {ruling!r}")
+    check(gui.driver.find_element(By.ID, "resign").get_attribute("disabled"), "Resign is still offered")
+    gui.screenshot("resigned.png")
+
+
 CASES = {
     "play": case_play,
     "black": case_black,
@@ -799,6 +817,7 @@ CASES = {
     "library": case_library,
     "review": case_review,
     "hint": case_hint,
+    "resign": case_resign,
 }
 
 
