@@ -106,8 +106,9 @@ TEST(ThreadedSearch, TheNetworkAnswersALegalMoveOnFourThreads) {
 
 TEST(ThreadedSearch, MatesKeepTheirExactScores) {
   std::vector<MateCase> cases(std::begin(MateCases), std::end(MateCases));
-  // Three moves of two rooks, found at depth 1 through the check extension.
-  cases.push_back({"4k4/9/9/9/9/9/9/9/R8/1R1K5 w - - 0 1", 3, 27997, "a1e1"});
+  // Three plies of two rooks, found at depth 1 through the check extension. Both a1e1 and a1a8
+  // mate as fast, and the threads may settle on either: the score is what must hold.
+  cases.push_back({"4k4/9/9/9/9/9/9/9/R8/1R1K5 w - - 0 1", 3, 27997, ""});
   // Searched deeper than needed, with helpers deeper still, the mates stay the same mates.
   for (const MateCase& c : MateCases) {
     if (c.score < BestReachableAt(0)) cases.push_back({c.fen, c.depth + 3, c.score, c.move});
