@@ -30,8 +30,8 @@ PipeRead ReadPipeLine(int fd, std::string& pending, bool& ended, std::string& li
       return PipeRead::Line;
     }
     if (fd < 0 || ended) return PipeRead::Ended;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return PipeRead::Timeout;
     pollfd entry{fd, POLLIN, 0};
     const int ready = ::poll(&entry, 1, int(std::min<long long>(left, 1 << 30)));

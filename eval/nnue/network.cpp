@@ -9,6 +9,7 @@
 #include "eval/nnue/embedded_network.h"
 #include "eval/nnue/simd.h"
 #include "support/checksums.h"
+#include "support/system_paths.h"
 
 namespace zem::nnue {
 
@@ -149,10 +150,12 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
 
 NetworkLoad ReadNetworkFile(const std::string& path) {
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  // By its UTF-8 name: on Windows a narrow name would be taken in the ANSI code page.
+  const std::filesystem::path file = MxFileSystemPath(path);
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return Refused(path, "cannot be read: " + error.message());
   if (size > MaxFileBytes) return Refused(path, "too large for a network file (" + std::to_string(size) + " bytes)");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   std::vector<u8> bytes(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     return Refused(path, std::string("cannot be read: ") + std::strerror(errno));
