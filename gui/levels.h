@@ -1,30 +1,33 @@
 #pragma once
 
-// Levels a player understands, 1 (a beginner's) to 10 (the engine at full strength): each lower
-// level searches to a fixed depth with less of the engine's pruning and knowledge, set through
-// the engine's announced Pruning and Knowledge options where it has them. The depths and
-// features are a first guess, to be measured in matches of each level against the next.
+// The strength levels of the engine's own table (support/strength_levels.h) in the words of the
+// engine options the page sets: each level below full strength searches to a fixed depth and
+// sets the announced Pruning and Knowledge options where an engine has them.
 
-#include <string_view>
+#include <string>
 
-#include "support/int_types.h"
+#include "support/strength_levels.h"
 
 namespace zem::gui {
 
+using zem::FullStrength;
+
 struct Level {
-  i32 depth;                   // 0: the limit the player chose
-  std::string_view pruning;    // a value of the Pruning option, empty: the player's choice
-  std::string_view knowledge;  // a value of the Knowledge option
+  i32 depth;              // 0: the limit the player chose
+  std::string pruning;    // a value of the Pruning option, empty: the player's choice
+  std::string knowledge;  // a value of the Knowledge option
 };
 
-constexpr i32 FullStrength = 10;
+inline std::string GradedLevelWord(i32 index) {
+  if (index == FromUser) return {};
+  std::string word;
+  for (const char16_t* c = GradedLevelNames[index]; *c != 0; ++c) word += static_cast<char>(*c);
+  return word;
+}
 
-constexpr Level Levels[FullStrength] = {
-    {1, "none", "none"},     {1, "none", "small"},     {2, "small", "small"},  {3, "small", "medium"},
-    {4, "medium", "medium"}, {5, "medium", "medium"},  {6, "large", "large"},  {8, "large", "large"},
-    {11, "large", "large"},  {0, "", ""},
-};
-
-constexpr const Level& LevelOf(i32 level) { return Levels[(level < 1 ? 1 : level > FullStrength ? FullStrength : level) - 1]; }
+inline Level LevelOf(i32 level) {
+  const StrengthLevel& row = StrengthLevelOf(level);
+  return {row.depth, GradedLevelWord(row.pruning), GradedLevelWord(row.knowledge)};
+}
 
 }  // namespace zem::gui

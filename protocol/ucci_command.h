@@ -54,6 +54,7 @@ enum class CommandCode : i32 {
   Bye = 62,
   PonderHit = 63,
   SetEvalFile = 64,  // "setoption evalfile": the network file of knowledge large
+  SetLevel = 65,     // "setoption level": the strength level, 1 .. FullStrength
 };
 
 // The protocol's words, in table order; KeywordText gives the text of each.
@@ -66,9 +67,9 @@ enum class Keyword : i32 {
   Info, BestMove, NoBestMove, PopHash, Bye, Name, Copyright, Author, User, Fen, StartPos,
   MidgamePos, CheckmatePos, ZugzwangPos, EndgamePos, Probe, On, Off, True, False, Promotion,
   Randomness, Moves, Infinite, Score, Pv, CurrMove, Message, Resign, Type, Check, Default, String,
-  Spin, Min, Max, Var, Button, Version,
+  Spin, Min, Max, Var, Button, Version, Level,
 };
-constexpr i32 KeywordCount = 92;
+constexpr i32 KeywordCount = 93;
 const char16_t* KeywordText(Keyword word);
 
 // "position startpos" stands for this FEN.
@@ -119,6 +120,7 @@ struct UcciCommand {
   i32 idleLevel = 0;     // 0 none, 1 small, 2 medium, 3 large
   i32 pruningLevel = 0;  // same levels
   i32 knowledgeLevel = 0;  // same levels
+  i32 strengthLevel = 0;   // as written: the engine refuses a value out of range
   std::vector<MxStringW> evalFiles;  // the network file name, or nothing for the built-in one
   MxStringW positionText;             // FEN text, possibly with a trailing space
   std::vector<MxStringW> moveTexts;   // four characters each

@@ -1,6 +1,7 @@
 #include "protocol/ucci_commands.h"
 
 #include <algorithm>
+#include <string>
 
 #include "board/position_text.h"
 #include "protocol/input_notes.h"
@@ -138,6 +139,15 @@ MxStringW HandleEngineCommand(EngineSession& session, const UcciCommand& command
       break;
     case CommandCode::SetPruning:
       SetPruningLevel(search, command.pruningLevel);
+      break;
+    case CommandCode::SetLevel:
+      // Refused rather than clamped, unlike the older options: a GUI that sends 0 or 20 is told.
+      if (command.strengthLevel < 1 || command.strengthLevel > FullStrength) {
+        return MxStringW::FromAscii(("level: the value must be a number from 1 to " + std::to_string(FullStrength) +
+                                     ", keeping " + std::to_string(search.shared.settings.strengthLevel))
+                                        .c_str());
+      }
+      SetStrengthLevel(search, command.strengthLevel);
       break;
     case CommandCode::SetKnowledge:
     case CommandCode::SetEvalFile:

@@ -33,9 +33,12 @@ const UcciOption UcciOptions[] = {
     {Keyword::HashSize, Kind::Spin, 0, 1048576, nullptr, [](const EngineSettings&, bool) { return MxStringW::FromInt(0); }},
     {Keyword::NewGame, Kind::Button, 0, 0, nullptr, nullptr},
     {Keyword::Pruning, Kind::Combo, 0, 0, PruningLevelNames,
-     [](const EngineSettings& s, bool) { return MxStringW(PruningLevelName(s.pruningLevel)); }},
+     [](const EngineSettings& s, bool) { return MxStringW(PruningLevelName(s.chosenPruningLevel)); }},
     {Keyword::Knowledge, Kind::Combo, 0, 0, KnowledgeLevelNames,
-     [](const EngineSettings& s, bool) { return MxStringW(KnowledgeLevelName(s.knowledgeLevel)); }},
+     [](const EngineSettings& s, bool) { return MxStringW(KnowledgeLevelName(s.chosenKnowledgeLevel)); }},
+    // Below full strength it overrides the two above, which return when it is set back.
+    {Keyword::Level, Kind::Spin, 1, FullStrength, nullptr,
+     [](const EngineSettings& s, bool) { return MxStringW::FromInt(s.strengthLevel); }},
     {Keyword::EvalFile, Kind::String, 0, 0, nullptr, [](const EngineSettings& s, bool) { return s.networkFile; }},
     // Announced so that a GUI offers it: the search runs on as many threads as the machine has.
     {Keyword::Threads, Kind::Spin, 1, HardwareThreads(), nullptr,

@@ -19,9 +19,9 @@ constexpr const char16_t* KeywordTexts[KeywordCount] = {
     u"fen", u"startpos", u"midgamepos", u"checkmatepos", u"zugzwangpos", u"endgamepos", u"probe",
     u"on", u"off", u"true", u"false", u"promotion", u"randomness", u"moves", u"infinite", u"score",
     u"pv", u"currmove", u"message", u"resign", u"type", u"check", u"default", u"string", u"spin",
-    u"min", u"max", u"var", u"button", u"version",
+    u"min", u"max", u"var", u"button", u"version", u"level",
 };
-static_assert(sizeof KeywordTexts / sizeof KeywordTexts[0] == std::size_t(Keyword::Version) + 1);
+static_assert(sizeof KeywordTexts / sizeof KeywordTexts[0] == std::size_t(Keyword::Level) + 1);
 
 // Words of a line are separated by tabs and spaces; the file lists of options by semicolons.
 constexpr const char16_t* WordSeparators = u"\t ";
@@ -132,6 +132,7 @@ constexpr OptionRule OptionRules[] = {
     {Keyword::Pruning, CommandCode::SetPruning, ValueKind::Level, nullptr, &UcciCommand::pruningLevel, nullptr},
     {Keyword::Knowledge, CommandCode::SetKnowledge, ValueKind::Level, nullptr, &UcciCommand::knowledgeLevel, nullptr},
     {Keyword::EvalFile, CommandCode::SetEvalFile, ValueKind::List, nullptr, nullptr, &UcciCommand::evalFiles},
+    {Keyword::Level, CommandCode::SetLevel, ValueKind::Number, nullptr, &UcciCommand::strengthLevel, nullptr},
     {Keyword::Selectivity, CommandCode::SetSelectivity, ValueKind::Level, nullptr, nullptr, nullptr},
     {Keyword::Randomness, CommandCode::SetSelectivity, ValueKind::Level, nullptr, nullptr, nullptr},
     {Keyword::Style, CommandCode::SetStyle, ValueKind::Style, nullptr, nullptr, nullptr},

@@ -123,6 +123,30 @@ Note ApplyThreads(UciSession& session, const OptionValue& value) {
   return {};
 }
 
+// Level, UCI_LimitStrength and UCI_Elo together give the strength level in force.
+Note ApplyStrength(UciSession& session) {
+  const i32 level = session.limitStrength ? LevelForElo(session.elo) : session.level;
+  SetStrengthLevel(SearchOf(session), level);
+  if (!session.limitStrength) return {};
+  return NoteOf("UCI_Elo " + std::to_string(session.elo) + " plays as level " + std::to_string(level) + " (Elo " +
+                std::to_string(StrengthLevelElo(level)) + ")");
+}
+
+Note ApplyLevel(UciSession& session, const OptionValue& value) {
+  session.level = value.number;
+  return ApplyStrength(session);
+}
+
+Note ApplyLimitStrength(UciSession& session, const OptionValue& value) {
+  session.limitStrength = value.flag;
+  return ApplyStrength(session);
+}
+
+Note ApplyElo(UciSession& session, const OptionValue& value) {
+  session.elo = value.number;
+  return ApplyStrength(session);
+}
+
 Note Accept(UciSession&, const OptionValue&) { return {}; }
 
 const UciOption UciOptions[] = {
@@ -135,9 +159,14 @@ const UciOption UciOptions[] = {
     {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(SettingsOf(s).useBook); }, ApplyOwnBook},
     {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).bookPath; }, ApplyBookFile},
     {u"Pruning", Kind::Combo, 0, 0, PruningLevelNames,
-     [](const UciSession& s) { return MxStringW(PruningLevelName(SettingsOf(s).pruningLevel)); }, ApplyPruning},
+     [](const UciSession& s) { return MxStringW(PruningLevelName(SettingsOf(s).chosenPruningLevel)); }, ApplyPruning},
     {u"Knowledge", Kind::Combo, 0, 0, KnowledgeLevelNames,
-     [](const UciSession& s) { return MxStringW(KnowledgeLevelName(SettingsOf(s).knowledgeLevel)); }, ApplyKnowledge},
+     [](const UciSession& s) { return MxStringW(KnowledgeLevelName(SettingsOf(s).chosenKnowledgeLevel)); }, ApplyKnowledge},
+    // Below full strength Level overrides Pruning and Knowledge, which return at level 10.
+    {u"Level", Kind::Spin, 1, FullStrength, nullptr, [](const UciSession& s) { return Number(s.level); }, ApplyLevel},
+    {u"UCI_LimitStrength", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.limitStrength); }, ApplyLimitStrength},
+    {u"UCI_Elo", Kind::Spin, StrengthLevelElo(1), StrengthLevelElo(FullStrength), nullptr,
+     [](const UciSession& s) { return Number(s.elo); }, ApplyElo},
     {u"EvalFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).networkFile; }, ApplyEvalFile},
     {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
 };

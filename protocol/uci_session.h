@@ -12,6 +12,7 @@
 #include "protocol/uci_reporter.h"
 #include "search/search_limits.h"
 #include "support/int_types.h"
+#include "support/strength_levels.h"
 
 namespace zem {
 
@@ -25,6 +26,10 @@ struct UciSession {
   // The handshake gives "id name NAME VERSION", "id author AUTHOR".
   EngineIdentity identity;
   i32 moveOverheadMs = DefaultMoveOverheadMs;
+  // The strength: the Level option, or with UCI_LimitStrength the level UCI_Elo maps to.
+  i32 level = FullStrength;
+  bool limitStrength = false;
+  i32 elo = StrengthLevelElo(FullStrength);
   UciReporter reporter{channel, engine};
 };
 

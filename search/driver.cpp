@@ -190,7 +190,10 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   const bool forced = rootCount == 1;
   const bool onClock = (limits.mode & ModeClock) != 0;
   const bool fullWidth = search.shared.settings.pruningLevel == PruningNone;
-  const i32 depthLimit = forced && onClock ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
+  // A strength level below full stops at its depth, and on a clock sooner when time is short.
+  const i32 levelDepth = StrengthLevelOf(search.shared.settings.strengthLevel).depth;
+  const i32 askedDepth = levelDepth > 0 ? std::min(limits.depthLimit, levelDepth) : limits.depthLimit;
+  const i32 depthLimit = forced && onClock ? std::min(askedDepth, ForcedMoveDepth) : askedDepth;
 
   if (!forced && search.shared.settings.useBook && !SkipsBook(search)) {
     const Move bookMove = ProbeBookMove(search);

@@ -16,8 +16,25 @@ bool SetHashSizeMegabytes(MainSearch& search, i32 mb) {
   return search.shared.hashTable.SetHashSizeMegabytes(mb);
 }
 
+namespace {
+
+// The pruning and knowledge levels in force: the user's, or the strength level's below full.
+void ApplyStrengthLevel(EngineSettings& settings) {
+  const StrengthLevel& level = StrengthLevelOf(settings.strengthLevel);
+  settings.pruningLevel = level.pruning == FromUser ? settings.chosenPruningLevel : level.pruning;
+  settings.knowledgeLevel = level.knowledge == FromUser ? settings.chosenKnowledgeLevel : level.knowledge;
+}
+
+}  // namespace
+
 void SetPruningLevel(MainSearch& search, i32 level) {
-  search.shared.settings.pruningLevel = ClampPruningLevel(level);
+  search.shared.settings.chosenPruningLevel = ClampPruningLevel(level);
+  ApplyStrengthLevel(search.shared.settings);
+}
+
+void SetStrengthLevel(MainSearch& search, i32 level) {
+  search.shared.settings.strengthLevel = ClampStrengthLevel(level);
+  ApplyStrengthLevel(search.shared.settings);
 }
 
 void SetBookUse(MainSearch& search, bool use) { search.shared.settings.useBook = use; }
@@ -34,7 +51,8 @@ void SetMultiPv(MainSearch& search, i32 lines) {
 }
 
 void SetKnowledgeLevel(MainSearch& search, i32 level) {
-  search.shared.settings.knowledgeLevel = ClampKnowledgeLevel(level);
+  search.shared.settings.chosenKnowledgeLevel = ClampKnowledgeLevel(level);
+  ApplyStrengthLevel(search.shared.settings);
 }
 
 std::optional<NetworkRefusal> SetNetworkFile(MainSearch& search, const MxStringW& name) {

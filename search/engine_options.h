@@ -18,15 +18,18 @@ void SetSearchThreads(MainSearch& search, i32 threads);
 // The table size: the largest power of two of MiB not above mb, at least 16 MiB, or less when
 // the memory cannot be had. False only when not even the smallest size could be had.
 bool SetHashSizeMegabytes(MainSearch& search, i32 mb);
-// The pruning level, clamped to PruningNone .. PruningLarge.
+// The pruning level, clamped to PruningNone .. PruningLarge: in force at full strength.
 void SetPruningLevel(MainSearch& search, i32 level);
+// The strength level, clamped to 1 .. FullStrength: below full strength it sets the pruning and
+// knowledge levels in force and caps the depth, keeping the user's levels for full strength.
+void SetStrengthLevel(MainSearch& search, i32 level);
 // Whether the book is asked before a search, and which file it is: the name made absolute
 // against the working directory when possible.
 void SetBookUse(MainSearch& search, bool use);
 void SetBookFile(MainSearch& search, const MxStringW& name);
 // Root lines ranked per iteration (1 to MaxMultiPv).
 void SetMultiPv(MainSearch& search, i32 lines);
-// The knowledge level, clamped to KnowledgeNone .. KnowledgeLarge.
+// The knowledge level, clamped to KnowledgeNone .. KnowledgeLarge: in force at full strength.
 void SetKnowledgeLevel(MainSearch& search, i32 level);
 // Why a network file was refused, and what stays in force instead.
 struct NetworkRefusal {

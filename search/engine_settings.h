@@ -6,6 +6,7 @@
 #include "eval/knowledge.h"
 #include "search/pruning.h"
 #include "support/int_types.h"
+#include "support/strength_levels.h"
 #include "support/wide_string.h"
 
 namespace zem {
@@ -18,6 +19,11 @@ struct EngineSettings {
   MxStringW bookPath;                      // the opening book file
   i32 pruningLevel = DefaultPruningLevel;  // PruningNone .. PruningLarge: the search's selectivity
   i32 knowledgeLevel = DefaultKnowledgeLevel;  // KnowledgeNone .. KnowledgeLarge: the evaluation
+  // The two levels in force above are the user's below at full strength, the strength level's
+  // below it: a lower strength level overrides the user's choice without losing it.
+  i32 chosenPruningLevel = DefaultPruningLevel;
+  i32 chosenKnowledgeLevel = DefaultKnowledgeLevel;
+  i32 strengthLevel = FullStrength;  // 1 .. FullStrength; below it the search also stops at its depth
   MxStringW networkFile = BuiltInNetworkName;  // the network of knowledge large, as last set
   i32 threads = 1;                         // search threads, 1 to the machine's hardware threads
   i32 multiPv = 1;                         // root lines ranked per iteration, 1 to MaxMultiPv

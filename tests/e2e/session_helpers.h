@@ -40,6 +40,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "option newgame type button",
       "option pruning type combo var large var none var small var medium default large",
       "option knowledge type combo var large var none var small var medium default large",
+      "option level type spin min 1 max 10 default 10",
       "option evalfile type string default <built-in>",
       "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 1",
       "ucciok",

@@ -55,6 +55,9 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
   const std::string hashRange =
       "info string Hash: the value must be a number from 16 to " + std::to_string(HashTable::LargestMegabytes());
   const std::string beyondTheMachine = "setoption name Hash value " + std::to_string(HashTable::LargestMegabytes() + 1);
+  const std::string eloRange = "info string UCI_Elo: the value must be a number from " +
+                               std::to_string(StrengthLevelElo(1)) + " to " + std::to_string(StrengthLevelElo(FullStrength));
+  const std::string eloBelow = "setoption name UCI_Elo value " + std::to_string(StrengthLevelElo(1) - 1);
   const std::pair<const char*, const char*> cases[] = {
       {"hello world", "info string unknown command: hello"},
       {"banmoves a0a1", "info string unknown command: banmoves"},
@@ -69,6 +72,9 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
       {"setoption name UCI_Variant value chess", "info string UCI_Variant: the value must be one of xiangqi"},
       {"setoption name Pruning value huge", "info string Pruning: the value must be one of none, small, medium, large"},
       {"setoption name BookFile value", "info string BookFile: a file name must follow \"value\""},
+      {"setoption name Level value 0", "info string Level: the value must be a number from 1 to 10"},
+      {"setoption name Level value 11", "info string Level: the value must be a number from 1 to 10"},
+      {eloBelow.c_str(), eloRange.c_str()},
       {"position", "info string position: \"startpos\" or \"fen FEN\" must follow"},
       {"go perft 13", "info string go perft: the depth must be 12 or less"},
   };
@@ -133,7 +139,8 @@ TEST(UciModeHandshakeTest, AcceptedCommandsAnswerNothing) {
        {"debug on", "register later", "ucinewgame", "stop", "ponderhit", "position startpos moves h2e2",
         "setoption name threads value 1", "SETOPTION NAME clear hash", "setoption name UCI_Variant value Xiangqi",
         "setoption name Move Overhead value 100", "setoption name Ponder value true",
-        "setoption name MultiPV value 64", "setoption name Hash value 32"}) {
+        "setoption name MultiPV value 64", "setoption name Hash value 32", "setoption name Level value 3",
+        "setoption name UCI_LimitStrength value false"}) {
     engine->Send(line);
     EXPECT_EQ(Synchronise(*engine), Lines{}) << line;
   }

@@ -179,6 +179,73 @@ TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
 }
 
 // The options announced with a value show the value set, when "uci" is asked again.
+// The deepest iteration a search reported.
+long long DeepestIteration(const Lines& lines) {
+  long long deepest = 0;
+  for (const std::string& line : lines) {
+    if (const auto info = ParseInfo(line)) deepest = std::max(deepest, info->depth);
+  }
+  return deepest;
+}
+
+// A level below full strength stops at its depth, whatever the go asks and on a clock too; full
+// strength goes as deep as asked.
+TEST(UciModeOptionsTest, ALevelsSearchStopsAtItsDepth) {
+  struct Case {
+    int level;
+    const char* go;
+    long long deepest;
+  };
+  const Case cases[] = {
+      {3, "go depth 20", StrengthLevelOf(3).depth},
+      {5, "go infinite", StrengthLevelOf(5).depth},
+      {5, "go wtime 600000 btime 600000", StrengthLevelOf(5).depth},
+      {FullStrength, "go depth 7", 7},
+  };
+  for (const Case& c : cases) {
+    auto engine = StartedUciEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Send("setoption name Level value " + std::to_string(c.level));
+    engine->Send(std::string("position fen ") + Middlegame);
+    engine->Send(c.go);
+    Lines lines;
+    // "go infinite" answers at "stop" only, once its depth is reached.
+    if (std::string(c.go) == "go infinite") {
+      const auto reached = engine->ReadUntilPrefix("info depth " + std::to_string(c.deepest) + " ");
+      ASSERT_TRUE(reached.has_value()) << c.go;
+      lines = *reached;
+      engine->Send("stop");
+    }
+    const auto rest = ReadUciSearch(*engine);
+    ASSERT_TRUE(rest.has_value()) << c.level << " " << c.go;
+    lines.insert(lines.end(), rest->begin(), rest->end());
+    EXPECT_EQ(DeepestIteration(lines), c.deepest) << c.level << " " << c.go;
+  }
+}
+
+// UCI_LimitStrength plays the strongest level whose measured Elo does not pass UCI_Elo, and says
+// which; without it the Level option holds.
+TEST(UciModeOptionsTest, UciEloPicksALevel) {
+  auto engine = StartedUciEngine();
+  ASSERT_NE(engine, nullptr);
+  const int elo = StrengthLevelElo(4) + 1;
+  engine->Send("setoption name UCI_Elo value " + std::to_string(elo));
+  EXPECT_EQ(Synchronise(*engine), Lines{}) << "without UCI_LimitStrength";
+  engine->Send("setoption name UCI_LimitStrength value true");
+  EXPECT_EQ(Synchronise(*engine), Lines{"info string UCI_Elo " + std::to_string(elo) + " plays as level 4 (Elo " +
+                                        std::to_string(StrengthLevelElo(4)) + ")"});
+  engine->Send(std::string("position fen ") + Middlegame);
+  engine->Send("go depth 20");
+  auto lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(DeepestIteration(*lines), StrengthLevelOf(4).depth);
+  engine->Send("setoption name UCI_LimitStrength value false");
+  engine->Send("go depth 7");
+  lines = ReadUciSearch(*engine);
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(DeepestIteration(*lines), 7);
+}
+
 TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
   auto engine = StartedUciEngine();
   ASSERT_NE(engine, nullptr);

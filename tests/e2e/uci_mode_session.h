@@ -11,6 +11,7 @@
 
 #include "search/hash_table.h"
 #include "search/thread_pool.h"
+#include "support/strength_levels.h"
 #include "tests/e2e/engine_process.h"
 #include "tests/e2e/uci_game.h"
 
@@ -48,6 +49,10 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
       "option name BookFile type string default " + EngineSidePath(bookPath),
       "option name Pruning type combo default large var large var none var small var medium",
       "option name Knowledge type combo default large var large var none var small var medium",
+      "option name Level type spin default 10 min 1 max 10",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default " + std::to_string(StrengthLevelElo(FullStrength)) + " min " +
+          std::to_string(StrengthLevelElo(1)) + " max " + std::to_string(StrengthLevelElo(FullStrength)),
       "option name EvalFile type string default <built-in>",
       "option name UCI_Variant type combo default xiangqi var xiangqi",
       "uciok",

@@ -34,28 +34,52 @@ match::SearchLimit DepthOf(i32 level) {
   return limit;
 }
 
-TEST(GuiLevels, ALowLevelLosesToAHighOne) {
+// The engine's own Level option, in UCCI: the level caps the match's deeper depth.
+match::EngineConfig EngineWithLevelOption(i32 level) {
+  match::EngineConfig config;
+  config.command = ZEM_BINARY;
+  config.name = "level " + std::to_string(level);
+  config.initLines = {"setoption usebook false", "setoption level " + std::to_string(level)};
+  return config;
+}
+
+match::SearchLimit DeeperThanAnyLevel(i32) {
+  match::SearchLimit limit;
+  limit.depth = 30;
+  return limit;
+}
+
+// The high level's score in four games against the low one, both colours of two openings.
+double HighLevelScore(i32 low, i32 high, match::EngineConfig (*config)(i32), match::SearchLimit (*limit)(i32)) {
   match::GameSettings settings;
   settings.rules = {60, 150};
   double highScore = 0;
   const char* openings[] = {"rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1",
                             "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b - - 0 1"};
-  int games = 0;
   for (const char* fen : openings) {
     for (const bool highIsRed : {true, false}) {
-      const i32 red = highIsRed ? 7 : 1, black = highIsRed ? 1 : 7;
-      std::unique_ptr<match::EngineClient> redClient = match::MakeEngineClient(EngineAtLevel(red));
-      std::unique_ptr<match::EngineClient> blackClient = match::MakeEngineClient(EngineAtLevel(black));
+      const i32 red = highIsRed ? high : low, black = highIsRed ? low : high;
+      std::unique_ptr<match::EngineClient> redClient = match::MakeEngineClient(config(red));
+      std::unique_ptr<match::EngineClient> blackClient = match::MakeEngineClient(config(black));
       const match::Opening opening{fen, {}, fen};
       const match::GameRecord game =
-          match::PlayGame(opening, {redClient.get(), DepthOf(red), false}, {blackClient.get(), DepthOf(black), false}, settings);
-      ASSERT_EQ(game.failure, match::FailureKind::None) << game.reason;
+          match::PlayGame(opening, {redClient.get(), limit(red), false}, {blackClient.get(), limit(black), false}, settings);
+      EXPECT_EQ(game.failure, match::FailureKind::None) << game.reason;
       const bool highWon = game.outcome == (highIsRed ? match::Outcome::RedWins : match::Outcome::BlackWins);
       highScore += highWon ? 1 : game.outcome == match::Outcome::Draw ? 0.5 : 0;
-      ++games;
     }
   }
-  EXPECT_GE(highScore, games - 0.5) << "level 7 scored " << highScore << " of " << games << " against level 1";
+  return highScore;
+}
+
+TEST(GuiLevels, ALowLevelLosesToAHighOne) {
+  const double highScore = HighLevelScore(1, 7, EngineAtLevel, DepthOf);
+  EXPECT_GE(highScore, 3.5) << "level 7 scored " << highScore << " of 4 against level 1";
+}
+
+TEST(EngineLevels, TheLevelOptionMakesALowLevelLoseToAHighOne) {
+  const double highScore = HighLevelScore(2, 6, EngineWithLevelOption, DeeperThanAnyLevel);
+  EXPECT_GE(highScore, 3.5) << "level 6 scored " << highScore << " of 4 against level 2";
 }
 
 // A UCI engine that writes down every command it is sent.

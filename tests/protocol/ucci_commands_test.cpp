@@ -42,6 +42,7 @@ TEST_F(UcciCommandsTest, StartsWithTheDefaults) {
   EXPECT_EQ(e.helpers.HelperCount(), 0);
   EXPECT_EQ(e.thread.position.historyCount, 1u);
   EXPECT_FALSE(session->ponderTimeBonus);
+  EXPECT_EQ(e.shared.settings.strengthLevel, FullStrength);
 }
 
 TEST_F(UcciCommandsTest, DepthIsKeptBetweenOneAndTheDeepestIteration) {
@@ -173,6 +174,48 @@ TEST_F(UcciCommandsTest, OptionsChangeTheirSettings) {
   }
   EXPECT_TRUE(session->batch);
   EXPECT_EQ(engine().shared.limits.pollMask, 4095u);
+}
+
+// A level below full strength puts its own pruning and knowledge in force; the levels the user
+// chose stay, are shown, and return at full strength, also when set in between.
+TEST_F(UcciCommandsTest, TheStrengthLevelOverridesPruningAndKnowledgeAndKeepsTheChoice) {
+  struct Case {
+    const char* line;
+    i32 pruning, knowledge;  // in force
+    i32 level;
+  };
+  const StrengthLevel& three = StrengthLevelOf(3);
+  const Case cases[] = {
+      {"setoption pruning medium", PruningMedium, KnowledgeLarge, FullStrength},
+      {"setoption knowledge small", PruningMedium, KnowledgeSmall, FullStrength},
+      {"setoption level 3", three.pruning, three.knowledge, 3},
+      {"setoption pruning none", three.pruning, three.knowledge, 3},
+      {"setoption level 10", PruningNone, KnowledgeSmall, FullStrength},
+      {"setoption level 1", StrengthLevelOf(1).pruning, StrengthLevelOf(1).knowledge, 1},
+  };
+  for (const Case& c : cases) {
+    Handle(c.line);
+    const EngineSettings& s = engine().shared.settings;
+    EXPECT_EQ(s.pruningLevel, c.pruning) << c.line;
+    EXPECT_EQ(s.knowledgeLevel, c.knowledge) << c.line;
+    EXPECT_EQ(s.strengthLevel, c.level) << c.line;
+  }
+  EXPECT_EQ(engine().shared.settings.chosenPruningLevel, PruningNone);
+  EXPECT_EQ(engine().shared.settings.chosenKnowledgeLevel, KnowledgeSmall);
+}
+
+// Unlike the older options, a level out of range is refused with a message and changes nothing.
+TEST_F(UcciCommandsTest, ALevelOutOfRangeIsRefused) {
+  Handle("setoption level 4");
+  for (const char* line : {"setoption level 0", "setoption level 11", "setoption level -2", "setoption level x",
+                           "setoption level"}) {
+    EXPECT_EQ(HandleEngineCommand(*session, Parse(line)).ToUtf8(),
+              "level: the value must be a number from 1 to 10, keeping 4")
+        << line;
+    EXPECT_EQ(engine().shared.settings.strengthLevel, 4) << line;
+  }
+  EXPECT_TRUE(HandleEngineCommand(*session, Parse("setoption LEVEL 10")).IsEmpty());
+  EXPECT_EQ(engine().shared.settings.strengthLevel, FullStrength);
 }
 
 // The count is kept within what the machine runs at once; the helper threads start at once.

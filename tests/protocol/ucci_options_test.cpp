@@ -57,7 +57,7 @@ std::string OptionLine(const std::string& text, const std::string& word) {
   return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) + 1 - at);
 }
 
-// The level in force leads the combo's values: an adapter that drops "default" takes the first.
+// The level chosen leads the combo's values: an adapter that drops "default" takes the first.
 TEST(UcciOptionsTest, TheLevelCombosListTheirDefaultFirst) {
   struct Case {
     i32 EngineSettings::*level;
@@ -65,17 +65,17 @@ TEST(UcciOptionsTest, TheLevelCombosListTheirDefaultFirst) {
     const char* expected;
   };
   const Case cases[] = {
-      {&EngineSettings::pruningLevel, PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
-      {&EngineSettings::pruningLevel, PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
-      {&EngineSettings::pruningLevel, PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
-      {&EngineSettings::knowledgeLevel, KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
-      {&EngineSettings::knowledgeLevel, KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
-      {&EngineSettings::knowledgeLevel, KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
+      {&EngineSettings::chosenPruningLevel, PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::chosenPruningLevel, PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
+      {&EngineSettings::chosenPruningLevel, PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
   };
   for (const Case& c : cases) {
     Announced announced;
     announced.settings.*c.level = c.value;
-    const std::string word = c.level == &EngineSettings::pruningLevel ? "pruning" : "knowledge";
+    const std::string word = c.level == &EngineSettings::chosenPruningLevel ? "pruning" : "knowledge";
     EXPECT_EQ(OptionLine(AnnouncedText({announced}), word), c.expected) << word << " " << c.value;
   }
 }
@@ -106,6 +106,7 @@ TEST(UcciOptionsTest, AnnouncedOptionLines) {
       "option newgame type button\n"
       "option pruning type combo var large var none var small var medium default large\n"
       "option knowledge type combo var large var none var small var medium default large\n"
+      "option level type spin min 1 max 10 default 10\n"
       "option evalfile type string default <built-in>\n"
       "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 1\n";
   EXPECT_EQ(text,

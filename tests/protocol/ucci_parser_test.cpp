@@ -281,7 +281,8 @@ TEST(UcciParserTest, KeywordTable) {
   EXPECT_EQ(MxStringW(KeywordText(Keyword::NoBestMove)), u"nobestmove");
   EXPECT_EQ(MxStringW(KeywordText(Keyword::Randomness)), u"randomness");
   EXPECT_EQ(MxStringW(KeywordText(Keyword::Version)), u"version");
-  EXPECT_EQ(i32(Keyword::Version), KeywordCount - 1);
+  EXPECT_EQ(MxStringW(KeywordText(Keyword::Level)), u"level");
+  EXPECT_EQ(i32(Keyword::Level), KeywordCount - 1);
 }
 
 TEST(UcciParserTest, ParseCommandReadsFromTheChannel) {
