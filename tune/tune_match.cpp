@@ -28,6 +28,8 @@ match::EngineConfig Side(const match::EngineConfig& engine, const char* name, co
   side.name = name;
   side.protocol = match::Protocol::Uci;
   side.args.push_back("--tune");
+  // The search is measured, not the book.
+  side.initLines.push_back("setoption name OwnBook value false");
   for (std::size_t i = 0; i < state.params.size(); ++i) {
     side.initLines.push_back("setoption name tune " + state.params[i].name + " value " + std::to_string(values[i]));
   }
