@@ -36,7 +36,9 @@ const std::string TuneUsage =
     "Each iteration plays --pairs game pairs (default 1) of the values moved up against the values\n"
     "moved down, through the match runner, with the engine started as `PATH --tune` in UCI; the\n"
     "state FILE is written after every iteration and a run given it again goes on from it.\n"
-    "--params: the numbers tuned, from " + TunableNames() + " (default all).\n"
+    "--params: the numbers tuned, from " +
+    TunableNames() +
+    " (default all).\n"
     "--seed (default 1) draws the signs and the openings; --stability is the gain schedule's A\n"
     "(default a tenth of --iterations). Both, and --params, are taken when the state file is made.\n"
     "--dir holds each iteration's results files (default FILE.games); with --shard K/N every\n"
@@ -88,7 +90,8 @@ std::string ParseTuneArguments(int argc, char** argv, TuneArguments& args) {
         const std::string bad = "--shard takes K/N with 1 <= K <= N <= 1000, not \"" + value + "\"";
         if (slash == std::string::npos) return bad;
         const std::string ks = value.substr(0, slash), ns = value.substr(slash + 1);
-        if (!ReadNumber("--shard", ns.c_str(), 1, 1000, n).empty() || !ReadNumber("--shard", ks.c_str(), 1, n, k).empty()) {
+        if (!ReadNumber("--shard", ns.c_str(), 1, 1000, n).empty() ||
+            !ReadNumber("--shard", ks.c_str(), 1, n, k).empty()) {
           return bad;
         }
         args.games.shard = k;
@@ -109,8 +112,10 @@ std::string ParseTuneArguments(int argc, char** argv, TuneArguments& args) {
       args.seed = seed;
     } else if (word == "--show") {
       args.show = true;
-    } else if (word == "--games" || word == "--results" || word == "--sprt" || word == "--pgn" || word == "--pgn-overwrite") {
-      return std::string(word) + " is not a tune argument: each iteration plays --pairs pairs into its own results file";
+    } else if (word == "--games" || word == "--results" || word == "--sprt" || word == "--pgn" ||
+               word == "--pgn-overwrite") {
+      return std::string(word) +
+             " is not a tune argument: each iteration plays --pairs pairs into its own results file";
     } else {
       if (word == "--tc" || word == "--depth" || word == "--movetime") limitGiven = true;
       matchWords.emplace_back(word);
@@ -129,7 +134,8 @@ std::string ParseTuneArguments(int argc, char** argv, TuneArguments& args) {
   }
   std::vector<char*> words;
   for (std::string& w : matchWords) words.push_back(w.data());
-  if (std::string problem = match::ParseMatchOptions(int(words.size()), words.data(), args.games.match); !problem.empty()) {
+  if (std::string problem = match::ParseMatchOptions(int(words.size()), words.data(), args.games.match);
+      !problem.empty()) {
     return problem;
   }
   if (args.games.directory.empty()) args.games.directory = args.stateFile + ".games";
@@ -153,7 +159,8 @@ std::string NewState(const TuneArguments& args, tune::SpsaState& state) {
 
 // What the state file was made with must not be given otherwise on going on.
 std::string StateDifference(const TuneArguments& args, const tune::SpsaState& state) {
-  if (args.seed && *args.seed != state.seed) return "--seed " + std::to_string(*args.seed) + " (the file's is " + std::to_string(state.seed) + ")";
+  if (args.seed && *args.seed != state.seed)
+    return "--seed " + std::to_string(*args.seed) + " (the file's is " + std::to_string(state.seed) + ")";
   if (args.params.empty()) return {};
   std::vector<std::string> names;
   for (const tune::SpsaParam& param : state.params) names.push_back(param.name);
@@ -194,11 +201,12 @@ int RunTune(int argc, char** argv) {
   if (resuming) {
     std::string problem = tune::ParseState(text, state);
     if (problem.empty() && !args.show) {
-      if (std::string differs = StateDifference(args, state); !differs.empty()) problem = "it was made with another " + differs;
+      if (std::string differs = StateDifference(args, state); !differs.empty())
+        problem = "it was made with another " + differs;
     }
     if (!problem.empty()) {
-      std::fprintf(stderr, "zemtool tune: cannot go on from %s: %s; the file is left as it is\n", args.stateFile.c_str(),
-                   problem.c_str());
+      std::fprintf(stderr, "zemtool tune: cannot go on from %s: %s; the file is left as it is\n",
+                   args.stateFile.c_str(), problem.c_str());
       return UsageStatus;
     }
   } else if (args.show) {
@@ -222,7 +230,9 @@ int RunTune(int argc, char** argv) {
     std::fprintf(stderr, "zemtool tune: %s\n", problem.c_str());
     return 3;
   }
-  if (resuming) std::printf("going on from %s after %d iterations:%s\n", args.stateFile.c_str(), state.iteration, Values(state).c_str());
+  if (resuming)
+    std::printf("going on from %s after %d iterations:%s\n", args.stateFile.c_str(), state.iteration,
+                Values(state).c_str());
   std::fflush(stdout);
   int status = 0;
   tune::RunSpsa(

@@ -11,21 +11,13 @@
 #include <unistd.h>
 
 #include "support/system_paths.h"
+#include "support/split_mix.h"
 
 namespace zem::tune {
 
 namespace {
 
-u64 SplitMix(u64 x) {
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
-i32 Clamp(double value, const SpsaParam& param) {
-  return std::clamp(i32(std::lround(value)), param.min, param.max);
-}
+i32 Clamp(double value, const SpsaParam& param) { return std::clamp(i32(std::lround(value)), param.min, param.max); }
 
 // The shortest text that reads back as the same double.
 std::string Exact(double value) {
@@ -72,10 +64,10 @@ double GainC(const SpsaState& state, const SpsaParam& param, i32 k) {
 }
 
 std::vector<i32> Perturbation(u64 seed, i32 k, std::size_t count) {
-  u64 bits = SplitMix(seed ^ SplitMix(u64(k)));
+  u64 bits = SplitMix64(seed ^ SplitMix64(u64(k)));
   std::vector<i32> delta(count);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i % 64 == 0 && i > 0) bits = SplitMix(bits);
+    if (i % 64 == 0 && i > 0) bits = SplitMix64(bits);
     delta[i] = (bits >> (i % 64)) & 1 ? 1 : -1;
   }
   return delta;
@@ -138,7 +130,8 @@ std::string ParseState(const std::string& text, SpsaState& state) {
   state = SpsaState{};
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != "spsa state 1") return "not an spsa state file (its first line is not \"spsa state 1\")";
+  if (!std::getline(in, line) || line != "spsa state 1")
+    return "not an spsa state file (its first line is not \"spsa state 1\")";
   bool seed = false, iteration = false, schedule = false;
   for (int number = 2; std::getline(in, line); ++number) {
     const std::vector<std::string> f = Fields(line);
@@ -175,7 +168,8 @@ std::string ParseState(const std::string& text, SpsaState& state) {
       return where + "unknown line \"" + line + "\"";
     }
   }
-  if (!seed || !iteration || !schedule || state.params.empty()) return "the seed, iteration, schedule or params are missing";
+  if (!seed || !iteration || !schedule || state.params.empty())
+    return "the seed, iteration, schedule or params are missing";
   return {};
 }
 

@@ -10,17 +10,11 @@
 #include "match/results/results_merge.h"
 #include "match/runner.h"
 #include "support/read_file.h"
+#include "support/split_mix.h"
 
 namespace zem::tune {
 
 namespace {
-
-u64 Mix(u64 x) {
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
 
 match::EngineConfig Side(const match::EngineConfig& engine, const char* name, const SpsaState& state,
                          const std::vector<i32>& values) {
@@ -65,7 +59,7 @@ match::MatchOptions IterationMatch(const TuneGames& games, const SpsaState& stat
   options.engines[1] = Side(games.match.engines[0], "minus", state, point.minus);
   options.games = 2 * games.pairs;
   options.shuffle = true;
-  options.seed = Mix(state.seed ^ Mix(u64(point.iteration) + 1)) >> 1;
+  options.seed = SplitMix64(state.seed ^ SplitMix64(u64(point.iteration) + 1)) >> 1;
   options.shard = games.shard;
   options.shards = games.shards;
   options.resultsFile = IterationFile(games, point.iteration, games.shard);
@@ -85,10 +79,11 @@ IterationOutcome PlayIteration(const TuneGames& games, const SpsaState& state, c
   std::vector<std::string> names;
   for (i32 shard = 1; shard <= games.shards; ++shard) {
     const std::string path = IterationFile(games, point.iteration, shard);
-    for (bool told = false;; ) {
+    for (bool told = false;;) {
       if (match::RunnerInterrupted()) {
         outcome.status = 1;
-        outcome.problem = "interrupted in iteration " + std::to_string(point.iteration) + "; run the command again to go on";
+        outcome.problem =
+            "interrupted in iteration " + std::to_string(point.iteration) + "; run the command again to go on";
         return outcome;
       }
       std::string problem;
@@ -99,8 +94,9 @@ IterationOutcome PlayIteration(const TuneGames& games, const SpsaState& state, c
       }
       if (!problem.empty() || shard == games.shard) {
         outcome.status = shard == games.shard ? 1 : 2;
-        outcome.problem = problem.empty() ? path + " does not hold all its games (interrupted?); run the command again to go on"
-                                          : problem;
+        outcome.problem = problem.empty()
+                              ? path + " does not hold all its games (interrupted?); run the command again to go on"
+                              : problem;
         return outcome;
       }
       if (!told) std::fprintf(stderr, "zemtool tune: waiting for %s\n", path.c_str());

@@ -38,7 +38,7 @@ match::MatchOptions IterationMatch(const TuneGames& games, const SpsaState& stat
 struct IterationOutcome {
   std::optional<double> result;  // the plus side's mean points less the minus side's, per game
   i32 games = 0;
-  int status = 0;      // without a result: the exit status
+  int status = 0;       // without a result: the exit status
   std::string problem;  // and why
 };
 

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 
+#include "support/read_file.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
 
@@ -19,15 +18,17 @@ using zem::testing::RunZemtool;
 using zem::testing::ShellQuoted;
 
 std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  zem::ReadFile(path, text);
+  return text;
 }
 
 std::string Engine() { return "--engine cmd=" + ShellQuoted(ZEM_BINARY); }
 
 // Two pairs an iteration at depth 1, on two workers.
 std::string Tiny(const std::string& state) {
-  return Engine() + " --state " + ShellQuoted(state) + " --depth 1 --pairs 2 --concurrency 2 --params lmrBase100,futilityBase";
+  return Engine() + " --state " + ShellQuoted(state) +
+         " --depth 1 --pairs 2 --concurrency 2 --params lmrBase100,futilityBase";
 }
 
 TEST(TuneTool, HelpGoesToStandardOutput) {
@@ -49,10 +50,13 @@ TEST(TuneTool, AWrongArgumentIsNamedWithWhatItTakes) {
       {Engine() + " --iterations 2 --depth 1", "give the state file with --state"},
       {state + " --iterations 2 --depth 1", "give the engine with --engine cmd=PATH"},
       {Engine() + state + " --iterations 2", "give a limit: --tc, --depth or --movetime"},
-      {Engine() + state + " --iterations 0 --depth 1", "--iterations takes a whole number from 1 to 1000000, not \"0\""},
-      {Engine() + state + " --iterations 2 --depth 1 --pairs 10001", "--pairs takes a whole number from 1 to 10000, not \"10001\""},
+      {Engine() + state + " --iterations 0 --depth 1",
+       "--iterations takes a whole number from 1 to 1000000, not \"0\""},
+      {Engine() + state + " --iterations 2 --depth 1 --pairs 10001",
+       "--pairs takes a whole number from 1 to 10000, not \"10001\""},
       {Engine() + state + " --iterations 2 --depth 1 --seed x", "--seed takes a whole number"},
-      {Engine() + state + " --iterations 2 --depth 1 --shard 3/2", "--shard takes K/N with 1 <= K <= N <= 1000, not \"3/2\""},
+      {Engine() + state + " --iterations 2 --depth 1 --shard 3/2",
+       "--shard takes K/N with 1 <= K <= N <= 1000, not \"3/2\""},
       {Engine() + state + " --iterations 2 --depth 1 --shard 2", "--shard takes K/N"},
       {Engine() + state + " --iterations 2 --depth 1 --stability", "--stability needs a value"},
       {Engine() + state + " --iterations 2 --depth 1 --games 4", "--games is not a tune argument"},

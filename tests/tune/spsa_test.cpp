@@ -110,9 +110,9 @@ TEST(Spsa, AStateFileThatIsWrongIsRefusedWithWhy) {
       {"", "not an spsa state file"},
       {"spsa state 2\n", "not an spsa state file"},
       {"spsa state 1\nseed\t1\nschedule\t0\t0.6\t0.1\nparam\tx\t1\t0\t9\t1\t1\n", "missing"},
-      {good + "param\tz\t1\t5\t2\t1\t1\n", "bad param"},     // max below min
+      {good + "param\tz\t1\t5\t2\t1\t1\n", "bad param"},  // max below min
       {good + "param\tz\tnan\t0\t2\t1\t1\n", "bad param"},
-      {good + "param\tz\t1\t0\t2\t0\t1\n", "bad param"},     // no perturbation
+      {good + "param\tz\t1\t0\t2\t0\t1\n", "bad param"},  // no perturbation
       {good + "iteration\t-1\n", "bad iteration"},
       {good + "colour\tred\n", "unknown line"},
   };
@@ -133,11 +133,12 @@ TEST(Spsa, AResumedRunEqualsAnUnbrokenOne) {
   SpsaState first = Start(42);
   int seen = 0;
   // Stopped by the games after 23 iterations, as an interrupt stops it: the state is the last one saved.
-  RunSpsa(first, 60, [&](const SpsaPoint& point) { return point.iteration == 23 ? std::nullopt : Quadratic(point); },
-          [&](const SpsaState& now, const SpsaPoint&, double) {
-            ++seen;
-            return WriteStateFile(path, now).empty();
-          });
+  RunSpsa(
+      first, 60, [&](const SpsaPoint& point) { return point.iteration == 23 ? std::nullopt : Quadratic(point); },
+      [&](const SpsaState& now, const SpsaPoint&, double) {
+        ++seen;
+        return WriteStateFile(path, now).empty();
+      });
   EXPECT_EQ(seen, 23);
   std::string text;
   ASSERT_TRUE(ReadFile(path, text));
