@@ -180,7 +180,8 @@ std::string Values(const tune::SpsaState& state) {
 
 // The values as the large row of the level table spells them.
 void PrintTableValues(const tune::SpsaState& state) {
-  std::printf("values after %d iterations, as the large row of search/pruning.h spells them:\n", state.iteration);
+  std::printf("values after %d iteration%s, as the large row of search/pruning.h spells them:\n", state.iteration,
+              state.iteration == 1 ? "" : "s");
   const std::vector<i32> values = tune::RoundedTheta(state);
   for (std::size_t i = 0; i < values.size(); ++i) {
     std::printf("                 .%s = %d,\n", state.params[i].name.c_str(), values[i]);
