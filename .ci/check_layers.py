@@ -21,7 +21,7 @@ LAYERS = [
     ["board"],
     ["eval", "book", "match"],
     ["search"],
-    ["protocol", "selfplay"],
+    ["protocol", "selfplay", "tune"],
     ["tools", "gui"],
     ["main"],
 ]

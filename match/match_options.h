@@ -27,6 +27,9 @@ struct MatchOptions {
   SprtBounds sprtBounds;
   i32 shard = 1, shards = 1;  // plays slice K of N of the schedule
   std::string resultsFile;    // every finished game's result, flushed as it ends
+  // No lines of games, no status line and no summary: for a caller that reads the results file
+  // and reports in its own words (zemtool tune).
+  bool quiet = false;
 };
 
 // One engine's KEY=VALUE words (cmd=..., proto=..., ...), as after --engine; empty on success,

@@ -145,7 +145,7 @@ class MatchRun {
     std::erase_if(schedule, [&](i32 game) { return held[std::size_t(game)]; });
     if (board.verdict != SprtVerdict::Continue) stop.store(true);
     resumedFinished = board.finished;
-    std::fprintf(stderr, "resuming: %zu games of %zu from %s\n", point.file.games.size(), slice.size(),
+    if (!options.quiet) std::fprintf(stderr, "resuming: %zu games of %zu from %s\n", point.file.games.size(), slice.size(),
                  options.resultsFile.c_str());
     return {};
   }
@@ -187,12 +187,12 @@ class MatchRun {
     for (std::thread& t : threads) t.join();
     pgn.Close(writeError);
     results.Close(writeError);
-    if (terminal) std::fprintf(stderr, "\r\033[K");
+    if (terminal && !options.quiet) std::fprintf(stderr, "\r\033[K");
     // A slice plays all its games: the verdict on the whole match is the merge's, and this one
     // is only shown.
     if (options.sprt && sharded) board.verdict = JudgeSprt(board.pentanomial, options.sprtBounds);
     SummaryHeading summary{heading.a, heading.b, i32(slice.size()), heading.sprt, CpuSeconds()};
-    std::fputs(SummaryText(board, summary).c_str(), stdout);
+    if (!options.quiet) std::fputs(SummaryText(board, summary).c_str(), stdout);
     const bool summaryWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!writeError.empty()) std::fprintf(stderr, "zemtool match: %s\n", writeError.c_str());
     if (!summaryWritten) std::fprintf(stderr, "zemtool match: cannot write the summary: %s\n", std::strerror(errno));
@@ -250,6 +250,18 @@ class MatchRun {
     }
   }
 
+  // The game's lines, and on a terminal the status line under them.
+  void ShowGame(int game, const GameRecord& record) {
+    if (terminal) std::fprintf(stderr, "\r\033[K");
+    std::fputs(GameLines(game, options.games, record, heading.a, board.total).c_str(), stderr);
+    if (terminal) {
+      const int started = std::min(nextGame.load(), int(schedule.size()));
+      const int running = std::max(0, started - (board.finished - resumedFinished));
+      std::fputs(StatusLine(board, i32(slice.size()), running, heading.a, heading.sprt).c_str(), stderr);
+    }
+    std::fflush(stderr);
+  }
+
   void Report(int game, const GameRecord& record, bool aRed) {
     std::lock_guard<std::mutex> hold(lock);
     const ScoredGame scored = ScoreGame(game, record, aRed);
@@ -259,14 +271,7 @@ class MatchRun {
     } else {
       AddGame(board, scored);
     }
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-    std::fputs(GameLines(game, options.games, record, heading.a, board.total).c_str(), stderr);
-    if (terminal) {
-      const int started = std::min(nextGame.load(), int(schedule.size()));
-      const int running = std::max(0, started - (board.finished - resumedFinished));
-      std::fputs(StatusLine(board, i32(slice.size()), running, heading.a, heading.sprt).c_str(), stderr);
-    }
-    std::fflush(stderr);
+    if (!options.quiet) ShowGame(game, record);
     PgnContext context;
     context.date = Today();
     context.round = game + 1;

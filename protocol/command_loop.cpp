@@ -1,6 +1,7 @@
 #include "protocol/command_loop.h"
 
 #include <memory>
+#include <string_view>
 
 #include "protocol/engine_identity.h"
 #include "protocol/engine_session.h"
@@ -9,6 +10,7 @@
 #include "protocol/ucci_loop.h"
 #include "protocol/uci_command.h"
 #include "protocol/uci_session.h"
+#include "search/engine_options.h"
 #include "support/console.h"
 #include "support/stopwatch.h"
 
@@ -40,7 +42,14 @@ Dialect ChooseDialect(TextChannel& channel) {
 
 }  // namespace
 
-int RunCommandLoop() {
+bool TuningRequested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--tune") return true;
+  }
+  return false;
+}
+
+int RunCommandLoop(bool tuning) {
   // Both standard descriptors must be open; without them there is no one to talk to.
   MxConsole standardCheck;
   if (!standardCheck.OpenStandard()) return 0;
@@ -48,6 +57,7 @@ int RunCommandLoop() {
   // Engine start-up: the process-wide tables, the fault translator and the engine object.
   std::unique_ptr<EngineSession> engine = StartEngine();
   if (engine == nullptr) return 0;
+  if (tuning) EnableTuning(engine->search);
   auto channel = std::make_unique<TextChannel>();
   if (!channel->OpenStandard()) return 0;
 

@@ -243,6 +243,53 @@ Note ReadValue(const UciOption& option, const UciCommand& command, OptionValue& 
   return {};
 }
 
+// A tuning engine's options: "tune NAME" for each tunable field, a spin over its range.
+constexpr const char16_t* TunePrefix = u"tune ";
+
+MxStringW TuneOptionName(const TunableParam& param) {
+  MxStringW name(TunePrefix);
+  name.AppendAscii(param.name);
+  return name;
+}
+
+const TunableParam* FindTuneOption(const UciSession& session, const MxStringW& name) {
+  if (!SettingsOf(session).tuned) return nullptr;
+  for (const TunableParam& param : TunableParams) {
+    if (name.EqualsNoCase(TuneOptionName(param).Text())) return &param;
+  }
+  return nullptr;
+}
+
+void AnnounceTuneOptions(UciSession& session) {
+  if (!SettingsOf(session).tuned) return;
+  for (const TunableParam& param : TunableParams) {
+    MxStringW line = MxStringW::FromAscii("option name ");
+    line.Append(TuneOptionName(param));
+    line.AppendAscii(" type spin default ");
+    line.AppendInt(SettingsOf(session).tuned->pruning.*param.field);
+    line.AppendAscii(" min ");
+    line.AppendInt(param.min);
+    line.AppendAscii(" max ");
+    line.AppendInt(param.max);
+    session.channel.WriteLine(line);
+  }
+}
+
+Note ApplyTuneOption(UciSession& session, const TunableParam& param, const MxStringW& text) {
+  const std::string digits = text.ToUtf8();
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || errno == ERANGE || n < param.min || n > param.max) {
+    MxStringW refusal = TuneOptionName(param);
+    refusal.AppendAscii((": the value must be a number from " + std::to_string(param.min) + " to " +
+                         std::to_string(param.max)).c_str());
+    return refusal;
+  }
+  SetTunedValue(SearchOf(session), param, static_cast<i32>(n));
+  return {};
+}
+
 }  // namespace
 
 void AnnounceUciOptions(UciSession& session) {
@@ -275,10 +322,14 @@ void AnnounceUciOptions(UciSession& session) {
     }
     session.channel.WriteLine(line);
   }
+  AnnounceTuneOptions(session);
 }
 
 std::optional<MxStringW> ApplyUciOption(UciSession& session, const UciCommand& command) {
   const UciOption* option = FindOption(command.optionName);
+  if (const TunableParam* tune = option == nullptr ? FindTuneOption(session, command.optionName) : nullptr) {
+    return ApplyTuneOption(session, *tune, command.optionValue);
+  }
   if (option == nullptr) {
     MxStringW refusal = MxStringW::FromAscii("no such option: ");
     refusal.Append(command.optionName);

@@ -104,7 +104,7 @@ i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const Node
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
   if (kind.killer && !prune.lmrHistory) return 0;
-  i32 r = LateMoveReduction(thread.shared.settings.pruningLevel, depth, moveNumber);
+  i32 r = ActiveReduction(thread.shared.settings, depth, moveNumber);
   if (prune.lmrHistory) {
     if (kind.killer) {
       --r;
@@ -179,7 +179,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
+  const PruningParams& prune = ActivePruning(thread.shared.settings);
   const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -244,7 +244,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
+  const PruningParams& prune = ActivePruning(thread.shared.settings);
   const bool inCheck = position.inCheck();
   const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
 

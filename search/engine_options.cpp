@@ -82,6 +82,14 @@ std::string KnowledgeNotice(const SharedSearch& shared) {
          ", no network file loaded): it plays the classical evaluation, as medium";
 }
 
+void EnableTuning(MainSearch& search) { search.shared.settings.tuned.emplace(); }
+
+void SetTunedValue(MainSearch& search, const TunableParam& param, i32 value) {
+  EngineSettings& settings = search.shared.settings;
+  if (!settings.tuned) settings.tuned.emplace();
+  SetTunable(*settings.tuned, param, value);
+}
+
 void StartNewGame(MainSearch& search) {
   processRandomPair().reseed(static_cast<u8>(MxTickCount() & 255));
   search.shared.hashTable.ClearHashTable();

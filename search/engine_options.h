@@ -44,6 +44,12 @@ std::optional<NetworkRefusal> SetNetworkFile(MainSearch& search, const MxStringW
 // no network and plays the classical evaluation.
 std::string KnowledgeNotice(const SharedSearch& shared);
 
+// Tuning mode (zem --tune): the large level plays the tunable fields as set below, from the
+// table's values.
+void EnableTuning(MainSearch& search);
+// A tunable field of a tuning engine's large level, clamped to its range.
+void SetTunedValue(MainSearch& search, const TunableParam& param, i32 value);
+
 // A new game: generators reseeded from the tick count, table cleared, a new opening seeded.
 void StartNewGame(MainSearch& search);
 

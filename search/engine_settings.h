@@ -3,8 +3,11 @@
 // The options the search reads, with their start-up values. They change only between searches,
 // through the functions of engine_options.h.
 
+#include <optional>
+
 #include "eval/knowledge.h"
 #include "search/pruning.h"
+#include "search/tunable_params.h"
 #include "support/int_types.h"
 #include "support/strength_levels.h"
 #include "support/wide_string.h"
@@ -27,6 +30,18 @@ struct EngineSettings {
   MxStringW networkFile = BuiltInNetworkName;  // the network of knowledge large, as last set
   i32 threads = 1;                         // search threads, 1 to the machine's hardware threads
   i32 multiPv = 1;                         // root lines ranked per iteration, 1 to MaxMultiPv
+  std::optional<TunedLevel> tuned;         // a tuning engine's large level (zem --tune)
 };
+
+// What the tree's pruning plays at the level in force: a tuning engine's large level in place of
+// the table's row.
+inline const PruningParams& ActivePruning(const EngineSettings& settings) {
+  if (settings.tuned && settings.pruningLevel == PruningLarge) return settings.tuned->pruning;
+  return PruningFor(settings.pruningLevel);
+}
+inline i32 ActiveReduction(const EngineSettings& settings, i32 depth, i32 moveNumber) {
+  if (settings.tuned && settings.pruningLevel == PruningLarge) return GridReduction(settings.tuned->reductions, depth, moveNumber);
+  return LateMoveReduction(settings.pruningLevel, depth, moveNumber);
+}
 
 }  // namespace zem

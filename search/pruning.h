@@ -220,11 +220,13 @@ constexpr std::array<ReductionGrid, PruningLevelCount> ReductionTables = {
     MakeReductions(LevelTable[2].pruning), MakeReductions(LevelTable[3].pruning)};
 
 // The base reduction of the move-number-th move of a node at the given depth.
-constexpr i32 LateMoveReduction(i32 level, i32 depth, i32 moveNumber) {
-  const ReductionGrid& grid = ReductionTables[ClampPruningLevel(level)];
+constexpr i32 GridReduction(const ReductionGrid& grid, i32 depth, i32 moveNumber) {
   const i32 d = depth < ReductionDepths ? depth : ReductionDepths - 1;
   const i32 m = moveNumber < ReductionMoves ? moveNumber : ReductionMoves - 1;
   return grid[d][m];
+}
+constexpr i32 LateMoveReduction(i32 level, i32 depth, i32 moveNumber) {
+  return GridReduction(ReductionTables[ClampPruningLevel(level)], depth, moveNumber);
 }
 
 }  // namespace zem

@@ -6,17 +6,11 @@
 
 #include "board/movegen.h"
 #include "search/scores.h"
+#include "support/split_mix.h"
 
 namespace zem::selfplay {
 
 namespace {
-
-u64 SplitMix(u64 x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
 
 i8 RedResultOf(match::Outcome outcome) {
   return outcome == match::Outcome::RedWins ? 1 : outcome == match::Outcome::BlackWins ? -1 : 0;
@@ -79,7 +73,7 @@ void PlayOpening(GameBoard& game, GameSearch& search, const GameRules& rules, st
 
 }  // namespace
 
-u64 GameSeed(u64 runSeed, u64 index) { return SplitMix(SplitMix(runSeed) + index); }
+u64 GameSeed(u64 runSeed, u64 index) { return SplitMix64(SplitMix64(runSeed) + index); }
 
 GameRecord PlayGame(GameSearch& search, const GameRules& rules, u64 seed) {
   std::mt19937_64 random(seed);

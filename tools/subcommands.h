@@ -12,5 +12,6 @@ int RunPresets(int argc, char** argv);
 int RunMatch(int argc, char** argv);
 int RunGui(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);
+int RunTune(int argc, char** argv);
 
 }  // namespace zem::tools

@@ -1,5 +1,5 @@
 // zemtool: the helper programs around the engine (perft, eval, bench, hashclear, book, presets,
-// selfplay, match, gui).
+// selfplay, match, tune, gui).
 #include <cstdio>
 #include <string>
 
@@ -24,6 +24,7 @@ constexpr SubCommand kSubCommands[] = {
 #ifdef ZEM_PROCESS_TOOLS
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+    {"tune", zem::tools::RunTune, "tune --engine cmd=PATH ... --state FILE --iterations N (--tc BASE+INC | --depth N) ..."},
 #endif
 #ifdef ZEM_GUI
     {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},

@@ -74,6 +74,7 @@ struct EngineLaunch {
   std::string workingDirectory;  // empty: the test's own
   std::string inputFile;         // non-empty: standard input is this file instead of a pipe
   bool terminal = false;         // standard input and output on a pseudo-terminal, as when typed
+  std::vector<std::string> arguments;  // the program's arguments after its name
 };
 
 class EngineProcess {
@@ -111,8 +112,10 @@ class EngineProcess {
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = {const_cast<char*>(launch.binary.c_str()), nullptr};
-    const int failed = ::posix_spawn(&pid, launch.binary.c_str(), &actions, &attributes, argv, environ);
+    std::vector<char*> argv = {const_cast<char*>(launch.binary.c_str())};
+    for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int failed = ::posix_spawn(&pid, launch.binary.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
