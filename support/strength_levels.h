@@ -22,7 +22,7 @@ constexpr i32 FromUser = -1;
 
 constexpr StrengthLevel StrengthLevels[FullStrength] = {
     {500, 1, 0, 0},  {700, 1, 0, 1},  {900, 2, 1, 1},  {1100, 3, 1, 2},  {1300, 4, 2, 2},
-    {1500, 5, 2, 2}, {1700, 6, 3, 3}, {1900, 8, 3, 3}, {2100, 11, 3, 3}, {2300, 0, FromUser, FromUser},
+    {1500, 5, 2, 2}, {1700, 6, 3, 3}, {1900, 7, 3, 3}, {2100, 9, 3, 3}, {2300, 0, FromUser, FromUser},
 };
 
 constexpr i32 ClampStrengthLevel(i32 level) { return level < 1 ? 1 : level > FullStrength ? FullStrength : level; }
