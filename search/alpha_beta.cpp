@@ -30,11 +30,18 @@ struct NodeMoves {
 // The move that led to this node, 0 after a null move.
 Move PreviousMove(const Position& position) { return position.lastEntry().move; }
 
-NodeMoves SetUpNodePicker(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move hashMove) {
+bool KeepsHistories(const HistoryParams& histories) { return histories.continuation || histories.capture; }
+
+NodeMoves SetUpNodePicker(ThreadSearch& thread, const LevelParams& level, i32 ply, Move hashMove) {
   Position& position = thread.position;
   MovePicker& picker = thread.pickers[ply];
-  const Move counter = prune.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
+  const Move counter = level.pruning.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
   InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter);
+  if (KeepsHistories(level.histories)) {
+    HistoryContext& context = thread.historyContexts[ply];
+    context = MakeHistoryContext(*thread.histories, position);
+    UseHistories(picker, &context, level.histories.continuation, level.histories.capture);
+  }
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
   return node;
@@ -58,8 +65,8 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-// The quiet moves a node has searched, for the history malus (filled only at the levels with it).
-struct TriedQuiets {
+// Moves a node has searched, for the history malus (filled only at the levels with it).
+struct TriedMoves {
   static constexpr i32 Capacity = 64;
   Move moves[Capacity];
   i32 count = 0;
@@ -68,19 +75,40 @@ struct TriedQuiets {
   }
 };
 
-// The history, killers and counter move learn from the node's best move; when it refuted the
-// node, `refuted` holds the quiet moves tried there, which the malus takes from.
-void LearnFromBestMove(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move move, i32 depth,
-                       const TriedQuiets* refuted) {
+// The quiet moves and the captures a node has searched.
+struct TriedAtNode {
+  TriedMoves quiets;
+  TriedMoves captures;
+  // Called with the move made: keeps it when a history of the level learns from it.
+  void Add(const LevelParams& level, const Position& position, Move move) {
+    if (position.lastEntry().captured == 0) {
+      if (level.pruning.historyMalus || level.histories.continuation) quiets.Add(move);
+    } else if (level.histories.capture) {
+      captures.Add(move);
+    }
+  }
+};
+
+// The histories, killers and counter move learn from the node's best move; the classical malus
+// takes from the quiet moves tried before it only when it refuted the node.
+void LearnFromBestMove(ThreadSearch& thread, const LevelParams& level, i32 ply, Move move, i32 depth,
+                       const TriedAtNode& tried, bool refuted) {
   const MovePicker& picker = thread.pickers[ply];
   const Position& position = thread.position;
+  const HistoryParams& histories = level.histories;
+  if (KeepsHistories(histories)) {
+    UpdateHistoriesAtBest(thread.historyContexts[ply], position, move, depth, tried.quiets.moves,
+                          tried.quiets.count, tried.captures.moves, tried.captures.count,
+                          histories.continuation, histories.capture);
+  }
+  const PruningParams& prune = level.pruning;
   if (!ShouldUpdateHistory(picker.phase, position, move)) return;
   UpdateHistoryAndKillers(thread.historyTable, thread.killers[ply], move, depth);
   if (position.board[toSquare(move)] != 0) return;
   const Move previous = PreviousMove(position);
   if (prune.counterMoves && previous != NoMove) thread.counterMoves[previous] = move;
-  if (prune.historyMalus && refuted != nullptr) {
-    PenalizeHistory(thread.historyTable, refuted->moves, refuted->count, move, depth);
+  if (prune.historyMalus && refuted) {
+    PenalizeHistory(thread.historyTable, tried.quiets.moves, tried.quiets.count, move, depth);
   }
 }
 
@@ -99,9 +127,10 @@ MoveKind KindOf(const Position& position, const MovePicker& picker) {
 
 // How many plies shallower a late quiet move is searched first. Only moves searched to the
 // normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
-i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const NodeMoves& node,
+i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMoves& node,
               const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
-              i32 moveNumber, Move move, bool pvNode) {
+              i32 moveNumber, Move move, i32 historyScore, bool pvNode) {
+  const PruningParams& prune = level.pruning;
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
   if (kind.killer && !prune.lmrHistory) return 0;
@@ -109,6 +138,8 @@ i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const Node
   if (prune.lmrHistory) {
     if (kind.killer) {
       --r;
+    } else if (level.histories.reductionDivisor != 0) {
+      r -= historyScore / level.histories.reductionDivisor;
     } else if (thread.historyTable[move] == 0) {
       ++r;
     }
@@ -127,12 +158,29 @@ i32 NodeStaticScore(ThreadSearch& thread, const PruningParams& prune, bool inChe
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
 
-// Late move pruning and futility pruning of a late quiet move at a shallow zero-window node.
-bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i32 staticScore,
-                    i32 alpha) {
+// The histories' verdicts on a quiet move about to be made at the node (0 without them): the
+// whole score and the continuation histories' part.
+struct QuietVerdict {
+  i32 whole = 0;
+  i32 continuation = 0;
+};
+
+QuietVerdict VerdictOn(const ThreadSearch& thread, const LevelParams& level, i32 ply, Move move) {
+  if (!level.histories.continuation || thread.position.board[toSquare(move)] != 0) return {};
+  const HistoryContext& context = thread.historyContexts[ply];
+  const i32 continuation = ContinuationScore(context, thread.position, move);
+  return {context.tables->quiet[context.side][move] + continuation, continuation};
+}
+
+// Late move pruning, history pruning and futility pruning of a late quiet move at a shallow zero-window node.
+bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32 staticScore,
+                    i32 alpha, i32 continuationScore) {
+  const PruningParams& prune = level.pruning;
   if (depth <= prune.lateMovePruningDepth) {
     if (lateQuietMoves > prune.lateMovePruningBase + depth * depth) return true;
   }
+  const HistoryParams& histories = level.histories;
+  if (depth <= histories.pruningDepth && continuationScore < -histories.pruningMargin * depth) return true;
   return depth <= prune.futilityDepth && staticScore != NoScore &&
          staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
 }
@@ -180,25 +228,27 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
   i32 moveNumber = 0;
-  TriedQuiets tried;
+  TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    const QuietVerdict verdict = VerdictOn(thread, level, ply, move);
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
-    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
+    tried.Add(level, position, move);
     const MoveKind kind = KindOf(position, picker);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, true);
+      const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
+                              verdict.whole, true);
       s = -SearchZeroWindow(thread, childDepth - r, -alpha, true);
       if (r > 0 && s > alpha && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, -alpha, true);
       if (s > alpha && s < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -alpha);
@@ -225,7 +275,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
 
   thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove);
   if (bestMove != NoMove) {
-    LearnFromBestMove(thread, prune, ply, bestMove, depth, bound == BoundLower ? &tried : nullptr);
+    LearnFromBestMove(thread, level, ply, bestMove, depth, tried, bound == BoundLower);
   }
   return best;
 }
@@ -245,7 +295,8 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const PruningParams& prune = level.pruning;
   const bool inCheck = position.inCheck();
   const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
 
@@ -274,20 +325,22 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     }
   }
 
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, probe.move);
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, probe.move);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
-  TriedQuiets tried;
+  TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
                       position.board[toSquare(move)] == 0;
     // Only once a move has been searched and not found mated, so a skipped move never turns a
     // node into a false mate. A move that would be skipped is only probed, not made: most late
     // quiet moves of a shallow node go no further, and a check is never skipped.
-    if (late && best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves + 1, staticScore, beta - 1)) {
+    const QuietVerdict verdict = VerdictOn(thread, level, ply, move);
+    if (late && best > -MateZone &&
+        SkipsQuietMove(level, depth, lateQuietMoves + 1, staticScore, beta - 1, verdict.continuation)) {
       const QuietProbe outcome = position.probeQuietMove(move);
       if (outcome == QuietProbe::Refused) continue;
       if (outcome == QuietProbe::Quiet) {
@@ -300,9 +353,10 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
-    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
+    tried.Add(level, position, move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
-    const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
+    const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
+                            verdict.whole, false);
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
     position.unmakeMove();
@@ -311,7 +365,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
       best = s;
       if (s >= beta) {
         thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(thread, prune, ply, move, depth, &tried);
+        LearnFromBestMove(thread, level, ply, move, depth, tried, true);
         return s;
       }
     }

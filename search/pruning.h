@@ -54,6 +54,23 @@ struct PruningParams {
   bool historyMalus;
 };
 
+// The histories of a level's search (histories.h), beside the classical history of the move.
+struct HistoryParams {
+  // Later moves ordered by the signed history of the quiet move and the continuation histories
+  // of the moves one and two plies before, instead of the classical history.
+  bool continuation;
+  // Captures ordered within their rank by the capture history; losing captures among the later
+  // moves by it.
+  bool capture;
+  // A late quiet move is reduced one ply less per reductionDivisor of its history score (and more
+  // for a negative one), in place of the classical extra ply for a move that never cut. 0: off.
+  i32 reductionDivisor;
+  // At a zero-window node up to this depth, a late quiet move whose continuation histories are
+  // below -pruningMargin * depth is skipped. 0: off.
+  i32 pruningDepth;
+  i32 pruningMargin;
+};
+
 // The transposition table at a level.
 struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
@@ -77,6 +94,7 @@ struct ClockParams {
 // Everything a level of "setoption pruning" switches, by the part of the engine it changes.
 struct LevelParams {
   PruningParams pruning;
+  HistoryParams histories;
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
@@ -99,6 +117,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false}},
@@ -119,6 +138,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -138,6 +158,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -157,6 +178,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = true,
                  .historyMalus = true},
+     .histories = {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},

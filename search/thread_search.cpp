@@ -2,8 +2,10 @@
 #include "search/thread_search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "eval/evaluate.h"
+#include "search/pruning.h"
 #include "search/thread_vote.h"
 
 namespace zem {
@@ -13,6 +15,8 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   std::fill(std::begin(thread.historyTable), std::end(thread.historyTable), 0);
   for (auto& pair : thread.killers) pair[0] = pair[1] = NoMove;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
+  const HistoryParams& histories = LevelParamsFor(thread.shared.settings.pruningLevel).histories;
+  if (histories.continuation || histories.capture) std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
   PrepareEvaluation(thread.position);
   thread.mainNodes = 0;
   thread.quiescenceNodes = 0;

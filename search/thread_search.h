@@ -6,11 +6,13 @@
 // it, so there is one copy of the search for all threads.
 
 #include <atomic>
+#include <memory>
 
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/nnue/accumulator.h"
+#include "search/histories.h"
 #include "search/move_picker.h"
 #include "search/scores.h"
 #include "search/shared_search.h"
@@ -47,6 +49,10 @@ struct ThreadSearch {
   Move killers[MaxSearchPly][2] = {};
   // Indexed by a move: the quiet move that last refuted it (levels with counter moves only).
   Move counterMoves[HistorySize] = {};
+  // The histories of the levels that keep them (made once with the thread, some megabytes), and
+  // each ply's view of them.
+  std::unique_ptr<SearchHistories> histories = std::make_unique<SearchHistories>();
+  HistoryContext historyContexts[MaxSearchPly] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
   MovePicker pickers[MaxSearchPly] = {};
   // The network's first-layer sums of the positions along this thread's line.
