@@ -148,12 +148,43 @@ i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMo
   return std::clamp(r, 0, childDepth - 1);
 }
 
+// A node's static score: the evaluation (raw) and what the pruning decisions read (score, the
+// evaluation corrected at the levels with correction history); NoScore where it is not taken.
+struct NodeStatic {
+  i32 raw = NoScore;
+  i32 score = NoScore;
+  CorrectionSlots slots;
+};
+
+bool KeepsCorrection(const CorrectionParams& correction) { return correction.pawn || correction.material; }
+
+NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
+  NodeStatic node;
+  node.raw = StaticScore(thread, -Infinity, Infinity);
+  node.score = node.raw;
+  if (KeepsCorrection(level.correction)) {
+    node.slots = CorrectionSlotsOf(thread.histories->correction, thread.position, level.correction.pawn,
+                                   level.correction.material);
+    node.score = CorrectedScore(node.raw, node.slots);
+  }
+  return node;
+}
+
 // The static score that the shallow pruning decisions lean on: only at the depths that use it,
 // NoScore otherwise and in check.
-i32 NodeStaticScore(ThreadSearch& thread, const PruningParams& prune, bool inCheck, i32 depth) {
+NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth) {
+  const PruningParams& prune = level.pruning;
   const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
-  if (depth > deepest || inCheck) return NoScore;
-  return StaticScore(thread, -Infinity, Infinity);
+  if (depth > deepest || inCheck) return {};
+  return TakeStatic(thread, level);
+}
+
+// The correction history learns from a node's result how far its evaluation was off.
+void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Position& position, i32 best,
+                     i32 bound, Move bestMove, i32 depth) {
+  if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
+  const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
+  if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
@@ -229,6 +260,9 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   }
 
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  // Principal-variation nodes prune nothing by it, but their exact results teach the correction.
+  const NodeStatic nodeStatic =
+      KeepsCorrection(level.correction) && !position.inCheck() ? TakeStatic(thread, level) : NodeStatic{};
   const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -274,6 +308,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove);
+  LearnFromResult(level, nodeStatic, position, best, bound, bestMove, depth);
   if (bestMove != NoMove) {
     LearnFromBestMove(thread, level, ply, bestMove, depth, tried, bound == BoundLower);
   }
@@ -298,7 +333,8 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   const PruningParams& prune = level.pruning;
   const bool inCheck = position.inCheck();
-  const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
+  const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth);
+  const i32 staticScore = nodeStatic.score;
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
   if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
@@ -366,6 +402,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
       if (s >= beta) {
         thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
         LearnFromBestMove(thread, level, ply, move, depth, tried, true);
+        LearnFromResult(level, nodeStatic, position, s, BoundLower, move, depth);
         return s;
       }
     }
@@ -374,6 +411,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (best == -Infinity) return MatedScoreAt(ply);
 
   thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
+  LearnFromResult(level, nodeStatic, position, best, BoundUpper, bestMove, depth);
   return best;
 }
 

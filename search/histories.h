@@ -11,6 +11,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/correction_history.h"
 #include "search/move_picker.h"
 #include "support/int_types.h"
 
@@ -37,6 +38,7 @@ struct SearchHistories {
   i16 quiet[2][HistorySize];
   i16 capture[PieceKindCount][PlayingSquares][PieceTypeCount];
   i16 continuation[PieceKindCount][PlayingSquares][ContinuationRowSize];
+  CorrectionHistory correction;
 };
 
 // The bounded update of one entry.

@@ -71,6 +71,13 @@ struct HistoryParams {
   i32 pruningMargin;
 };
 
+// The static score corrected by what searches found of it (correction_history.h), by the pawns
+// and by the material of the position.
+struct CorrectionParams {
+  bool pawn;
+  bool material;
+};
+
 // The transposition table at a level.
 struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
@@ -95,6 +102,7 @@ struct ClockParams {
 struct LevelParams {
   PruningParams pruning;
   HistoryParams histories;
+  CorrectionParams correction;
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
@@ -118,6 +126,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .counterMoves = false,
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
+     .correction = {.pawn = false, .material = false},
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false}},
@@ -139,6 +148,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .counterMoves = false,
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
+     .correction = {.pawn = false, .material = false},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -159,6 +169,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .counterMoves = false,
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
+     .correction = {.pawn = false, .material = false},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -179,6 +190,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .counterMoves = true,
                  .historyMalus = true},
      .histories = {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
+     .correction = {.pawn = true, .material = true},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},

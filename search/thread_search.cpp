@@ -15,8 +15,9 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   std::fill(std::begin(thread.historyTable), std::end(thread.historyTable), 0);
   for (auto& pair : thread.killers) pair[0] = pair[1] = NoMove;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
-  const HistoryParams& histories = LevelParamsFor(thread.shared.settings.pruningLevel).histories;
-  if (histories.continuation || histories.capture) std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const HistoryParams& histories = level.histories;
+  if (histories.continuation || histories.capture || level.correction.pawn || level.correction.material) std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
   PrepareEvaluation(thread.position);
   thread.mainNodes = 0;
   thread.quiescenceNodes = 0;
