@@ -78,6 +78,15 @@ struct CorrectionParams {
   bool material;
 };
 
+// The root's window at a level.
+struct RootParams {
+  // From this depth on, an iteration searches a window of +-aspirationDelta around the last
+  // iteration's score, widened (by half again and towards the side that failed) until the score
+  // falls inside it. 0: every iteration with the full window.
+  i32 aspirationDelta;
+  i32 aspirationMinDepth;
+};
+
 // The transposition table at a level.
 struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
@@ -103,6 +112,7 @@ struct LevelParams {
   PruningParams pruning;
   HistoryParams histories;
   CorrectionParams correction;
+  RootParams root;
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
@@ -127,6 +137,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false}},
@@ -149,6 +160,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -170,6 +182,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -191,6 +204,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .histories = {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
      .correction = {.pawn = true, .material = true},
+     .root = {.aspirationDelta = 20, .aspirationMinDepth = 5},
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
