@@ -129,7 +129,7 @@ MoveKind KindOf(const Position& position, const MovePicker& picker) {
 // normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
 i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMoves& node,
               const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
-              i32 moveNumber, Move move, i32 historyScore, bool pvNode) {
+              i32 moveNumber, Move move, i32 historyScore, bool pvNode, bool worsening = false) {
   const PruningParams& prune = level.pruning;
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
@@ -145,6 +145,7 @@ i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMo
     }
   }
   if (pvNode) --r;
+  if (worsening) ++r;
   return std::clamp(r, 0, childDepth - 1);
 }
 
@@ -174,9 +175,43 @@ NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
 // NoScore otherwise and in check.
 NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth) {
   const PruningParams& prune = level.pruning;
-  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
-  if (depth > deepest || inCheck) return {};
+  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth,
+                                level.nodes.razorDepth});
+  // "Improving" compares with two plies before, so every node takes it.
+  if ((depth > deepest && !level.nodes.improving) || inCheck) return {};
   return TakeStatic(thread, level);
+}
+
+// Whether the side to move stands better by the static score than two plies before; true where
+// either score is missing (in check), so that such nodes are not pruned harder for it.
+bool IsImproving(const ThreadSearch& thread, i32 ply) {
+  const i32 now = thread.staticScores[ply];
+  if (now == NoScore || ply < 2) return true;
+  const i32 before = thread.staticScores[ply - 2];
+  return before == NoScore || now > before;
+}
+
+// ProbCut: a good capture that beats beta by the margin in quiescence and again in a search four
+// plies shallower settles the node. The node's move list serves as scratch before its picker.
+i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i32 beta) {
+  Position& position = thread.position;
+  const i32 probBeta = beta + nodes.probCutMargin;
+  MoveEntry* list = thread.moveLists[ply];
+  const i32 count = generateCaptures(position, list);
+  SortMoves(list, 0, count);
+  for (i32 i = 0; i < count && list[i].orderScore >= GoodCaptureScore; ++i) {
+    const Move move = list[i].move;
+    if (!position.makeMove(move)) continue;
+    i32 s = -SearchQuiescence(thread, -probBeta, 1 - probBeta);
+    if (s >= probBeta) s = -SearchZeroWindow(thread, depth - 4, 1 - probBeta, true);
+    position.unmakeMove();
+    if (thread.stopRequested) return NoScore;
+    if (s >= probBeta) {
+      thread.shared.hashTable.StoreHash(position, BoundLower, s, depth - 3, move);
+      return s;
+    }
+  }
+  return NoScore;
 }
 
 // The correction history learns from a node's result how far its evaluation was off.
@@ -205,10 +240,11 @@ QuietVerdict VerdictOn(const ThreadSearch& thread, const LevelParams& level, i32
 
 // Late move pruning, history pruning and futility pruning of a late quiet move at a shallow zero-window node.
 bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32 staticScore,
-                    i32 alpha, i32 continuationScore) {
+                    i32 alpha, i32 continuationScore, bool worsening) {
   const PruningParams& prune = level.pruning;
   if (depth <= prune.lateMovePruningDepth) {
-    if (lateQuietMoves > prune.lateMovePruningBase + depth * depth) return true;
+    const i32 limit = prune.lateMovePruningBase + depth * depth;
+    if (lateQuietMoves > (worsening ? limit / 2 : limit)) return true;
   }
   const HistoryParams& histories = level.histories;
   if (depth <= histories.pruningDepth && continuationScore < -histories.pruningMargin * depth) return true;
@@ -241,15 +277,19 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
 
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   ProbeResult probe;
   const i32 stored = thread.shared.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
-  if (stored != NoScore) return stored;
+  if (stored != NoScore && level.nodes.pvTableCutoffs) return stored;
   Move hashMove = probe.move;
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  // Without a stored move, a shallower search finds one to try first.
-  if (depth > 2 && hashMove == NoMove) {
+  // Without a stored move, a shallower search finds one to try first, or (reduction) the node
+  // is searched a ply shallower.
+  if (level.nodes.iirMinDepth != 0) {
+    if (depth >= level.nodes.iirMinDepth && hashMove == NoMove) --depth;
+  } else if (depth > 2 && hashMove == NoMove) {
     const i32 s = SearchPV(thread, depth / 2, alpha, beta);
     if (thread.stopRequested) return NoScore;
     if (s <= alpha) {
@@ -259,10 +299,11 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   // Principal-variation nodes prune nothing by it, but their exact results teach the correction.
-  const NodeStatic nodeStatic =
-      KeepsCorrection(level.correction) && !position.inCheck() ? TakeStatic(thread, level) : NodeStatic{};
+  const NodeStatic nodeStatic = (KeepsCorrection(level.correction) || level.nodes.improving) && !position.inCheck()
+                                    ? TakeStatic(thread, level)
+                                    : NodeStatic{};
+  thread.staticScores[ply] = nodeStatic.score;
   const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -335,10 +376,21 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const bool inCheck = position.inCheck();
   const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth);
   const i32 staticScore = nodeStatic.score;
+  thread.staticScores[ply] = staticScore;
+  const bool improvingKnown = level.nodes.improving && staticScore != NoScore;
+  const bool improving = improvingKnown && IsImproving(thread, ply);
+  const bool worsening = improvingKnown && !improving;
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
   if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
-    if (staticScore - prune.reverseFutilityMargin * depth >= beta) return staticScore;
+    if (staticScore - prune.reverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return staticScore;
+  }
+
+  // So far below that only a capture could help: quiescence decides.
+  if (depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateRange(beta) &&
+      staticScore + level.nodes.razorMargin * depth < beta - 1) {
+    const i32 v = SearchQuiescence(thread, beta - 1, beta);
+    if (v < beta) return v;
   }
 
   const i32 material = position.sideScore[position.side()];
@@ -361,6 +413,13 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     }
   }
 
+  if (level.nodes.iirMinDepth != 0 && depth >= level.nodes.iirMinDepth && probe.move == NoMove) --depth;
+
+  if (level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck && OutsideMateRange(beta)) {
+    const i32 s = ProbCut(thread, level.nodes, ply, depth, beta);
+    if (s != NoScore || thread.stopRequested) return s;
+  }
+
   const NodeMoves node = SetUpNodePicker(thread, level, ply, probe.move);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -376,7 +435,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     // quiet moves of a shallow node go no further, and a check is never skipped.
     const QuietVerdict verdict = VerdictOn(thread, level, ply, move);
     if (late && best > -MateZone &&
-        SkipsQuietMove(level, depth, lateQuietMoves + 1, staticScore, beta - 1, verdict.continuation)) {
+        SkipsQuietMove(level, depth, lateQuietMoves + 1, staticScore, beta - 1, verdict.continuation, worsening)) {
       const QuietProbe outcome = position.probeQuietMove(move);
       if (outcome == QuietProbe::Refused) continue;
       if (outcome == QuietProbe::Quiet) {
@@ -392,7 +451,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     tried.Add(level, position, move);
     const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
     const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
-                            verdict.whole, false);
+                            verdict.whole, false, worsening);
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
     position.unmakeMove();

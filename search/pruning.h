@@ -78,6 +78,28 @@ struct CorrectionParams {
   bool material;
 };
 
+// What a node tries before its moves, and how it reads the table, at a level.
+struct NodeParams {
+  // Without a stored move, a node at this depth or more is searched a ply shallower instead of
+  // first running a shallower search for a move (principal-variation nodes) or as it is. 0: off.
+  i32 iirMinDepth;
+  // Razoring: a zero-window node up to this depth whose static score stays below alpha by the
+  // margin per ply is settled by quiescence when that fails low too. 0: off.
+  i32 razorDepth;
+  i32 razorMargin;
+  // ProbCut: a zero-window node from this depth on is settled when a good capture beats beta by
+  // the margin in quiescence and again in a search four plies shallower. 0: off.
+  i32 probCutDepth;
+  i32 probCutMargin;
+  // "Improving": a static score above the side's own two plies before widens reverse futility
+  // by a ply, and without it late move pruning keeps half as many moves and reductions are a
+  // ply deeper.
+  bool improving;
+  // Principal-variation nodes take a stored score as their result (off: they search on, and
+  // only zero-window nodes cut off by the table).
+  bool pvTableCutoffs;
+};
+
 // The root's window at a level.
 struct RootParams {
   // From this depth on, an iteration searches a window of +-aspirationDelta around the last
@@ -112,6 +134,7 @@ struct LevelParams {
   PruningParams pruning;
   HistoryParams histories;
   CorrectionParams correction;
+  NodeParams nodes;
   RootParams root;
   TableParams table;
   ThreadParams threads;
@@ -137,6 +160,13 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .nodes = {.iirMinDepth = 0,
+               .razorDepth = 0,
+               .razorMargin = 0,
+               .probCutDepth = 0,
+               .probCutMargin = 0,
+               .improving = false,
+               .pvTableCutoffs = true},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = false},
      .threads = {.vote = false},
@@ -160,6 +190,13 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .nodes = {.iirMinDepth = 0,
+               .razorDepth = 0,
+               .razorMargin = 0,
+               .probCutDepth = 0,
+               .probCutMargin = 0,
+               .improving = false,
+               .pvTableCutoffs = true},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
@@ -182,6 +219,13 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
      .correction = {.pawn = false, .material = false},
+     .nodes = {.iirMinDepth = 0,
+               .razorDepth = 0,
+               .razorMargin = 0,
+               .probCutDepth = 0,
+               .probCutMargin = 0,
+               .improving = false,
+               .pvTableCutoffs = true},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
@@ -204,6 +248,13 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .histories = {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
      .correction = {.pawn = true, .material = true},
+     .nodes = {.iirMinDepth = 4,
+               .razorDepth = 2,
+               .razorMargin = 120,
+               .probCutDepth = 5,
+               .probCutMargin = 60,
+               .improving = true,
+               .pvTableCutoffs = false},
      .root = {.aspirationDelta = 20, .aspirationMinDepth = 5},
      .table = {.aging = true},
      .threads = {.vote = true},

@@ -53,6 +53,8 @@ struct ThreadSearch {
   // each ply's view of them.
   std::unique_ptr<SearchHistories> histories = std::make_unique<SearchHistories>();
   HistoryContext historyContexts[MaxSearchPly] = {};
+  // Each ply's static score along the line (NoScore where none was taken), for "improving".
+  i32 staticScores[MaxSearchPly] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
   MovePicker pickers[MaxSearchPly] = {};
   // The network's first-layer sums of the positions along this thread's line.
