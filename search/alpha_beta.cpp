@@ -4,6 +4,7 @@
 #include "search/node_prologue.h"
 #include "search/static_score.h"
 #include "search/pruning.h"
+#include "search/singular.h"
 
 namespace zem {
 
@@ -252,7 +253,43 @@ bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32
          staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
 }
 
+// The singular extension applies to the stored move searched to the normal depth only.
+i32 WithSingular(i32 childDepth, i32 depth, Move move, Move hashMove, const SingularResult& singular) {
+  return move == hashMove && childDepth == depth - 1 ? childDepth + singular.extension : childDepth;
+}
+
 }  // namespace
+
+// The stored move's lower bound, less a margin, against a search of the other moves at half the
+// depth. Before the node's picker is set up: the test searches this same ply.
+SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta,
+                            Move hashMove, bool pvNode) {
+  const ExtensionParams& params = level.extensions;
+  if (params.singularDepth == 0 || depth < params.singularDepth || hashMove == NoMove) return {};
+  if (thread.excludedMoves[ply] != NoMove || ply >= 2 * thread.iterationDepth) return {};
+  const std::optional<HashTable::StoredLower> bound = thread.shared.hashTable.FindLowerBound(thread.position);
+  if (!bound || bound->move != hashMove || bound->depth < depth - 3) return {};
+  if (!thread.position.isValidMove(hashMove)) return {};
+  const i32 singularBeta = bound->score - params.singularMargin * depth;
+  thread.excludedMoves[ply] = hashMove;
+  const i32 others = SearchZeroWindow(thread, (depth - 1) / 2, singularBeta, false);
+  thread.excludedMoves[ply] = NoMove;
+  if (thread.stopRequested) return {};
+  switch (JudgeSingular(others, singularBeta, beta, params, pvNode)) {
+    case SingularOutcome::DoubleExtend:
+      ++thread.singularExtensions;
+      return {2, NoScore};
+    case SingularOutcome::Extend:
+      ++thread.singularExtensions;
+      return {1, NoScore};
+    case SingularOutcome::MultiCut:
+      ++thread.multiCuts;
+      return {0, singularBeta};
+    case SingularOutcome::None:
+      break;
+  }
+  return {};
+}
 
 void ExtendPv(ThreadSearch& thread, i32 ply, Move move) {
   Move* row = thread.pvLine[ply];
@@ -304,6 +341,8 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
                                     ? TakeStatic(thread, level)
                                     : NodeStatic{};
   thread.staticScores[ply] = nodeStatic.score;
+  const SingularResult singular = TestSingular(thread, level, ply, depth, beta, hashMove, true);
+  if (thread.stopRequested) return NoScore;
   const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -317,7 +356,8 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     ++moveNumber;
     tried.Add(level, position, move);
     const MoveKind kind = KindOf(position, picker);
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    const i32 childDepth =
+        WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth, move, hashMove, singular);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(thread, childDepth, -beta, -alpha);
@@ -365,9 +405,13 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const i32 settled = NodePrologue(position, beta - 1, beta);
   if (settled != NoScore) return settled;
 
+  // A singular test's search of the other moves: it neither takes nor leaves a stored result and
+  // prunes nothing before the moves.
+  const Move excluded = thread.excludedMoves[ply];
+  const bool plain = excluded == NoMove;
   ProbeResult probe;
   const i32 stored = thread.shared.hashTable.ProbeHash(position, beta - 1, beta, depth, allowNull, probe);
-  if (stored != NoScore) return stored;
+  if (stored != NoScore && plain) return stored;
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
@@ -382,12 +426,12 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const bool worsening = improvingKnown && !improving;
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
-  if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
+  if (plain && depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
     if (staticScore - prune.reverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return staticScore;
   }
 
   // So far below that only a capture could help: quiescence decides.
-  if (depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateRange(beta) &&
+  if (plain && depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateRange(beta) &&
       staticScore + level.nodes.razorMargin * depth < beta - 1) {
     const i32 v = SearchQuiescence(thread, beta - 1, beta);
     if (v < beta) return v;
@@ -415,10 +459,15 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (level.nodes.iirMinDepth != 0 && depth >= level.nodes.iirMinDepth && probe.move == NoMove) --depth;
 
-  if (level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck && OutsideMateRange(beta)) {
+  if (plain && level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck &&
+      OutsideMateRange(beta)) {
     const i32 s = ProbCut(thread, level.nodes, ply, depth, beta);
     if (s != NoScore || thread.stopRequested) return s;
   }
+
+  const SingularResult singular = TestSingular(thread, level, ply, depth, beta, probe.move, false);
+  if (thread.stopRequested) return NoScore;
+  if (singular.cutScore != NoScore) return singular.cutScore;
 
   const NodeMoves node = SetUpNodePicker(thread, level, ply, probe.move);
   MovePicker& picker = thread.pickers[ply];
@@ -428,6 +477,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   i32 lateQuietMoves = 0;
   TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    if (move == excluded) continue;
     const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
                       position.board[toSquare(move)] == 0;
     // Only once a move has been searched and not found mated, so a skipped move never turns a
@@ -449,7 +499,8 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
     tried.Add(level, position, move);
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    const i32 childDepth = WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth,
+                                        move, probe.move, singular);
     const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
                             verdict.whole, false, worsening);
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
@@ -459,8 +510,9 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     if (s > best) {
       best = s;
       if (s >= beta) {
-        thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
         LearnFromBestMove(thread, level, ply, move, depth, tried, true);
+        if (!plain) return s;
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
         LearnFromResult(level, nodeStatic, position, s, BoundLower, move, depth);
         return s;
       }
@@ -468,6 +520,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     if (best >= BestReachableAt(ply)) break;
   }
   if (best == -Infinity) return MatedScoreAt(ply);
+  if (!plain) return best;
 
   thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
   LearnFromResult(level, nodeStatic, position, best, BoundUpper, bestMove, depth);

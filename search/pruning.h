@@ -100,6 +100,20 @@ struct NodeParams {
   bool pvTableCutoffs;
 };
 
+// Extensions beyond the classical ones (checks and single replies, at every level).
+struct ExtensionParams {
+  // Singular extension: from this depth on, a stored move whose lower bound is at most three
+  // plies shallower is searched a ply deeper when a search of the other moves at half the depth
+  // stays below its score less singularMargin a ply (two plies at a zero-window node when below
+  // by doubleMargin more). 0: off.
+  i32 singularDepth;
+  i32 singularMargin;
+  i32 doubleMargin;
+  // Multi-cut: when the other moves reach that reduced beta too and it is at least beta, the
+  // zero-window node returns it.
+  bool multiCut;
+};
+
 // The root's window at a level.
 struct RootParams {
   // From this depth on, an iteration searches a window of +-aspirationDelta around the last
@@ -135,6 +149,7 @@ struct LevelParams {
   HistoryParams histories;
   CorrectionParams correction;
   NodeParams nodes;
+  ExtensionParams extensions;
   RootParams root;
   TableParams table;
   ThreadParams threads;
@@ -167,6 +182,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .probCutMargin = 0,
                .improving = false,
                .pvTableCutoffs = true},
+     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = false},
      .threads = {.vote = false},
@@ -197,6 +213,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .probCutMargin = 0,
                .improving = false,
                .pvTableCutoffs = true},
+     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
@@ -226,6 +243,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .probCutMargin = 0,
                .improving = false,
                .pvTableCutoffs = true},
+     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
      .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
      .table = {.aging = true},
      .threads = {.vote = true},
@@ -255,6 +273,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .probCutMargin = 60,
                .improving = true,
                .pvTableCutoffs = false},
+     .extensions = {.singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true},
      .root = {.aspirationDelta = 20, .aspirationMinDepth = 5},
      .table = {.aging = true},
      .threads = {.vote = true},

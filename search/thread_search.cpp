@@ -14,6 +14,9 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   thread.position.searchPly = 0;
   std::fill(std::begin(thread.historyTable), std::end(thread.historyTable), 0);
   for (auto& pair : thread.killers) pair[0] = pair[1] = NoMove;
+  std::fill(std::begin(thread.excludedMoves), std::end(thread.excludedMoves), NoMove);
+  thread.singularExtensions = 0;
+  thread.multiCuts = 0;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   const HistoryParams& histories = level.histories;
