@@ -156,6 +156,21 @@ struct LevelParams {
   ClockParams clock;
 };
 
+// The groups as the classical search has them, which the levels below large keep.
+constexpr HistoryParams HistoriesOff{
+    .continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0};
+constexpr CorrectionParams CorrectionOff{.pawn = false, .material = false};
+constexpr NodeParams NodesClassical{.iirMinDepth = 0,
+                                    .razorDepth = 0,
+                                    .razorMargin = 0,
+                                    .probCutDepth = 0,
+                                    .probCutMargin = 0,
+                                    .improving = false,
+                                    .pvTableCutoffs = true};
+constexpr ExtensionParams ExtensionsClassical{
+    .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
+constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
+
 constexpr LevelParams LevelTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
     {.pruning = {.lmrMinDepth = 0,
@@ -173,17 +188,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
-     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
-     .correction = {.pawn = false, .material = false},
-     .nodes = {.iirMinDepth = 0,
-               .razorDepth = 0,
-               .razorMargin = 0,
-               .probCutDepth = 0,
-               .probCutMargin = 0,
-               .improving = false,
-               .pvTableCutoffs = true},
-     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
-     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false}},
@@ -204,17 +213,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
-     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
-     .correction = {.pawn = false, .material = false},
-     .nodes = {.iirMinDepth = 0,
-               .razorDepth = 0,
-               .razorMargin = 0,
-               .probCutDepth = 0,
-               .probCutMargin = 0,
-               .improving = false,
-               .pvTableCutoffs = true},
-     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
-     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -234,21 +237,16 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = false,
                  .historyMalus = false},
-     .histories = {.continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0},
-     .correction = {.pawn = false, .material = false},
-     .nodes = {.iirMinDepth = 0,
-               .razorDepth = 0,
-               .razorMargin = 0,
-               .probCutDepth = 0,
-               .probCutMargin = 0,
-               .improving = false,
-               .pvTableCutoffs = true},
-     .extensions = {.singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false},
-     .root = {.aspirationDelta = 0, .aspirationMinDepth = 0},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
-    // large: medium, counter moves and the history malus.
+    // large: medium, counter moves, the history malus, and the search of the strongest engines:
+    // histories, corrected static scores, node pruning, singular extension, aspiration windows.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 75,
@@ -264,7 +262,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = true,
                  .historyMalus = true},
-     .histories = {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
+     .histories = {.continuation = true,
+                   .capture = true,
+                   .reductionDivisor = 8192,
+                   .pruningDepth = 3,
+                   .pruningMargin = 3000},
      .correction = {.pawn = true, .material = true},
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
