@@ -85,7 +85,9 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
       // A later move only matters once it beats the best so far and the window's floor.
       const i32 floor = std::max(best, alpha);
       s = -SearchZeroWindow(thread, childDepth, -floor, true);
-      if (s > floor && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -floor);
+      // At or above beta - 1 the zero window already tells a fail high (the random margin can
+      // lift the best so far that far within an aspiration window).
+      if (s > floor && floor + 1 < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -floor);
     }
     position.unmakeMove();
     if (thread.stopRequested) return NoScore;
