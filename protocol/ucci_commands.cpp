@@ -72,10 +72,8 @@ std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command)
   if (command.code == CommandCode::SetKnowledge) {
     SetKnowledgeLevel(search, command.knowledgeLevel);
   } else if (command.code == CommandCode::SetEvalFile) {
-    std::string refusal;
-    if (!SetNetworkFile(search, command.evalFiles.empty() ? MxStringW() : command.evalFiles.front(), refusal)) {
-      return refusal;
-    }
+    const MxStringW name = command.evalFiles.empty() ? MxStringW() : command.evalFiles.front();
+    if (const std::optional<NetworkRefusal> refused = SetNetworkFile(search, name)) return refused->Text();
   }
   return KnowledgeNotice(search.shared);
 }

@@ -75,8 +75,7 @@ void Serve(UciSession& session, const UciCommand& command) {
       session.channel.WriteLine(MxStringW::FromAscii("readyok"));
       break;
     case UciCode::SetOption: {
-      MxStringW message;
-      if (!ApplyUciOption(session, command, message) || !message.IsEmpty()) InfoString(session, message);
+      if (const std::optional<MxStringW> note = ApplyUciOption(session, command)) InfoString(session, *note);
       break;
     }
     case UciCode::UciNewGame:

@@ -71,7 +71,7 @@ bool ClockSaysStop(MainSearch& search, const IterationTrend& trend) {
   if (!ClockTimeUp(search.shared.limits, elapsed, trend)) return false;
   if (!search.ponder) return true;
   // Pondering goes on; the move is due the moment the opponent's move is confirmed.
-  search.stopOnPonderhit = 1;
+  search.stopOnPonderhit = true;
   return false;
 }
 
@@ -161,7 +161,7 @@ Move ChosenMove(const MainSearch& search) {
 void ResetSearchState(MainSearch& search) {
   search.shared.timer.Restart();
   ResetThreadSearch(search.thread, search.shared.limits.pollMask);
-  search.stopOnPonderhit = 0;
+  search.stopOnPonderhit = false;
   search.lastHeard = ControllerWord::Nothing;
 }
 
@@ -207,7 +207,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   HashTable& table = search.shared.hashTable;
   if (hashMove != NoMove && table.seeded) {
     randomMargin = static_cast<i32>(processRandomPair().next32() & 7) + 10;
-    table.seeded = 0;
+    table.seeded = false;
   }
   if (rootCount == 0) {
     Answer(search, NoMove, true);
@@ -221,8 +221,9 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   // searched, for its score: briefly when a clock runs, in full in analysis.
   const SearchLimits& limits = search.shared.limits;
   const bool forced = rootCount == 1;
-  const i32 depthLimit =
-      forced && (limits.mode & ModeClock) != 0 ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
+  const bool onClock = (limits.mode & ModeClock) != 0;
+  const bool fullWidth = search.shared.settings.pruningLevel == PruningNone;
+  const i32 depthLimit = forced && onClock ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
 
   if (!forced && search.shared.settings.useBook && !SkipsBook(search)) {
     const Move bookMove = ProbeBookMove(search);
@@ -243,12 +244,15 @@ void RunSearch(MainSearch& search, Move* bestMove) {
     i32 count = 0;
     const i32 score = SearchIteration(search, root, depth, lastScore, randomMargin, count);
     lastScore = score;
-    // Stopped, mate at once, or only one of several moves that does not lose at once: nothing
-    // to refine. A forced move is searched on for its score.
-    if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
+    // Stopped, or mate at once: nothing to refine.
+    if (thread.stopRequested || score >= MateInOneScore) break;
+    // The only move that does not lose at once is as good as forced. The full-width search takes
+    // its score as it stands; a selective one searches on, as for a forced move, since its score
+    // may come from a shallow pruned tree that a deeper one corrects.
+    if (count == 1 && (fullWidth ? !forced : onClock && depth >= ForcedMoveDepth)) break;
     if (MateLimitReached(search)) break;
     trend = NextTrend(trend, thread.pvLine[0][0], score);
-    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, trend)) break;
+    if (onClock && ClockSaysStop(search, trend)) break;
   }
   // The answer does not wait for the helpers; the next command does.
   search.helpers.RequestStop();

@@ -7,7 +7,9 @@ int16[1260][L1], b1q int32[L2], W1q int8[L2][2*L1], b2q int32[L3], W2q int8[L3][
 W3q int8[L3]; u32 CRC-32 of every byte before it.
 """
 
+import os
 import struct
+import tempfile
 import zlib
 
 import numpy as np
@@ -66,10 +68,28 @@ def encode(q, scale):
 
 
 def write(path, network, scale):
+    """Writes the file whole or not at all: to a temporary file beside it, renamed over it once
+    complete, so that a full disk or a file-size limit leaves the network there before intact."""
     data = encode(quantize(network), scale)
-    with open(path, "wb") as out:
-        out.write(data)
+    write_whole(path, data)
     return len(data)
+
+
+def write_whole(path, data):
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    try:
+        with os.fdopen(handle, "wb") as out:
+            out.write(data)
+            out.flush()
+            os.fsync(out.fileno())
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)  # as open() would have made it; mkstemp makes it private
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def expected_size(l1, l2, l3, features=records.FEATURES):

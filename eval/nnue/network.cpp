@@ -91,19 +91,6 @@ u64 FileBytes(const NetworkShape& shape) {
          l3 + 4;
 }
 
-Network ZeroNetwork(const NetworkShape& shape) {
-  Network n;
-  n.shape = shape;
-  n.inputBias.assign(shape.l1, 0);
-  n.inputWeights.assign(static_cast<std::size_t>(shape.featureCount) * shape.l1, 0);
-  n.hidden1Bias.assign(shape.l2, 0);
-  n.hidden1Weights.assign(static_cast<std::size_t>(shape.l2) * 2 * shape.l1, 0);
-  n.hidden2Bias.assign(shape.l3, 0);
-  n.hidden2Weights.assign(static_cast<std::size_t>(shape.l3) * shape.l2, 0);
-  n.outputWeights.assign(shape.l3, 0);
-  return n;
-}
-
 NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
   if (bytes.size() < HeaderBytes) {
     return Refused(name, "truncated: " + std::to_string(bytes.size()) + " bytes, shorter than the " +

@@ -16,7 +16,7 @@ namespace zem::e2e {
 namespace {
 
 std::string NetworkBytes(u32 seed) {
-  const std::vector<u8> bytes = nnue::EncodeNetwork(test::RandomNetwork(seed));
+  const std::vector<u8> bytes = nnue::EncodeNetwork(testing::RandomNetwork(seed));
   return {bytes.begin(), bytes.end()};
 }
 
@@ -115,6 +115,35 @@ TEST_F(KnowledgeOption, LargeWithoutANetworkSaysSoAtTheOption) {
   const auto search = ReadSearch(*engine);
   ASSERT_TRUE(search.has_value());
   for (const std::string& line : *search) EXPECT_EQ(line.find("info string"), std::string::npos) << line;
+}
+
+// A search reads only isready, stop, quit and ponderhit: the knowledge options sent during one
+// are not applied, and each says so at once rather than vanish; sent again after bestmove, the
+// refused file is refused with its reason.
+TEST_F(KnowledgeOption, OptionsSentDuringASearchAreIgnoredWithANote) {
+  const std::string bad = dir.write("bad.nnue", NetworkBytes(9).substr(0, 5000));
+  engine->Send("position startpos moves h2e2");
+  engine->Send("go infinite");
+  ASSERT_TRUE(engine->ReadUntilPrefix("info ").has_value());
+  engine->Send("setoption knowledge medium");
+  engine->Send("setoption evalfile " + bad);
+  engine->Send("isready");
+  const auto during = engine->ReadUntil("readyok");
+  ASSERT_TRUE(during.has_value());
+  std::vector<std::string> notes;
+  for (const std::string& line : *during) {
+    if (line.rfind("info string ", 0) == 0) notes.push_back(line);
+  }
+  const std::string ignored = ": ignored, a search is running; send it again after bestmove";
+  EXPECT_EQ(notes, (std::vector<std::string>{"info string setoption knowledge" + ignored,
+                                             "info string setoption evalfile" + ignored}));
+  engine->Send("stop");
+  const auto search = ReadSearch(*engine);
+  ASSERT_TRUE(search.has_value());
+  engine->Send("setoption evalfile " + bad);
+  const std::vector<std::string> after = LinesUntilReady(*engine);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].rfind("info string network file refused: " + bad + ": truncated", 0), 0u) << after[0];
 }
 
 TEST(UciKnowledgeOption, ABadFileIsRefusedAndLargePlays) {

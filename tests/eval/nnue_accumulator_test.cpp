@@ -15,7 +15,7 @@
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 using nnue::Accumulator;
@@ -186,4 +186,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::Values(DefaultShape, O
                          [](const auto& shapeInfo) { return shapeInfo.index == 0 ? "Default" : "Odd"; });
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

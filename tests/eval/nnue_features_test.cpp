@@ -11,7 +11,7 @@
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 struct FeatureCase {
@@ -93,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, NetworkScore, ::testing::Values(DefaultShape, O
                          [](const auto& shapeInfo) { return shapeInfo.index == 0 ? "Default" : "Odd"; });
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

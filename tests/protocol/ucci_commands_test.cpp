@@ -244,7 +244,7 @@ TEST_F(UcciCommandsTest, PositionAndBanMovesReachTheEngine) {
 }
 
 TEST_F(UcciCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
-  engine().shared.hashTable.seeded = 0;
+  engine().shared.hashTable.seeded = false;
   // A rook step that no seeded opening choice (nor its mirror) offers.
   const Move stored = textToMove(std::string_view("a0a1"));
   engine().shared.hashTable.StoreHash(engine().thread.position, BoundExact, 5, 7, stored);

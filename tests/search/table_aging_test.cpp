@@ -125,10 +125,17 @@ TEST(TableAging, OnAtEveryLevelButNone) {
   for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).table.aging) << level;
 }
 
+// Whether main slot index holds an entry: an empty slot is all zeros. Read after the search's
+// threads have stopped.
+bool SlotInUse(const HashTable& table, u32 index) {
+  const HashSlot& slot = table.entries[index];
+  return (slot.word[0] | slot.word[1] | slot.word[2] | slot.word[3]) != 0;
+}
+
 // Of the thousand slots that hashfull samples in a table of 1024.
 i32 SlotsInUse(const HashTable& table) {
   i32 used = 0;
-  for (u32 i = 0; i < 1000; ++i) used += table.SlotInUse(i) ? 1 : 0;
+  for (u32 i = 0; i < 1000; ++i) used += SlotInUse(table, i) ? 1 : 0;
   return used;
 }
 

@@ -12,7 +12,7 @@
 #include "search/engine_options.h"
 #include "search/search_worker.h"
 #include "tests/eval/nnue_test_support.h"
-#include "tests/protocol/driver_test_engine.h"
+#include "tests/search/driver_test_engine.h"
 #include "tests/search/legal_moves.h"
 #include "tests/search/mate_positions.h"
 #include "tests/search/search_fixture.h"
@@ -94,7 +94,7 @@ TEST(ThreadedSearch, TheNetworkAnswersALegalMoveOnFourThreads) {
   DriverEngine d;
   d.engine->shared.settings.threads = 4;
   SetKnowledgeLevel(*d.engine, KnowledgeLarge);
-  d.engine->shared.network = test::LoadedRandomNetwork(3);
+  d.engine->shared.network = testing::LoadedRandomNetwork(3);
   for (i32 game = 0; game < 6; ++game) {
     std::vector<std::string> store;
     LoadGame(d, RandomGame(random, 10 + 8 * game, store));
@@ -230,7 +230,7 @@ TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
     d.engine->shared.settings.threads = 1;
     d.Load(fen);
     d.engine->shared.hashTable.ClearHashTable();
-    d.engine->shared.hashTable.seeded = 0;
+    d.engine->shared.hashTable.seeded = false;
     d.GoDepth(6);
     return std::make_pair(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, d.best);
   };
