@@ -171,6 +171,13 @@ constexpr ExtensionParams ExtensionsClassical{
     .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
 constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
 
+// Elements measured at large and left off there until a match proves them (the README's pruning
+// levels tell their matches): put one in large's row to switch it on.
+constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
+constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
+constexpr ExtensionParams SingularExtensions{
+    .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
+
 constexpr LevelParams LevelTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
     {.pruning = {.lmrMinDepth = 0,
@@ -245,8 +252,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
-    // large: medium, counter moves, the history malus, and the search of the strongest engines:
-    // histories, corrected static scores, node pruning, singular extension, aspiration windows.
+    // large: medium, counter moves, the history malus, the histories and the node pruning.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 75,
@@ -267,7 +273,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                    .reductionDivisor = 8192,
                    .pruningDepth = 3,
                    .pruningMargin = 3000},
-     .correction = {.pawn = true, .material = true},
+     .correction = CorrectionOff,
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
                .razorMargin = 120,
@@ -275,8 +281,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .probCutMargin = 60,
                .improving = true,
                .pvTableCutoffs = false},
-     .extensions = {.singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true},
-     .root = {.aspirationDelta = 20, .aspirationMinDepth = 5},
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},

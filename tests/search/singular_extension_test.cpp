@@ -10,7 +10,7 @@ namespace {
 using testing::M;
 
 TEST(JudgeSingularTest, ATableOfOutcomes) {
-  const ExtensionParams params{.singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
+  const ExtensionParams params = SingularExtensions;
   struct Case {
     i32 others;
     i32 singularBeta;
@@ -54,8 +54,10 @@ class SingularExtensionTest : public ::testing::Test {
     stored = bound->move;
     ThreadSearch& thread = engine->thread;
     const Position before = thread.position;
-    const SingularResult result = TestSingular(thread, LevelParamsFor(PruningLarge), 0, 8,
-                                               bound->score - betaBelowStored, bound->move, false);
+    // The test as large would make it with the extension switched on.
+    LevelParams level = LevelParamsFor(PruningLarge);
+    level.extensions = SingularExtensions;
+    const SingularResult result = TestSingular(thread, level, 0, 8, bound->score - betaBelowStored, bound->move, false);
     EXPECT_TRUE(testing::SamePosition(before, thread.position));
     EXPECT_EQ(thread.excludedMoves[0], NoMove);
     return result;
