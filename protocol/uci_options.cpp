@@ -266,7 +266,7 @@ void AnnounceTuneOptions(UciSession& session) {
     MxStringW line = MxStringW::FromAscii("option name ");
     line.Append(TuneOptionName(param));
     line.AppendAscii(" type spin default ");
-    line.AppendInt(SettingsOf(session).tuned->pruning.*param.field);
+    line.AppendInt(SettingsOf(session).tuned->params.pruning.*param.field);
     line.AppendAscii(" min ");
     line.AppendInt(param.min);
     line.AppendAscii(" max ");

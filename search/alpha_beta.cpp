@@ -4,6 +4,7 @@
 #include "search/node_prologue.h"
 #include "search/static_score.h"
 #include "search/pruning.h"
+#include "search/singular.h"
 
 namespace zem {
 
@@ -29,11 +30,18 @@ struct NodeMoves {
 // The move that led to this node, 0 after a null move.
 Move PreviousMove(const Position& position) { return position.lastEntry().move; }
 
-NodeMoves SetUpNodePicker(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move hashMove) {
+bool KeepsHistories(const HistoryParams& histories) { return histories.continuation || histories.capture; }
+
+NodeMoves SetUpNodePicker(ThreadSearch& thread, const LevelParams& level, i32 ply, Move hashMove) {
   Position& position = thread.position;
   MovePicker& picker = thread.pickers[ply];
-  const Move counter = prune.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
+  const Move counter = level.pruning.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
   InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter);
+  if (KeepsHistories(level.histories)) {
+    HistoryContext& context = thread.historyContexts[ply];
+    context = MakeHistoryContext(*thread.histories, position);
+    UseHistories(picker, &context, level.histories.continuation, level.histories.capture);
+  }
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
   return node;
@@ -57,8 +65,8 @@ i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool 
   return depth - 1;
 }
 
-// The quiet moves a node has searched, for the history malus (filled only at the levels with it).
-struct TriedQuiets {
+// Moves a node has searched, for the history malus (filled only at the levels with it).
+struct TriedMoves {
   static constexpr i32 Capacity = 64;
   Move moves[Capacity];
   i32 count = 0;
@@ -67,19 +75,40 @@ struct TriedQuiets {
   }
 };
 
-// The history, killers and counter move learn from the node's best move; when it refuted the
-// node, `refuted` holds the quiet moves tried there, which the malus takes from.
-void LearnFromBestMove(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move move, i32 depth,
-                       const TriedQuiets* refuted) {
+// The quiet moves and the captures a node has searched.
+struct TriedAtNode {
+  TriedMoves quiets;
+  TriedMoves captures;
+  // Called with the move made: keeps it when a history of the level learns from it.
+  void Add(const LevelParams& level, const Position& position, Move move) {
+    if (position.lastEntry().captured == 0) {
+      if (level.pruning.historyMalus || level.histories.continuation) quiets.Add(move);
+    } else if (level.histories.capture) {
+      captures.Add(move);
+    }
+  }
+};
+
+// The histories, killers and counter move learn from the node's best move; the classical malus
+// takes from the quiet moves tried before it only when it refuted the node.
+void LearnFromBestMove(ThreadSearch& thread, const LevelParams& level, i32 ply, Move move, i32 depth,
+                       const TriedAtNode& tried, bool refuted) {
   const MovePicker& picker = thread.pickers[ply];
   const Position& position = thread.position;
+  const HistoryParams& histories = level.histories;
+  if (KeepsHistories(histories)) {
+    UpdateHistoriesAtBest(thread.historyContexts[ply], position, move, depth, tried.quiets.moves,
+                          tried.quiets.count, tried.captures.moves, tried.captures.count,
+                          histories.continuation, histories.capture);
+  }
+  const PruningParams& prune = level.pruning;
   if (!ShouldUpdateHistory(picker.phase, position, move)) return;
   UpdateHistoryAndKillers(thread.historyTable, thread.killers[ply], move, depth);
   if (position.board[toSquare(move)] != 0) return;
   const Move previous = PreviousMove(position);
   if (prune.counterMoves && previous != NoMove) thread.counterMoves[previous] = move;
-  if (prune.historyMalus && refuted != nullptr) {
-    PenalizeHistory(thread.historyTable, refuted->moves, refuted->count, move, depth);
+  if (prune.historyMalus && refuted) {
+    PenalizeHistory(thread.historyTable, tried.quiets.moves, tried.quiets.count, move, depth);
   }
 }
 
@@ -98,9 +127,10 @@ MoveKind KindOf(const Position& position, const MovePicker& picker) {
 
 // How many plies shallower a late quiet move is searched first. Only moves searched to the
 // normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
-i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const NodeMoves& node,
+i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMoves& node,
               const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
-              i32 moveNumber, Move move, bool pvNode) {
+              i32 moveNumber, Move move, i32 historyScore, bool pvNode, bool worsening = false) {
+  const PruningParams& prune = level.pruning;
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
   if (kind.killer && !prune.lmrHistory) return 0;
@@ -108,35 +138,157 @@ i32 Reduction(const ThreadSearch& thread, const PruningParams& prune, const Node
   if (prune.lmrHistory) {
     if (kind.killer) {
       --r;
+    } else if (level.histories.reductionDivisor != 0) {
+      r -= historyScore / level.histories.reductionDivisor;
     } else if (thread.historyTable[move] == 0) {
       ++r;
     }
   }
   if (pvNode) --r;
+  if (worsening) ++r;
   return std::clamp(r, 0, childDepth - 1);
+}
+
+// A node's static score: the evaluation (raw) and what the pruning decisions read (score, the
+// evaluation corrected at the levels with correction history); NoScore where it is not taken.
+struct NodeStatic {
+  i32 raw = NoScore;
+  i32 score = NoScore;
+  CorrectionSlots slots;
+};
+
+bool KeepsCorrection(const CorrectionParams& correction) { return correction.pawn || correction.material; }
+
+NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
+  NodeStatic node;
+  node.raw = StaticScore(thread, -Infinity, Infinity);
+  node.score = node.raw;
+  if (KeepsCorrection(level.correction)) {
+    node.slots = CorrectionSlotsOf(thread.histories->correction, thread.position, level.correction.pawn,
+                                   level.correction.material);
+    node.score = CorrectedScore(node.raw, node.slots);
+  }
+  return node;
 }
 
 // The static score that the shallow pruning decisions lean on: only at the depths that use it,
 // NoScore otherwise and in check.
-i32 NodeStaticScore(ThreadSearch& thread, const PruningParams& prune, bool inCheck, i32 depth) {
-  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth});
-  if (depth > deepest || inCheck) return NoScore;
-  return StaticScore(thread, -Infinity, Infinity);
+NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth) {
+  const PruningParams& prune = level.pruning;
+  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth,
+                                level.nodes.razorDepth});
+  // "Improving" compares with two plies before, so every node takes it.
+  if ((depth > deepest && !level.nodes.improving) || inCheck) return {};
+  return TakeStatic(thread, level);
+}
+
+// Whether the side to move stands better by the static score than two plies before; true where
+// either score is missing (in check), so that such nodes are not pruned harder for it.
+bool IsImproving(const ThreadSearch& thread, i32 ply) {
+  const i32 now = thread.staticScores[ply];
+  if (now == NoScore || ply < 2) return true;
+  const i32 before = thread.staticScores[ply - 2];
+  return before == NoScore || now > before;
+}
+
+// ProbCut: a good capture that beats beta by the margin in quiescence and again in a search four
+// plies shallower settles the node. The node's move list serves as scratch before its picker.
+i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i32 beta) {
+  Position& position = thread.position;
+  const i32 probBeta = beta + nodes.probCutMargin;
+  MoveEntry* list = thread.moveLists[ply];
+  const i32 count = generateCaptures(position, list);
+  SortMoves(list, 0, count);
+  for (i32 i = 0; i < count && list[i].orderScore >= GoodCaptureScore; ++i) {
+    const Move move = list[i].move;
+    if (!position.makeMove(move)) continue;
+    i32 s = -SearchQuiescence(thread, -probBeta, 1 - probBeta);
+    if (s >= probBeta) s = -SearchZeroWindow(thread, depth - 4, 1 - probBeta, true);
+    position.unmakeMove();
+    if (thread.stopRequested) return NoScore;
+    if (s >= probBeta) {
+      thread.shared.hashTable.StoreHash(position, BoundLower, s, depth - 3, move);
+      return s;
+    }
+  }
+  return NoScore;
+}
+
+// The correction history learns from a node's result how far its evaluation was off.
+void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Position& position, i32 best,
+                     i32 bound, Move bestMove, i32 depth) {
+  if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
+  const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
+  if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
 
-// Late move pruning and futility pruning of a late quiet move at a shallow zero-window node.
-bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i32 staticScore,
-                    i32 alpha) {
+// The histories' verdicts on a quiet move about to be made at the node (0 without them): the
+// whole score and the continuation histories' part.
+struct QuietVerdict {
+  i32 whole = 0;
+  i32 continuation = 0;
+};
+
+QuietVerdict VerdictOn(const ThreadSearch& thread, const LevelParams& level, i32 ply, Move move) {
+  if (!level.histories.continuation || thread.position.board[toSquare(move)] != 0) return {};
+  const HistoryContext& context = thread.historyContexts[ply];
+  const i32 continuation = ContinuationScore(context, thread.position, move);
+  return {context.tables->quiet[context.side][move] + continuation, continuation};
+}
+
+// Late move pruning, history pruning and futility pruning of a late quiet move at a shallow zero-window node.
+bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32 staticScore,
+                    i32 alpha, i32 continuationScore, bool worsening) {
+  const PruningParams& prune = level.pruning;
   if (depth <= prune.lateMovePruningDepth) {
-    if (lateQuietMoves > prune.lateMovePruningBase + depth * depth) return true;
+    const i32 limit = prune.lateMovePruningBase + depth * depth;
+    if (lateQuietMoves > (worsening ? limit / 2 : limit)) return true;
   }
+  const HistoryParams& histories = level.histories;
+  if (depth <= histories.pruningDepth && continuationScore < -histories.pruningMargin * depth) return true;
   return depth <= prune.futilityDepth && staticScore != NoScore &&
          staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
 }
 
+// The singular extension applies to the stored move searched to the normal depth only.
+i32 WithSingular(i32 childDepth, i32 depth, Move move, Move hashMove, const SingularResult& singular) {
+  return move == hashMove && childDepth == depth - 1 ? childDepth + singular.extension : childDepth;
+}
+
 }  // namespace
+
+// The stored move's lower bound, less a margin, against a search of the other moves at half the
+// depth. Before the node's picker is set up: the test searches this same ply.
+SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta,
+                            Move hashMove, bool pvNode) {
+  const ExtensionParams& params = level.extensions;
+  if (params.singularDepth == 0 || depth < params.singularDepth || hashMove == NoMove) return {};
+  if (thread.excludedMoves[ply] != NoMove || ply >= 2 * thread.iterationDepth) return {};
+  const std::optional<HashTable::StoredLower> bound = thread.shared.hashTable.FindLowerBound(thread.position);
+  if (!bound || bound->move != hashMove || bound->depth < depth - 3) return {};
+  if (!thread.position.isValidMove(hashMove)) return {};
+  const i32 singularBeta = bound->score - params.singularMargin * depth;
+  thread.excludedMoves[ply] = hashMove;
+  const i32 others = SearchZeroWindow(thread, (depth - 1) / 2, singularBeta, false);
+  thread.excludedMoves[ply] = NoMove;
+  if (thread.stopRequested) return {};
+  switch (JudgeSingular(others, singularBeta, beta, params, pvNode)) {
+    case SingularOutcome::DoubleExtend:
+      ++thread.singularExtensions;
+      return {2, NoScore};
+    case SingularOutcome::Extend:
+      ++thread.singularExtensions;
+      return {1, NoScore};
+    case SingularOutcome::MultiCut:
+      ++thread.multiCuts;
+      return {0, singularBeta};
+    case SingularOutcome::None:
+      break;
+  }
+  return {};
+}
 
 void ExtendPv(ThreadSearch& thread, i32 ply, Move move) {
   Move* row = thread.pvLine[ply];
@@ -161,15 +313,19 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   const i32 settled = NodePrologue(position, alpha, beta);
   if (settled != NoScore) return settled;
 
+  const LevelParams& level = ActiveLevel(thread.shared.settings);
   ProbeResult probe;
   const i32 stored = thread.shared.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
-  if (stored != NoScore) return stored;
+  if (stored != NoScore && level.nodes.pvTableCutoffs) return stored;
   Move hashMove = probe.move;
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  // Without a stored move, a shallower search finds one to try first.
-  if (depth > 2 && hashMove == NoMove) {
+  // Without a stored move, a shallower search finds one to try first, or (reduction) the node
+  // is searched a ply shallower.
+  if (level.nodes.iirMinDepth != 0) {
+    if (depth >= level.nodes.iirMinDepth && hashMove == NoMove) --depth;
+  } else if (depth > 2 && hashMove == NoMove) {
     const i32 s = SearchPV(thread, depth / 2, alpha, beta);
     if (thread.stopRequested) return NoScore;
     if (s <= alpha) {
@@ -179,25 +335,34 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const PruningParams& prune = ActivePruning(thread.shared.settings);
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
+  // Principal-variation nodes prune nothing by it, but their exact results teach the correction.
+  const NodeStatic nodeStatic = (KeepsCorrection(level.correction) || level.nodes.improving) && !position.inCheck()
+                                    ? TakeStatic(thread, level)
+                                    : NodeStatic{};
+  thread.staticScores[ply] = nodeStatic.score;
+  const SingularResult singular = TestSingular(thread, level, ply, depth, beta, hashMove, true);
+  if (thread.stopRequested) return NoScore;
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 bound = BoundUpper;
   i32 moveNumber = 0;
-  TriedQuiets tried;
+  TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    const QuietVerdict verdict = VerdictOn(thread, level, ply, move);
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
-    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
+    tried.Add(level, position, move);
     const MoveKind kind = KindOf(position, picker);
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
+    const i32 childDepth =
+        WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth, move, hashMove, singular);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, true);
+      const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
+                              verdict.whole, true);
       s = -SearchZeroWindow(thread, childDepth - r, -alpha, true);
       if (r > 0 && s > alpha && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, -alpha, true);
       if (s > alpha && s < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -alpha);
@@ -223,8 +388,9 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   if (best == -Infinity) return MatedScoreAt(ply);
 
   thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove);
+  LearnFromResult(level, nodeStatic, position, best, bound, bestMove, depth);
   if (bestMove != NoMove) {
-    LearnFromBestMove(thread, prune, ply, bestMove, depth, bound == BoundLower ? &tried : nullptr);
+    LearnFromBestMove(thread, level, ply, bestMove, depth, tried, bound == BoundLower);
   }
   return best;
 }
@@ -238,19 +404,36 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const i32 settled = NodePrologue(position, beta - 1, beta);
   if (settled != NoScore) return settled;
 
+  // A singular test's search of the other moves: it neither takes nor leaves a stored result and
+  // prunes nothing before the moves.
+  const Move excluded = thread.excludedMoves[ply];
+  const bool plain = excluded == NoMove;
   ProbeResult probe;
   const i32 stored = thread.shared.hashTable.ProbeHash(position, beta - 1, beta, depth, allowNull, probe);
-  if (stored != NoScore) return stored;
+  if (stored != NoScore && plain) return stored;
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const PruningParams& prune = ActivePruning(thread.shared.settings);
+  const LevelParams& level = ActiveLevel(thread.shared.settings);
+  const PruningParams& prune = level.pruning;
   const bool inCheck = position.inCheck();
-  const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
+  const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth);
+  const i32 staticScore = nodeStatic.score;
+  thread.staticScores[ply] = staticScore;
+  const bool improvingKnown = level.nodes.improving && staticScore != NoScore;
+  const bool improving = improvingKnown && IsImproving(thread, ply);
+  const bool worsening = improvingKnown && !improving;
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
-  if (depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
-    if (staticScore - prune.reverseFutilityMargin * depth >= beta) return staticScore;
+  if (plain && depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
+    if (staticScore - prune.reverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return staticScore;
+  }
+
+  // So far below that only a capture could help: quiescence decides.
+  if (plain && depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateRange(beta) &&
+      staticScore + level.nodes.razorMargin * depth < beta - 1) {
+    const i32 v = SearchQuiescence(thread, beta - 1, beta);
+    if (v < beta) return v;
   }
 
   const i32 material = position.sideScore[position.side()];
@@ -273,20 +456,35 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     }
   }
 
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, probe.move);
+  if (level.nodes.iirMinDepth != 0 && depth >= level.nodes.iirMinDepth && probe.move == NoMove) --depth;
+
+  if (plain && level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck &&
+      OutsideMateRange(beta)) {
+    const i32 s = ProbCut(thread, level.nodes, ply, depth, beta);
+    if (s != NoScore || thread.stopRequested) return s;
+  }
+
+  const SingularResult singular = TestSingular(thread, level, ply, depth, beta, probe.move, false);
+  if (thread.stopRequested) return NoScore;
+  if (singular.cutScore != NoScore) return singular.cutScore;
+
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, probe.move);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
   i32 moveNumber = 0;
   i32 lateQuietMoves = 0;
-  TriedQuiets tried;
+  TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
+    if (move == excluded) continue;
     const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
                       position.board[toSquare(move)] == 0;
     // Only once a move has been searched and not found mated, so a skipped move never turns a
     // node into a false mate. A move that would be skipped is only probed, not made: most late
     // quiet moves of a shallow node go no further, and a check is never skipped.
-    if (late && best > -MateZone && SkipsQuietMove(prune, depth, lateQuietMoves + 1, staticScore, beta - 1)) {
+    const QuietVerdict verdict = VerdictOn(thread, level, ply, move);
+    if (late && best > -MateZone &&
+        SkipsQuietMove(level, depth, lateQuietMoves + 1, staticScore, beta - 1, verdict.continuation, worsening)) {
       const QuietProbe outcome = position.probeQuietMove(move);
       if (outcome == QuietProbe::Refused) continue;
       if (outcome == QuietProbe::Quiet) {
@@ -299,9 +497,11 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     ++moveNumber;
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
-    if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);
-    const i32 childDepth = ChildDepth(position, node, depth, probe.presetHit, move, bestMove);
-    const i32 r = Reduction(thread, prune, node, kind, picker, depth, childDepth, moveNumber, move, false);
+    tried.Add(level, position, move);
+    const i32 childDepth = WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth,
+                                        move, probe.move, singular);
+    const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
+                            verdict.whole, false, worsening);
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
     position.unmakeMove();
@@ -309,16 +509,20 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     if (s > best) {
       best = s;
       if (s >= beta) {
+        LearnFromBestMove(thread, level, ply, move, depth, tried, true);
+        if (!plain) return s;
         thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
-        LearnFromBestMove(thread, prune, ply, move, depth, &tried);
+        LearnFromResult(level, nodeStatic, position, s, BoundLower, move, depth);
         return s;
       }
     }
     if (best >= BestReachableAt(ply)) break;
   }
   if (best == -Infinity) return MatedScoreAt(ply);
+  if (!plain) return best;
 
   thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
+  LearnFromResult(level, nodeStatic, position, best, BoundUpper, bestMove, depth);
   return best;
 }
 

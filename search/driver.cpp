@@ -110,6 +110,39 @@ void Give(Move* out, Move move) {
   if (out != nullptr) *out = move;
 }
 
+// An iteration at the root: with an aspiration window around the last score where the level has
+// one, widened after each fail until the score lies inside; the full window otherwise (and for
+// mate scores, and when the window grows wide).
+i32 SearchIteration(MainSearch& search, const RootParams& root, i32 depth, i32 lastScore, i32 randomMargin,
+                    i32& count) {
+  const bool aspires = root.aspirationDelta != 0 && depth >= root.aspirationMinDepth &&
+                       lastScore > -MateZone && lastScore < MateZone && search.shared.settings.multiPv <= 1;
+  if (!aspires) return SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
+  constexpr i32 WideDelta = 400;
+  i32 delta = root.aspirationDelta;
+  i32 alpha = std::max(lastScore - delta, -Infinity);
+  i32 beta = std::min(lastScore + delta, Infinity);
+  for (;;) {
+    const i32 score = SearchRootLines(search, true, depth, alpha, beta, randomMargin, count);
+    if (search.thread.stopRequested) return score;
+    if (score > alpha && score < beta) return score;
+    delta += delta / 2;
+    if (delta > WideDelta) {
+      alpha = -Infinity;
+      beta = Infinity;
+    } else if (score <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - delta, -Infinity);
+    } else {
+      beta = std::min(score + delta, Infinity);
+    }
+    // A full window has no fail: its score stands.
+    if (alpha == -Infinity && beta == Infinity) {
+      return SearchRootLines(search, true, depth, alpha, beta, randomMargin, count);
+    }
+  }
+}
+
 }  // namespace
 
 Move ChosenMove(const MainSearch& search) {
@@ -206,11 +239,14 @@ void RunSearch(MainSearch& search, Move* bestMove) {
 
   search.helpers.StartSearch(search, randomMargin);
   IterationTrend trend;
+  const RootParams& root = LevelParamsFor(search.shared.settings.pruningLevel).root;
+  i32 lastScore = -Infinity;
   for (i32 depth = 1; depth <= depthLimit; ++depth) {
     thread.iterationDepth = depth;
     thread.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
-    const i32 score = SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
+    const i32 score = SearchIteration(search, root, depth, lastScore, randomMargin, count);
+    lastScore = score;
     // Stopped, or mate at once: nothing to refine.
     if (thread.stopRequested || score >= MateInOneScore) break;
     // The only move that does not lose at once is as good as forced. The full-width search takes

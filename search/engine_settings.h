@@ -33,11 +33,11 @@ struct EngineSettings {
   std::optional<TunedLevel> tuned;         // a tuning engine's large level (zem --tune)
 };
 
-// What the tree's pruning plays at the level in force: a tuning engine's large level in place of
-// the table's row.
-inline const PruningParams& ActivePruning(const EngineSettings& settings) {
-  if (settings.tuned && settings.pruningLevel == PruningLarge) return settings.tuned->pruning;
-  return PruningFor(settings.pruningLevel);
+// What the search plays at the level in force: a tuning engine's large level in place of the
+// table's row.
+inline const LevelParams& ActiveLevel(const EngineSettings& settings) {
+  if (settings.tuned && settings.pruningLevel == PruningLarge) return settings.tuned->params;
+  return LevelParamsFor(settings.pruningLevel);
 }
 inline i32 ActiveReduction(const EngineSettings& settings, i32 depth, i32 moveNumber) {
   if (settings.tuned && settings.pruningLevel == PruningLarge) return GridReduction(settings.tuned->reductions, depth, moveNumber);

@@ -229,6 +229,14 @@ std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
   return e;
 }
 
+std::optional<HashTable::StoredLower> HashTable::FindLowerBound(const Position& position) const {
+  const std::optional<HashEntry> e = FindEntry(position);
+  if (!e || LowerDepthOf(*e) == 0) return std::nullopt;
+  const i32 score = e->lowerScore;
+  if (score > MateZone || score < -MateZone) return std::nullopt;
+  return StoredLower{score, static_cast<i32>(LowerDepthOf(*e)), e->move};
+}
+
 bool HashTable::SlotOfThisSearch(u32 index) const {
   const HashEntry e = LoadSlot(entries[index]);
   return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0 && (!aging || GenerationOf(e) == generation);

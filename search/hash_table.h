@@ -150,6 +150,15 @@ class HashTable {
   u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
   static constexpr u8 GenerationCount = 16;
 
+  // The position's stored lower bound with its depth and move, for the singular extension; none
+  // without one or for a mate or repetition score.
+  struct StoredLower {
+    i32 score;
+    i32 depth;
+    Move move;
+  };
+  std::optional<StoredLower> FindLowerBound(const Position& position) const;
+
   std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
   // A copy of the position's entry from its four slots, or none.
   std::optional<HashEntry> FindEntry(const Position& position) const;

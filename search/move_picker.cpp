@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "board/tables.h"
+#include "search/histories.h"
 
 namespace zem {
 
@@ -51,6 +52,15 @@ void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move ha
   picker.killer2 = killers[1];
   picker.counter = counter;
   picker.inCheck = false;
+  picker.histories = nullptr;
+  picker.quietHistories = false;
+  picker.captureHistory = false;
+}
+
+void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet, bool capture) {
+  picker.histories = context;
+  picker.quietHistories = quiet && context != nullptr;
+  picker.captureHistory = capture && context != nullptr;
 }
 
 i32 SetUpEvasions(MovePicker& picker, Position& position) {
@@ -101,7 +111,10 @@ Move NextMove(MovePicker& picker, const Position& position) {
     case PickerPhase::Hash:
       picker.phase = PickerPhase::GoodCaptures;
       picker.index = 0;
-      if (!picker.inCheck) picker.count = generateCaptures(position, picker.list);
+      if (!picker.inCheck) {
+        picker.count = generateCaptures(position, picker.list);
+        if (picker.captureHistory) ScoreGoodCaptures(picker.list, picker.count, *picker.histories, position);
+      }
       [[fallthrough]];
     case PickerPhase::GoodCaptures: {
       const Move move = NextGoodCapture(picker);
@@ -132,7 +145,12 @@ Move NextMove(MovePicker& picker, const Position& position) {
     case PickerPhase::Counter:
       picker.phase = PickerPhase::Remaining;
       if (!picker.inCheck) picker.count += generateQuietMoves(position, picker.list + picker.count);
-      ScoreByHistory(picker.list, picker.index, picker.count, picker.history);
+      if (picker.quietHistories) {
+        ScoreByHistories(picker.list, picker.index, picker.count, *picker.histories, position,
+                         picker.captureHistory);
+      } else {
+        ScoreByHistory(picker.list, picker.index, picker.count, picker.history);
+      }
       SortMoves(picker.list, picker.index, picker.count);
       [[fallthrough]];
     case PickerPhase::Remaining:
@@ -191,6 +209,41 @@ void ScoreByHistory(MoveEntry* list, i32 begin, i32 end, const i32* history) {
       shift += t;
     }
     list[i].orderScore = static_cast<u16>(v);
+  }
+}
+
+namespace {
+
+// A signed history score as an order score, zero in the middle.
+u16 CenteredOrderScore(i32 score) {
+  const i32 v = (score >> 1) + 32768;
+  return static_cast<u16>(v < 0 ? 0 : v > 65535 ? 65535 : v);
+}
+
+}  // namespace
+
+void ScoreGoodCaptures(MoveEntry* list, i32 count, const HistoryContext& context, const Position& position) {
+  for (i32 i = 0; i < count; ++i) {
+    MoveEntry& entry = list[i];
+    if (entry.orderScore < GoodCaptureScore) continue;
+    const i32 history = CaptureEntry(*context.tables, position, entry.move);
+    const i32 rank = entry.orderScore - GoodCaptureScore;
+    entry.orderScore = static_cast<u16>(GoodCaptureScore + rank * GoodCaptureRankStep +
+                                        (history + HistoryLimit) * GoodCaptureRankStep / (4 * HistoryLimit));
+  }
+}
+
+void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context,
+                      const Position& position, bool captureHistory) {
+  for (i32 i = begin; i < end; ++i) {
+    const Move move = list[i].move;
+    i32 score = 0;
+    if (position.board[toSquare(move)] == 0) {
+      score = QuietScore(context, position, move);
+    } else if (captureHistory) {
+      score = CaptureEntry(*context.tables, position, move);
+    }
+    list[i].orderScore = CenteredOrderScore(score);
   }
 }
 

@@ -12,6 +12,8 @@
 
 namespace zem {
 
+struct HistoryContext;
+
 constexpr i32 HistorySize = 65536;
 // Captures at least this good are served before the killers.
 constexpr u16 GoodCaptureScore = 20200;
@@ -39,12 +41,19 @@ struct MovePicker {
   Move killer2;
   Move counter;  // the quiet move that last refuted the opponent's previous move, or 0
   bool inCheck;  // the list holds the legal evasions, filled at set-up
+  // At the levels with histories: the node's view of them, and which of them order its moves
+  // (the quiet and continuation histories the later moves, the capture history the captures).
+  const HistoryContext* histories;
+  bool quietHistories;
+  bool captureHistory;
 };
 
 // Index 0, empty list, first stage; killers are the node's ply's two killers. A counter move is
 // served after them, out of check only.
 void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
                 const Move killers[2], Move counter = NoMove);
+// Orders the node's moves by the histories of the context (which outlives the picker's use).
+void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet, bool capture);
 // In check: fills the list with the legal evasions, keeping back the stored move and killers for
 // their own stages (and clearing those that are not legal). Returns the number of legal moves.
 i32 SetUpEvasions(MovePicker& picker, Position& position);
@@ -58,6 +67,15 @@ Move PickBest(MovePicker& picker);
 void SortMoves(MoveEntry* list, i32 begin, i32 end);
 // Scores list[begin..end) from the history table, scaled down together so each fits 16 bits.
 void ScoreByHistory(MoveEntry* list, i32 begin, i32 end, const i32* history);
+// With the capture history: the good captures ordered by their rank first and within it by the
+// history (it can move a capture by up to half a rank: GoodCaptureRankStep a rank), still at or
+// above GoodCaptureScore.
+constexpr i32 GoodCaptureRankStep = 512;
+void ScoreGoodCaptures(MoveEntry* list, i32 count, const HistoryContext& context, const Position& position);
+// With the quiet histories: list[begin..end) by the quiet and continuation histories, captures
+// among them by the capture history (or in the middle without it).
+void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context,
+                      const Position& position, bool captureHistory);
 // A capture of an undefended piece, or of a piece worth more than the mover.
 bool IsGoodCapture(const Position& position, Move move);
 

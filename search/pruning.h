@@ -54,6 +54,75 @@ struct PruningParams {
   bool historyMalus;
 };
 
+// The histories of a level's search (histories.h), beside the classical history of the move.
+struct HistoryParams {
+  // Later moves ordered by the signed history of the quiet move and the continuation histories
+  // of the moves one and two plies before, instead of the classical history.
+  bool continuation;
+  // Captures ordered within their rank by the capture history; losing captures among the later
+  // moves by it.
+  bool capture;
+  // A late quiet move is reduced one ply less per reductionDivisor of its history score (and more
+  // for a negative one), in place of the classical extra ply for a move that never cut. 0: off.
+  i32 reductionDivisor;
+  // At a zero-window node up to this depth, a late quiet move whose continuation histories are
+  // below -pruningMargin * depth is skipped. 0: off.
+  i32 pruningDepth;
+  i32 pruningMargin;
+};
+
+// The static score corrected by what searches found of it (correction_history.h), by the pawns
+// and by the material of the position.
+struct CorrectionParams {
+  bool pawn;
+  bool material;
+};
+
+// What a node tries before its moves, and how it reads the table, at a level.
+struct NodeParams {
+  // Without a stored move, a node at this depth or more is searched a ply shallower instead of
+  // first running a shallower search for a move (principal-variation nodes) or as it is. 0: off.
+  i32 iirMinDepth;
+  // Razoring: a zero-window node up to this depth whose static score stays below alpha by the
+  // margin per ply is settled by quiescence when that fails low too. 0: off.
+  i32 razorDepth;
+  i32 razorMargin;
+  // ProbCut: a zero-window node from this depth on is settled when a good capture beats beta by
+  // the margin in quiescence and again in a search four plies shallower. 0: off.
+  i32 probCutDepth;
+  i32 probCutMargin;
+  // "Improving": a static score above the side's own two plies before widens reverse futility
+  // by a ply, and without it late move pruning keeps half as many moves and reductions are a
+  // ply deeper.
+  bool improving;
+  // Principal-variation nodes take a stored score as their result (off: they search on, and
+  // only zero-window nodes cut off by the table).
+  bool pvTableCutoffs;
+};
+
+// Extensions beyond the classical ones (checks and single replies, at every level).
+struct ExtensionParams {
+  // Singular extension: from this depth on, a stored move whose lower bound is at most three
+  // plies shallower is searched a ply deeper when a search of the other moves at half the depth
+  // stays below its score less singularMargin a ply (two plies at a zero-window node when below
+  // by doubleMargin more). 0: off.
+  i32 singularDepth;
+  i32 singularMargin;
+  i32 doubleMargin;
+  // Multi-cut: when the other moves reach that reduced beta too and it is at least beta, the
+  // zero-window node returns it.
+  bool multiCut;
+};
+
+// The root's window at a level.
+struct RootParams {
+  // From this depth on, an iteration searches a window of +-aspirationDelta around the last
+  // iteration's score, widened (by half again and towards the side that failed) until the score
+  // falls inside it. 0: every iteration with the full window.
+  i32 aspirationDelta;
+  i32 aspirationMinDepth;
+};
+
 // The transposition table at a level.
 struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
@@ -77,10 +146,37 @@ struct ClockParams {
 // Everything a level of "setoption pruning" switches, by the part of the engine it changes.
 struct LevelParams {
   PruningParams pruning;
+  HistoryParams histories;
+  CorrectionParams correction;
+  NodeParams nodes;
+  ExtensionParams extensions;
+  RootParams root;
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
 };
+
+// The groups as the classical search has them, which the levels below large keep.
+constexpr HistoryParams HistoriesOff{
+    .continuation = false, .capture = false, .reductionDivisor = 0, .pruningDepth = 0, .pruningMargin = 0};
+constexpr CorrectionParams CorrectionOff{.pawn = false, .material = false};
+constexpr NodeParams NodesClassical{.iirMinDepth = 0,
+                                    .razorDepth = 0,
+                                    .razorMargin = 0,
+                                    .probCutDepth = 0,
+                                    .probCutMargin = 0,
+                                    .improving = false,
+                                    .pvTableCutoffs = true};
+constexpr ExtensionParams ExtensionsClassical{
+    .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
+constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
+
+// Elements measured at large and left off there until a match proves them (the README's pruning
+// levels tell their matches): put one in large's row to switch it on.
+constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
+constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
+constexpr ExtensionParams SingularExtensions{
+    .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 
 constexpr LevelParams LevelTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
@@ -99,6 +195,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false}},
@@ -119,6 +220,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 0,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
@@ -138,10 +244,15 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = false,
                  .historyMalus = false},
+     .histories = HistoriesOff,
+     .correction = CorrectionOff,
+     .nodes = NodesClassical,
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},
-    // large: medium, counter moves and the history malus.
+    // large: medium, counter moves, the history malus, the histories and the node pruning.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 75,
@@ -157,6 +268,21 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = true,
                  .historyMalus = true},
+     .histories = {.continuation = true,
+                   .capture = true,
+                   .reductionDivisor = 8192,
+                   .pruningDepth = 3,
+                   .pruningMargin = 3000},
+     .correction = CorrectionOff,
+     .nodes = {.iirMinDepth = 4,
+               .razorDepth = 2,
+               .razorMargin = 120,
+               .probCutDepth = 5,
+               .probCutMargin = 60,
+               .improving = true,
+               .pvTableCutoffs = false},
+     .extensions = ExtensionsClassical,
+     .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true}},

@@ -82,8 +82,12 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     if (best == -Infinity || !pvsFlag) {
       s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      s = -SearchZeroWindow(thread, childDepth, -best, true);
-      if (s > best && !thread.stopRequested) s = -SearchPV(thread, childDepth, -Infinity, -best);
+      // A later move only matters once it beats the best so far and the window's floor.
+      const i32 floor = std::max(best, alpha);
+      s = -SearchZeroWindow(thread, childDepth, -floor, true);
+      // At or above beta - 1 the zero window already tells a fail high (the random margin can
+      // lift the best so far that far within an aspiration window).
+      if (s > floor && floor + 1 < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -floor);
     }
     position.unmakeMove();
     if (thread.stopRequested) return NoScore;
@@ -93,11 +97,13 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     best = s;
     thread.bestScore = s;
     RecordRootResult(thread, move, s, depth);
-    thread.shared.hashTable.StoreHash(position, BoundExact, s, depth, move);
+    // Within an aspiration window the score may be a bound only.
+    const i32 bound = s >= beta ? BoundLower : s <= alpha ? BoundUpper : BoundExact;
+    thread.shared.hashTable.StoreHash(position, bound, s, depth, move);
     ExtendPv(thread, 0, move);
     RescoreRootList(root, move);
     thread.role.RootMoveImproved(thread, depth, s, alpha, beta);
-    if (s >= BestReachableAt(0)) return best;
+    if (s >= BestReachableAt(0) || s >= beta) return best;
     // Later moves must beat this one by the margin to replace it.
     best = s + randomMargin;
     if (best == DrawScoreAt(0)) --best;

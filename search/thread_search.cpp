@@ -2,8 +2,10 @@
 #include "search/thread_search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "eval/evaluate.h"
+#include "search/pruning.h"
 #include "search/thread_vote.h"
 
 namespace zem {
@@ -12,7 +14,13 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   thread.position.searchPly = 0;
   std::fill(std::begin(thread.historyTable), std::end(thread.historyTable), 0);
   for (auto& pair : thread.killers) pair[0] = pair[1] = NoMove;
+  std::fill(std::begin(thread.excludedMoves), std::end(thread.excludedMoves), NoMove);
+  thread.singularExtensions = 0;
+  thread.multiCuts = 0;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const HistoryParams& histories = level.histories;
+  if (histories.continuation || histories.capture || level.correction.pawn || level.correction.material) std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
   PrepareEvaluation(thread.position);
   thread.mainNodes = 0;
   thread.quiescenceNodes = 0;

@@ -6,14 +6,18 @@
 // it, so there is one copy of the search for all threads.
 
 #include <atomic>
+#include <memory>
 
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/nnue/accumulator.h"
+#include "search/histories.h"
 #include "search/move_picker.h"
 #include "search/scores.h"
+#include "search/pruning.h"
 #include "search/shared_search.h"
+#include "search/singular.h"
 #include "support/int_types.h"
 #include "support/wide_string.h"
 
@@ -47,6 +51,17 @@ struct ThreadSearch {
   Move killers[MaxSearchPly][2] = {};
   // Indexed by a move: the quiet move that last refuted it (levels with counter moves only).
   Move counterMoves[HistorySize] = {};
+  // The histories of the levels that keep them (made once with the thread, some megabytes), and
+  // each ply's view of them.
+  std::unique_ptr<SearchHistories> histories = std::make_unique<SearchHistories>();
+  HistoryContext historyContexts[MaxSearchPly] = {};
+  // The move a ply's singular test leaves out (0 for none), and how often the test extended and
+  // cut (figures for tests and benchmarks).
+  Move excludedMoves[MaxSearchPly] = {};
+  u64 singularExtensions = 0;
+  u64 multiCuts = 0;
+  // Each ply's static score along the line (NoScore where none was taken), for "improving".
+  i32 staticScores[MaxSearchPly] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
   MovePicker pickers[MaxSearchPly] = {};
   // The network's first-layer sums of the positions along this thread's line.
@@ -100,5 +115,10 @@ void ExtendPv(ThreadSearch& thread, i32 ply, Move move);
 i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta);
 i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull);
 i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta);
+// The singular test of a node's stored move at the level: its stored lower bound, less a margin,
+// against a search of the other moves at half the depth. Called before the node's picker is set
+// up, since the test searches the same ply.
+SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta,
+                            Move hashMove, bool pvNode);
 
 }  // namespace zem

@@ -34,7 +34,7 @@ constexpr TunableParam TunableParams[] = {
 // The large level as a tuning engine plays it: the table's row with the tuned fields, and its
 // reductions made from them.
 struct TunedLevel {
-  PruningParams pruning = LevelTable[PruningLarge].pruning;
+  LevelParams params = LevelTable[PruningLarge];
   ReductionGrid reductions = ReductionTables[PruningLarge];
 };
 
@@ -49,8 +49,8 @@ constexpr const TunableParam* FindTunable(std::string_view name) {
 
 // Sets the field, clamped to its range, and remakes the reductions.
 inline void SetTunable(TunedLevel& level, const TunableParam& param, i32 value) {
-  level.pruning.*param.field = value < param.min ? param.min : value > param.max ? param.max : value;
-  level.reductions = MakeReductions(level.pruning);
+  level.params.pruning.*param.field = value < param.min ? param.min : value > param.max ? param.max : value;
+  level.reductions = MakeReductions(level.params.pruning);
 }
 
 }  // namespace zem

@@ -99,7 +99,7 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
       {"bench 4 --pruning none", "nodes 143537"},
       {"bench --pruning small 4", "nodes 122889"},
       {"bench 4 --pruning medium", "nodes 52654"},
-      {"bench 4 --pruning large", "nodes 51944"},
+      {"bench 4 --pruning large", "nodes 42174"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunTool(c.arguments);
