@@ -18,11 +18,25 @@ def parser():
     train.add_argument("--batch", type=int, default=16384)
     train.add_argument("--lr", type=float, default=1e-3, help="Adam's learning rate at the start")
     train.add_argument("--lr-decay", type=float, default=0.9, help="the learning rate's factor after each epoch")
+    train.add_argument("--schedule", choices=("exponential", "cosine"), default="exponential",
+                       help="the learning rate: --lr-decay after each epoch, or a cosine over all steps to --lr-min")
+    train.add_argument("--lr-min", type=float, default=0.01, help="the cosine schedule's last rate, a fraction of --lr")
+    train.add_argument("--warmup", type=int, default=0, help="steps over which the rate rises linearly at the start")
+    train.add_argument("--weight-decay", type=float, default=0.0,
+                       help="AdamW's decoupled weight decay of the later layers and the first layer's bias")
+    train.add_argument("--sparse", action="store_true",
+                       help="sparse first-layer gradients: a step updates only the rows of the batch's features")
     train.add_argument("--blend", type=float, default=0.3,
                        help="weight of the game result in the target (0: the score alone, 1: the result alone)")
     train.add_argument("--K", type=float, default=0, help="the score scale of the win probability; 0 fits it")
     train.add_argument("--scale", type=int, default=400, help="S of the file: score = output * S")
+    train.add_argument("--version", type=int, choices=(1, 2), default=1,
+                       help="the network file's version: 1 plain features, 2 king-bucketed features and stacks")
     train.add_argument("--l1", type=int, default=256, help="accumulator width per perspective")
+    train.add_argument("--l2", type=int, default=32, help="width of the second layer")
+    train.add_argument("--l3", type=int, default=32, help="width of the third layer")
+    train.add_argument("--stacks", type=int, default=8,
+                       help="version 2: stacks of later layers, one chosen by the count of pieces (1 to 16)")
     train.add_argument("--threads", type=int, default=6)
     train.add_argument("--validation", type=float, default=0.05, help="fraction of the games held out")
     train.add_argument("--limit", type=int, default=None, help="read at most this many positions")
