@@ -46,12 +46,16 @@ class Network(nn.Module):
     def forward(self, stm_features, other_features, stack=None):
         """Output units (score / S) for int64 [B, 32] feature indices of both perspectives (of
         this network's features) and each position's stack (int64 [B]; None with one stack)."""
-        # One lookup for both perspectives: the rows are the same weights.
-        both = self.first(torch.cat([stm_features, other_features])) + self.first_bias
-        stm, other = both.split(len(stm_features))
-        x = torch.clamp(torch.cat([stm, other], dim=1), 0.0, 1.0)
-        h1 = torch.clamp(self.chosen(self.hidden1(x), stack), 0.0, 1.0)
-        h2 = torch.clamp(self.chosen(self.hidden2(h1), stack), 0.0, 1.0)
+        # Both perspectives look up the same rows; the second layer takes the two halves of its
+        # input through the two halves of its weights, which spares copying them side by side.
+        # hardtanh is clamp(x, 0, 1) with a backward of one pass.
+        l1 = self.sizes[0]
+        stm = nn.functional.hardtanh(self.first(stm_features) + self.first_bias, 0.0, 1.0)
+        other = nn.functional.hardtanh(self.first(other_features) + self.first_bias, 0.0, 1.0)
+        w1 = self.hidden1.weight
+        z1 = torch.addmm(self.hidden1.bias, stm, w1[:, :l1].t()) + other.mm(w1[:, l1:].t())
+        h1 = nn.functional.hardtanh(self.chosen(z1, stack), 0.0, 1.0)
+        h2 = nn.functional.hardtanh(self.chosen(self.hidden2(h1), stack), 0.0, 1.0)
         return self.chosen(self.output(h2), stack).squeeze(1)
 
     def chosen(self, outputs, stack):
