@@ -44,6 +44,8 @@ def parser():
     train.add_argument("--resume", action="store_true", help="go on from the checkpoint up to --epochs")
     train.add_argument("--plot", default=None, help="training curve PNG (default NET without extension + .png)")
     train.add_argument("--seed", type=int, default=1)
+    train.add_argument("--progress", type=float, default=60,
+                       help="seconds between lines on the epoch's progress and speed (0: none)")
 
     export = commands.add_parser("export", help="write the network file of a checkpoint")
     export.add_argument("checkpoint")

@@ -244,7 +244,12 @@ def train(options, log=print):
         generator = torch.Generator().manual_seed(config["seed"] * 1000003 + epoch)
         total, count = 0.0, 0
         scheduler.start(epoch)
+        said = epoch_start
         for stm, other, stack, score, result in training_set.walk(network, config["batch"], generator):
+            if options.progress > 0 and time.time() - said >= options.progress:
+                said = time.time()
+                log("epoch %d: %d of %d positions, %.0f positions/s" %
+                    (epoch, count, len(training_set), count / max(said - epoch_start, 1e-9)))
             optimizer.zero_grad()
             loss = loss_of(network(stm, other, stack), score, result, config)
             loss.backward()
