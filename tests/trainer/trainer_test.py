@@ -61,13 +61,18 @@ def colour_flipped(fen):
     return "%s %s - - 0 1" % (flipped, "b" if side == "w" else "w")
 
 
-class TrainerTest(unittest.TestCase):
+class TrainingRun:
+    """A class's training run on records of its own: OPTIONS added to the train command."""
+
+    OPTIONS = []
+    NAME = "net.nnue"
+
     @classmethod
     def setUpClass(cls):
         from trainer import __main__ as cli  # noqa: F401 (imported for the command)
         cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
         cls.data = self_play_data(cls.dir)
-        cls.net = os.path.join(cls.dir, "net.nnue")
+        cls.net = os.path.join(cls.dir, cls.NAME)
         cls.log = []
         cls.history = cls.train(cls.net, epochs=3)
 
@@ -75,13 +80,11 @@ class TrainerTest(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
-    EXTRA = []
-
     @classmethod
-    def train(cls, out, epochs, resume=False, checkpoint=None):
+    def train(cls, out, epochs, resume=False, checkpoint=None, options=()):
         from trainer import training
         parser_args = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256",
-                       "--threads", "2", "--validation", "0.2", "--lr", "3e-3"] + cls.EXTRA
+                       "--threads", "2", "--validation", "0.2", "--lr", "3e-3"] + cls.OPTIONS + list(options)
         if resume:
             parser_args.append("--resume")
         if checkpoint:
@@ -89,6 +92,24 @@ class TrainerTest(unittest.TestCase):
         options = cli_options(parser_args)
         return training.train(options, log=cls.log.append)
 
+    def expect_float_and_quantized_scores_agree(self, fens):
+        """The float and quantized scores of the class's network within the quantization error,
+        and each alike for a position and its colour-flipped half-turn; the network, its config
+        and its quantized arrays."""
+        from trainer import network_file, scores, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q = network_file.quantize(network)
+        for fen in fens:
+            exact = scores.float_score(network, config["scale"], fen)
+            quantized = scores.quantized_score(q, config["scale"], fen)
+            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
+            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
+                                   places=3, msg=fen)
+            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+        return network, config, q
+
+
+class TrainerTest(TrainingRun, unittest.TestCase):
     def test_records_decode_to_positions_with_both_kings(self):
         import numpy as np
         from trainer import records
@@ -168,16 +189,7 @@ class TrainerTest(unittest.TestCase):
             self.assertIn("bad.nnue", str(refused.exception))
 
     def test_float_and_quantized_scores_agree_and_are_colour_symmetric(self):
-        from trainer import network_file, scores, training
-        network, config = training.load_network(self.net + ".ckpt")
-        q = network_file.quantize(network)
-        for fen in FENS:
-            exact = scores.float_score(network, config["scale"], fen)
-            quantized = scores.quantized_score(q, config["scale"], fen)
-            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
-            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
-                                   places=3, msg=fen)
-            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+        self.expect_float_and_quantized_scores_agree(FENS)
 
     def test_the_engine_computes_the_quantized_score(self):
         from trainer import network_file, scores, training
@@ -196,32 +208,14 @@ class TrainerTest(unittest.TestCase):
             self.assertLessEqual(abs(exact - engine), quantization_tolerance(exact), fen)
 
 
-class KingBucketedTrainerTest(unittest.TestCase):
+class KingBucketedTrainerTest(TrainingRun, unittest.TestCase):
     """A small version 2 network (king-bucketed features, four stacks) trained with sparse
     first-layer gradients, a cosine schedule and weight decay: its file, its float and quantized
     scores, their symmetries, and the engine's score of it."""
 
-    SIZES = ["--version", "2", "--l1", "64", "--l2", "16", "--l3", "32", "--stacks", "4"]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="zem_trainer2_")
-        cls.data = self_play_data(cls.dir)
-        cls.net = os.path.join(cls.dir, "king.nnue")
-        cls.log = []
-        cls.history = cls.train(cls.net, epochs=3)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir, ignore_errors=True)
-
-    @classmethod
-    def train(cls, out, epochs, resume=False, schedule="cosine"):
-        from trainer import training
-        argv = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256", "--threads", "2",
-                "--validation", "0.2", "--lr", "3e-3", "--sparse", "--schedule", schedule, "--warmup", "5",
-                "--weight-decay", "1e-4"] + cls.SIZES
-        return training.train(cli_options(argv + (["--resume"] if resume else [])), log=cls.log.append)
+    OPTIONS = ["--version", "2", "--l1", "64", "--l2", "16", "--l3", "32", "--stacks", "4", "--sparse",
+               "--schedule", "cosine", "--warmup", "5", "--weight-decay", "1e-4"]
+    NAME = "king.nnue"
 
     def test_training_lowers_the_loss(self):
         self.assertEqual([h["epoch"] for h in self.history], [0, 1, 2, 3])
@@ -232,10 +226,11 @@ class KingBucketedTrainerTest(unittest.TestCase):
         # With a schedule by epochs, the same as a run that was never stopped: the sparse and
         # dense optimizers' states and the step count come back from the checkpoint.
         out = os.path.join(self.dir, "resumed.nnue")
-        first = self.train(out, epochs=1, schedule="exponential")
-        resumed = self.train(out, epochs=2, resume=True, schedule="exponential")
+        by_epochs = ["--schedule", "exponential"]
+        first = self.train(out, epochs=1, options=by_epochs)
+        resumed = self.train(out, epochs=2, resume=True, options=by_epochs)
         self.assertEqual(resumed[:2], first)
-        again = self.train(os.path.join(self.dir, "again.nnue"), epochs=2, schedule="exponential")
+        again = self.train(os.path.join(self.dir, "again.nnue"), epochs=2, options=by_epochs)
         self.assertEqual([round(h["train"], 6) for h in again], [round(h["train"], 6) for h in resumed])
 
     def test_the_file_is_version_2_reads_back_and_bad_files_are_refused(self):
@@ -263,16 +258,8 @@ class KingBucketedTrainerTest(unittest.TestCase):
             self.assertIn(reason, str(refused.exception))
 
     def test_float_and_quantized_scores_agree_and_are_symmetric(self):
-        from trainer import network_file, scores, training
-        network, config = training.load_network(self.net + ".ckpt")
-        q = network_file.quantize(network)
-        for fen in FENS + OFF_CENTRE_FENS:
-            exact = scores.float_score(network, config["scale"], fen)
-            quantized = scores.quantized_score(q, config["scale"], fen)
-            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
-            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
-                                   places=3, msg=fen)
-            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+        from trainer import scores
+        network, config, q = self.expect_float_and_quantized_scores_agree(FENS + OFF_CENTRE_FENS)
         for fen in OFF_CENTRE_FENS:
             self.assertAlmostEqual(scores.float_score(network, config["scale"], mirrored(fen)),
                                    scores.float_score(network, config["scale"], fen), places=3, msg=fen)
