@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "board/tables.h"
+#include "support/system_paths.h"
 
 namespace zem {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr u32 kMaxWeight = 65535;
 
 bool readWholeFile(const std::string& path, std::string* text, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(MxFileSystemPath(path), std::ios::binary);
   if (!in) {
     *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;

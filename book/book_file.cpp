@@ -1,41 +1,14 @@
 #include "book/book_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace zem {
 
-BookFile::BookFile(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return;
-  }
-  descriptor_ = descriptor;
-  recordCount_ = static_cast<i64>(status.st_size) / kBookRecordBytes;
-}
-
-BookFile::~BookFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
+BookFile::BookFile(const std::string& path) : file_(path) { recordCount_ = file_.Size() / kBookRecordBytes; }
 
 bool BookFile::readRecord(i64 index, BookRecord* record) const {
-  if (descriptor_ < 0 || index < 0 || index >= recordCount_) return false;
+  if (!file_.IsOpen() || index < 0 || index >= recordCount_) return false;
   unsigned char bytes[kBookRecordBytes];
-  i64 done = 0;
-  while (done < kBookRecordBytes) {
-    const ssize_t got = ::pread(descriptor_, bytes + done, static_cast<size_t>(kBookRecordBytes - done),
-                                static_cast<off_t>(index * kBookRecordBytes + done));
-    if (got < 0 && errno == EINTR) continue;
-    // A file cut short since it was opened reads as the end of the book.
-    if (got <= 0) return false;
-    done += got;
-  }
+  // A file cut short since it was opened reads as the end of the book.
+  if (!file_.ReadAt(index * kBookRecordBytes, bytes, kBookRecordBytes)) return false;
   *record = decodeBookRecord(bytes);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "book/book_record.h"
 #include "support/int_types.h"
+#include "support/read_only_file.h"
 
 namespace zem {
 
@@ -13,18 +14,17 @@ namespace zem {
 class BookFile {
  public:
   explicit BookFile(const std::string& path);
-  ~BookFile();
   BookFile(const BookFile&) = delete;
   BookFile& operator=(const BookFile&) = delete;
 
-  bool isOpen() const { return descriptor_ >= 0; }
+  bool isOpen() const { return file_.IsOpen(); }
   // Whole records in the file; a trailing partial record is not counted.
   i64 recordCount() const { return recordCount_; }
   // False when index is outside the file or the record cannot be read in full.
   bool readRecord(i64 index, BookRecord* record) const;
 
  private:
-  int descriptor_ = -1;
+  MxReadOnlyFile file_;
   i64 recordCount_ = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/system_paths.h"
+
 namespace zem {
 
 namespace {
@@ -49,7 +51,7 @@ bool writeBookFile(const std::string& path, std::vector<BookRecord> records, std
   // Written beside the target and renamed over it, so that a failed write never leaves a
   // half-written book where the engine looks for one.
   const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  std::FILE* file = MxOpenFile(temporary, "wb");
   if (file == nullptr) {
     *error = "cannot create " + temporary + ": " + std::strerror(errno);
     return false;
@@ -68,7 +70,7 @@ bool writeBookFile(const std::string& path, std::vector<BookRecord> records, std
     std::remove(temporary.c_str());
     return false;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!MxReplaceFile(temporary, path)) {
     *error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return false;

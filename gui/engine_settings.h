@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
 
 namespace zem::gui {
 

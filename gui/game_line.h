@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 #include "support/int_types.h"
 
 namespace zem::gui {
 
 struct ShownMove {
   std::string move;  // coordinates, ranks 0..9 ("h2e2")
-  std::string name;  // Chinese notation
+  std::string name;  // Chinese notation, simplified characters
+  std::string nameTraditional;
+  std::string wxf;
   std::string fenAfter;
   bool byEngine = false;
   bool hasScore = false;

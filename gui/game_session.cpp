@@ -4,17 +4,38 @@
 #include <algorithm>
 #include <ctime>
 
-#include "book/game_reader.h"
 #include "gui/engine_settings.h"
-#include "match/pgn_writer.h"
+#include "gui/game_pgn.h"
+#include "gui/openings.h"
+#include "match/game/game.h"
 
 namespace zem::gui {
 
 using nlohmann::json;
 using match::Clock;
 
-GameSession::GameSession(match::EngineConfig engineConfig)
-    : config(std::move(engineConfig)), turnStarted(Clock::now()), lastSeen(Clock::now()) {}
+const char* OutcomeText(match::Outcome outcome) {
+  switch (outcome) {
+    case match::Outcome::RedWins:
+      return "red";
+    case match::Outcome::BlackWins:
+      return "black";
+    case match::Outcome::Draw:
+      return "draw";
+    default:
+      return "";
+  }
+}
+
+match::Outcome OutcomeNamed(std::string_view name) {
+  if (name == "red") return match::Outcome::RedWins;
+  if (name == "black") return match::Outcome::BlackWins;
+  if (name == "draw") return match::Outcome::Draw;
+  return match::Outcome::None;
+}
+
+GameSession::GameSession(match::EngineConfig engineConfig, GameStore* gameLibrary)
+    : config(std::move(engineConfig)), library(gameLibrary), turnStarted(Clock::now()), lastSeen(Clock::now()) {}
 
 GameSession::~GameSession() { Close(); }
 
@@ -61,16 +82,123 @@ std::string GameSession::StartEngine() {
 
 // ---- The page's requests ----
 
+// Every change makes the engine's lines stale: they go at once, not when the next search reports.
 void GameSession::GameChanged() {
   ++generation;
   ++stateVersion;
+  analysisLines.clear();
+  analysisPly = line.Cursor();
+  ++analysisVersion;
+  hint = HintState{};
+  SaveLocked();
   workerWake.notify_all();
   eventsWake.notify_all();
+}
+
+match::Ruling GameSession::RulingLocked() const {
+  return forcedRuling && line.AtEnd() ? *forcedRuling : line.RulingAt(line.Cursor());
+}
+
+std::optional<std::chrono::milliseconds> GameSession::ClockLeftLocked() {
+  if (settings.mode != SessionMode::Play || settings.limit.kind != LimitKind::Clock || !line.AtEnd()) return std::nullopt;
+  if (RulingLocked().outcome != match::Outcome::None) return std::nullopt;
+  const i64 left = clockMs[line.RedToMoveAt(line.Cursor()) ? Red : Black];
+  return std::chrono::milliseconds(left) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - turnStarted);
+}
+
+bool GameSession::FlagFallenLocked() {
+  const std::optional<std::chrono::milliseconds> left = ClockLeftLocked();
+  if (!left || left->count() > 0) return false;
+  const bool red = line.RedToMoveAt(line.Cursor());
+  clockMs[red ? Red : Black] = 0;
+  forcedRuling = match::Ruling{red ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::LossOnTime, "time forfeit"};
+  turnStarted = Clock::now();
+  return true;
+}
+
+i64 GameSession::GameId() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return stored.id;
+}
+
+void GameSession::SaveLocked() {
+  if (library == nullptr) return;
+  const match::Ruling ruling = RulingLocked();
+  const std::string engineName = config.name.empty() ? "engine" : config.name;
+  const bool playing = settings.mode == SessionMode::Play;
+  stored.red = playing && settings.engineRed ? engineName : "player";
+  stored.black = playing && !settings.engineRed ? engineName : "player";
+  stored.level = playing ? LevelText(settings) : "";
+  stored.result = match::ResultText(ruling.outcome);
+  stored.reason = ruling.reason;
+  stored.opening = OpeningName(line);
+  stored.startFen = line.StartFen();
+  stored.plies = i64(line.Moves().size());
+  nlohmann::json moves = nlohmann::json::array();
+  for (const ShownMove& move : line.Moves()) {
+    nlohmann::json entry = {{"move", move.move}};
+    if (move.byEngine) entry.update({{"engine", true}, {"timeMs", move.timeMs}});
+    if (move.hasScore) entry.update({{"score", move.score}, {"depth", move.depth}});
+    moves.push_back(entry);
+  }
+  i64 left[2] = {clockMs[0], clockMs[1]};
+  if (const std::optional<std::chrono::milliseconds> running = ClockLeftLocked()) {
+    left[line.RedToMoveAt(line.Cursor()) ? Red : Black] = std::max<i64>(running->count(), 0);
+  }
+  stored.record = {{"moves", moves}, {"cursor", line.Cursor()}, {"settings", SettingsJsonLocked()},
+                   {"clock", {{"red", left[Red]}, {"black", left[Black]}}}};
+  if (forcedRuling) {
+    stored.record["forced"] = {{"outcome", OutcomeText(forcedRuling->outcome)}, {"ending", match::EndingName(forcedRuling->ending)},
+                               {"reason", forcedRuling->reason}};
+  }
+  libraryError = library->Save(stored);
+}
+
+std::string GameSession::Resume(const StoredGame& saved) {
+  std::lock_guard<std::mutex> lock(mutex);
+  const nlohmann::json& record = saved.record;
+  GameLine resumed;
+  if (std::string problem = resumed.Reset(saved.startFen); !problem.empty()) return "the saved game's FEN: " + problem;
+  for (const nlohmann::json& entry : record.value("moves", nlohmann::json::array())) {
+    ShownMove details;
+    details.byEngine = entry.value("engine", false);
+    details.timeMs = entry.value("timeMs", i64(0));
+    details.hasScore = entry.contains("score");
+    details.score = entry.value("score", 0);
+    details.depth = entry.value("depth", 0);
+    if (std::string problem = resumed.Play(entry.value("move", ""), details); !problem.empty()) {
+      return "the saved game's move " + std::to_string(resumed.Moves().size() + 1) + ": " + problem;
+    }
+  }
+  resumed.Goto(record.value("cursor", resumed.Moves().size()));
+  // Settings that this engine no longer takes are left at its defaults.
+  if (record.contains("settings")) {
+    for (const auto& [key, value] : record["settings"].items()) ConfigureLocked({{key, value}});
+  }
+  line = std::move(resumed);
+  stored = saved;
+  forcedRuling.reset();
+  if (record.contains("forced")) {
+    const json& forced = record["forced"];
+    forcedRuling = match::Ruling{OutcomeNamed(forced.value("outcome", "")), match::EndingNamed(forced.value("ending", "")),
+                                 forced.value("reason", "")};
+  }
+  if (record.contains("clock")) {
+    clockMs[Red] = record["clock"].value("red", settings.limit.baseMs);
+    clockMs[Black] = record["clock"].value("black", settings.limit.baseMs);
+  }
+  // The time the server was away is charged to no one.
+  turnStarted = Clock::now();
+  analysisScores.clear();
+  GameChanged();
+  return {};
 }
 
 std::string GameSession::NewGame(const std::optional<std::string>& fen) {
   std::lock_guard<std::mutex> lock(mutex);
   if (std::string problem = line.Reset(fen ? *fen : std::string(StartFen)); !problem.empty()) return problem;
+  // The game left behind stays in the library; an empty one is used again.
+  if (stored.plies > 0) stored = StoredGame{};
   // An engine that failed is started afresh for the new game; the worker leaves it alone then.
   if (!engineError.empty()) {
     client->Quit();
@@ -94,7 +222,16 @@ std::string GameSession::PlayMove(const std::string& move, std::optional<std::si
   std::lock_guard<std::mutex> lock(mutex);
   if (move.size() != 4) return "a move is four characters, as h2e2";
   if (ply && *ply > line.Moves().size()) return "there is no ply " + std::to_string(*ply);
-  const std::size_t at = ply ? *ply : line.Cursor();
+  // A move sent for a board that has changed since (another page, the engine) is not played:
+  // it would replace moves its sender never saw.
+  if (ply && *ply != line.Cursor()) {
+    return "the game has changed since that board was shown: the move was not played; the board shows the game now";
+  }
+  if (FlagFallenLocked()) {
+    GameChanged();
+    return "the game is over: " + std::string(line.RedToMoveAt(line.Cursor()) ? "red's" : "black's") + " time ran out";
+  }
+  const std::size_t at = line.Cursor();
   if (forcedRuling && at == line.Moves().size()) return "the game is over";
   const bool redMoves = line.RedToMoveAt(at);
   if (settings.mode == SessionMode::Play && redMoves == settings.engineRed) return "it is the engine's move";
@@ -136,22 +273,12 @@ std::string GameSession::Goto(std::size_t ply) {
 }
 
 std::string GameSession::ImportPgn(const std::string& pgn) {
-  const std::vector<GameText> games = parsePgn(pgn);
-  if (games.empty()) return "no game in the PGN text";
-  const GameText& game = games.front();
   GameLine imported;
-  if (std::string problem = imported.Reset(game.fen.empty() ? std::string(StartFen) : game.fen); !problem.empty()) {
-    return "the PGN's FEN: " + problem;
-  }
-  for (const GameMove& move : game.moves) {
-    const std::string text = normalizeMoveText(move.text);
-    if (text.empty()) return "the PGN's move \"" + move.text + "\" is not a coordinate move";
-    if (std::string problem = imported.Play(text); !problem.empty()) {
-      return "the PGN's move " + std::to_string(imported.Moves().size() + 1) + ": " + problem;
-    }
-  }
+  if (std::string problem = ReadGamePgn(pgn, imported); !problem.empty()) return problem;
   std::lock_guard<std::mutex> lock(mutex);
   line = std::move(imported);
+  // A game read in is a game of its own in the library.
+  stored = StoredGame{};
   forcedRuling.reset();
   analysisScores.clear();
   // A game read in is looked at, not played on at once.
@@ -160,28 +287,51 @@ std::string GameSession::ImportPgn(const std::string& pgn) {
   return {};
 }
 
-std::string GameSession::ExportPgn() {
+std::string GameSession::ExportPgn(std::string_view formatName) {
+  const std::optional<MoveFormat> format = MoveFormatNamed(formatName);
   std::lock_guard<std::mutex> lock(mutex);
-  match::GameRecord record;
-  record.opening.fen = line.StartFen();
+  PgnHeader header;
   const std::string engineName = config.name.empty() ? "engine" : config.name;
   const bool playing = settings.mode == SessionMode::Play;
-  record.redName = playing && settings.engineRed ? engineName : "player";
-  record.blackName = playing && !settings.engineRed ? engineName : "player";
-  for (const ShownMove& shown : line.Moves()) {
-    record.moves.push_back({shown.move, shown.hasScore, shown.score, shown.depth, shown.timeMs});
-  }
+  header.red = playing && settings.engineRed ? engineName : "player";
+  header.black = playing && !settings.engineRed ? engineName : "player";
+  header.date = stored.created.size() >= 10 ? stored.created.substr(0, 4) + "." + stored.created.substr(5, 2) + "." + stored.created.substr(8, 2) : LocalTime("%Y.%m.%d");
   const match::Ruling ruling = forcedRuling ? *forcedRuling : line.RulingAt(line.Moves().size());
-  record.outcome = ruling.outcome;
-  record.reason = ruling.reason;
-  if (forcedRuling) record.termination = match::Termination::TimeForfeit;
-  match::PgnContext context;
-  context.event = "zemtool gui";
-  const std::time_t now = std::time(nullptr);
-  std::tm day{};
-  char date[16];
-  if (::localtime_r(&now, &day) != nullptr && std::strftime(date, sizeof date, "%Y.%m.%d", &day) > 0) context.date = date;
-  return match::FormatPgn(record, context);
+  header.result = match::ResultText(ruling.outcome);
+  if (ruling.outcome != match::Outcome::None) {
+    header.reason = ruling.reason;
+    header.termination = ruling.ending == match::Ending::LossOnTime ? "time forfeit" : "normal";
+  }
+  header.opening = OpeningName(line);
+  return WriteGamePgn(header, line, format.value_or(MoveFormat::Iccs));
+}
+
+std::string GameSession::Resign() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None) return "only a game that goes on can be resigned, at its last move";
+  // Against the engine the player resigns; by hand, the side to move.
+  const bool redResigns = settings.mode == SessionMode::Play ? !settings.engineRed : line.RedToMoveAt(line.Cursor());
+  forcedRuling = match::Ruling{redResigns ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::Resignation,
+                               redResigns ? "red resigned" : "black resigned"};
+  GameChanged();
+  return {};
+}
+
+std::string GameSession::OfferDraw() {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (settings.mode != SessionMode::Play) return "a draw is offered to the engine in a game against it";
+  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None) return "the game is over";
+  const ShownMove* lastEngineMove = nullptr;
+  for (const ShownMove& move : line.Moves()) {
+    if (move.byEngine && move.hasScore) lastEngineMove = &move;
+  }
+  // Its own score, from its side: it takes the draw when it stands no better than level.
+  if (lastEngineMove == nullptr || lastEngineMove->score > 0) {
+    return (config.name.empty() ? std::string("the engine") : config.name) + " declines the draw";
+  }
+  forcedRuling = match::Ruling{match::Outcome::Draw, match::Ending::DrawAgreed, "draw agreed"};
+  GameChanged();
+  return {};
 }
 
 std::string GameSession::MoveNow() {
@@ -197,7 +347,8 @@ void GameSession::ChargeClock(bool redMoved) {
     i64& left = clockMs[redMoved ? Red : Black];
     left -= std::chrono::duration_cast<std::chrono::milliseconds>(now - turnStarted).count();
     if (left < 0 && line.AtEnd()) {
-      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins, "time forfeit"};
+      forcedRuling = match::Ruling{redMoved ? match::Outcome::BlackWins : match::Outcome::RedWins,
+                                   match::Ending::LossOnTime, "time forfeit"};
       left = 0;
     } else {
       left += settings.limit.incrementMs;

@@ -1,11 +1,17 @@
 #include "gui/server.h"
 
 #include <httplib.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 
+#include "gui/game_pgn.h"
 #include "gui/game_session.h"
 #include "gui/web_files.h"
 
@@ -15,8 +21,11 @@ using nlohmann::json;
 
 namespace {
 
-// One thread serves each open event stream, so the pool has room for a few pages per game.
-constexpr std::size_t ServerThreads = 24;
+// One thread serves each connection while it is open, idle or slow ones too, so the pool has
+// room for many besides the event streams of every game.
+constexpr std::size_t ServerThreads = 160;
+// An idle or slow connection gives its thread back after this long without a byte.
+constexpr auto ConnectionTimeout = std::chrono::seconds(2);
 constexpr std::size_t StreamsPerSession = 3;
 // An open stream with nothing new sends a comment this often, so that a closed page is noticed.
 constexpr auto StreamHeartbeat = std::chrono::seconds(5);
@@ -42,6 +51,19 @@ bool SameSecret(std::string_view a, std::string_view b) {
 }
 
 bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
+bool IsEveryAddress(const std::string& host) { return host == "0.0.0.0" || host == "::" || host.empty(); }
+
+// "12" as a game id; 0 for anything else.
+i64 GameIdOf(const json& value) {
+  if (value.is_number_unsigned()) return value.get<i64>();
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (!text.empty() && text.size() < 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::stoll(text);
+    }
+  }
+  return 0;
+}
 
 void SendError(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
@@ -61,6 +83,34 @@ std::string Replaced(std::string_view text, std::string_view what, std::string_v
 
 }  // namespace
 
+std::vector<std::string> MachineHostNames() {
+  std::set<std::string> names = {"localhost", "127.0.0.1", "[::1]"};
+  char hostname[256] = "";
+  if (::gethostname(hostname, sizeof hostname - 1) == 0 && hostname[0] != '\0') {
+    names.insert(hostname);
+    names.insert(std::string(hostname) + ".local");
+  }
+  ifaddrs* interfaces = nullptr;
+  if (::getifaddrs(&interfaces) == 0) {
+    for (ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
+      if (entry->ifa_addr == nullptr) continue;
+      const int family = entry->ifa_addr->sa_family;
+      if (family != AF_INET && family != AF_INET6) continue;
+      char text[NI_MAXHOST] = "";
+      const socklen_t size = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+      if (::getnameinfo(entry->ifa_addr, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+      std::string address = text;
+      if (family == AF_INET6) {
+        if (address.find('%') != std::string::npos) continue;  // link-local, with a zone
+        address = "[" + address + "]";
+      }
+      names.insert(address);
+    }
+    ::freeifaddrs(interfaces);
+  }
+  return {names.begin(), names.end()};
+}
+
 std::string RandomToken() {
   std::random_device device;
   std::string token;
@@ -76,6 +126,8 @@ struct GuiServer::Impl {
   ServerSettings settings;
   httplib::Server http;
   int port = 0;
+  GameStore library;
+  std::vector<std::string> hostNames;  // the Host header's names that this server answers
   std::mutex sessionsMutex;
   std::map<std::string, std::shared_ptr<GameSession>> sessions;
   std::map<std::string, int> streams;  // open event streams by session
@@ -87,7 +139,9 @@ struct GuiServer::Impl {
   bool Authorized(const httplib::Request& req, httplib::Response& res) const;
   std::shared_ptr<GameSession> SessionOf(const httplib::Request& req, httplib::Response& res);
   void Routes();
-  void CreateSession(httplib::Response& res);
+  void CreateSession(const json& body, httplib::Response& res);
+  std::shared_ptr<GameSession> LiveSessionOf(i64 gameId, std::string& id);
+  std::vector<i64> LiveGames();
   void Act(const httplib::Request& req, httplib::Response& res);
   void Stream(const httplib::Request& req, httplib::Response& res);
   void CloseIdleSessions();
@@ -106,15 +160,13 @@ bool GuiServer::Impl::Authorized(const httplib::Request& req, httplib::Response&
     SendError(res, 403, "requests from other web pages are refused");
     return false;
   }
-  // On a loopback address the page is opened by that name, never by a name that some other
+  // The page is opened by a name this machine answers to, never by a name that some other
   // server's DNS points here.
-  if (IsLoopback(settings.host)) {
-    const std::string portText = ":" + std::to_string(port);
-    const bool ours = host == "127.0.0.1" + portText || host == "localhost" + portText || host == "[::1]" + portText;
-    if (!ours) {
-      SendError(res, 403, "unknown host name " + host);
-      return false;
-    }
+  const std::string portText = ":" + std::to_string(port);
+  const bool ours = std::any_of(hostNames.begin(), hostNames.end(), [&](const std::string& name) { return host == name + portText; });
+  if (!ours) {
+    SendError(res, 403, "unknown host name " + host);
+    return false;
   }
   return true;
 }
@@ -130,7 +182,40 @@ std::shared_ptr<GameSession> GuiServer::Impl::SessionOf(const httplib::Request& 
   return found->second;
 }
 
-void GuiServer::Impl::CreateSession(httplib::Response& res) {
+std::shared_ptr<GameSession> GuiServer::Impl::LiveSessionOf(i64 gameId, std::string& id) {
+  std::lock_guard<std::mutex> lock(sessionsMutex);
+  for (const auto& [key, session] : sessions) {
+    if (session->GameId() == gameId) {
+      id = key;
+      return session;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<i64> GuiServer::Impl::LiveGames() {
+  std::lock_guard<std::mutex> lock(sessionsMutex);
+  std::vector<i64> games;
+  for (const auto& [key, session] : sessions) games.push_back(session->GameId());
+  return games;
+}
+
+// A page opens a game of the library by its id (a second page of it shares the first one's), the
+// newest unfinished one with "resume", or a new one.
+void GuiServer::Impl::CreateSession(const json& body, httplib::Response& res) {
+  i64 gameId = body.contains("game") ? GameIdOf(body["game"]) : 0;
+  if (body.contains("game") && gameId == 0) return SendError(res, 400, "a game's id is a number");
+  if (gameId == 0 && body.value("resume", false)) gameId = library.LatestUnfinished(LiveGames()).value_or(0);
+  std::optional<StoredGame> saved;
+  if (gameId != 0) {
+    std::string liveId;
+    if (std::shared_ptr<GameSession> live = LiveSessionOf(gameId, liveId)) {
+      res.set_content(json{{"session", liveId}, {"state", live->State()}}.dump(), "application/json");
+      return;
+    }
+    saved = library.Load(gameId);
+    if (!saved) return SendError(res, 404, "there is no game " + std::to_string(gameId) + " in the library");
+  }
   {
     std::lock_guard<std::mutex> lock(sessionsMutex);
     if (sessions.size() >= settings.maxSessions) {
@@ -139,10 +224,15 @@ void GuiServer::Impl::CreateSession(httplib::Response& res) {
       return;
     }
   }
-  auto session = std::make_shared<GameSession>(settings.engine);
+  auto session = std::make_shared<GameSession>(settings.engine, library.IsOpen() ? &library : nullptr);
   if (std::string problem = session->Start(); !problem.empty()) {
     SendError(res, 500, "the engine did not start: " + problem);
     return;
+  }
+  const std::string problem = saved ? session->Resume(*saved) : session->NewGame(std::nullopt);
+  if (!problem.empty()) {
+    session->Close();
+    return SendError(res, 500, problem);
   }
   const std::string id = RandomToken().substr(0, 16);
   {
@@ -159,14 +249,23 @@ void GuiServer::Impl::CreateSession(httplib::Response& res) {
 
 void GuiServer::Impl::Act(const httplib::Request& req, httplib::Response& res) {
   const std::string action = req.matches[1];
-  if (action == "session") return CreateSession(res);
-  std::shared_ptr<GameSession> session = SessionOf(req, res);
-  if (!session) return;
   json body = json::object();
   if (!req.body.empty()) {
     body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return SendError(res, 400, "the request is not a JSON object");
   }
+  if (action == "session") return CreateSession(body, res);
+  if (action == "remove") {
+    const i64 gameId = body.contains("game") ? GameIdOf(body["game"]) : 0;
+    if (gameId == 0) return SendError(res, 400, "which game? a game's id is a number");
+    std::string liveId;
+    if (LiveSessionOf(gameId, liveId)) return SendError(res, 409, "that game is open on a page; open another game there first");
+    if (std::string problem = library.Remove(gameId); !problem.empty()) return SendError(res, 400, problem);
+    res.set_content(json{{"removed", gameId}}.dump(), "application/json");
+    return;
+  }
+  std::shared_ptr<GameSession> session = SessionOf(req, res);
+  if (!session) return;
   auto text = [&](const char* key) -> std::optional<std::string> {
     if (!body.contains(key) || !body[key].is_string()) return std::nullopt;
     return body[key].get<std::string>();
@@ -177,7 +276,11 @@ void GuiServer::Impl::Act(const httplib::Request& req, httplib::Response& res) {
   };
   std::string problem;
   if (action == "new") {
-    problem = session->NewGame(text("fen"));
+    if (body.contains("fen") && !body["fen"].is_string()) {
+      problem = "a FEN is text";
+    } else {
+      problem = session->NewGame(text("fen"));
+    }
   } else if (action == "move") {
     const std::optional<std::string> move = text("move");
     problem = move ? session->PlayMove(*move, ply()) : "a move request needs a move";
@@ -190,6 +293,14 @@ void GuiServer::Impl::Act(const httplib::Request& req, httplib::Response& res) {
     problem = session->Configure(body);
   } else if (action == "movenow") {
     problem = session->MoveNow();
+  } else if (action == "review") {
+    problem = session->Review();
+  } else if (action == "hint") {
+    problem = session->Hint();
+  } else if (action == "resign") {
+    problem = session->Resign();
+  } else if (action == "draw") {
+    problem = session->OfferDraw();
   } else if (action == "pgn") {
     const std::optional<std::string> pgn = text("pgn");
     problem = pgn ? session->ImportPgn(*pgn) : "a PGN import needs the PGN text";
@@ -269,6 +380,9 @@ void GuiServer::Impl::Stream(const httplib::Request& req, httplib::Response& res
 
 void GuiServer::Impl::Routes() {
   http.set_payload_max_length(settings.maxRequestBytes);
+  http.set_read_timeout(ConnectionTimeout);
+  http.set_write_timeout(std::chrono::seconds(5));
+  http.set_keep_alive_timeout(ConnectionTimeout.count());
   http.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return Authorized(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
@@ -309,8 +423,18 @@ void GuiServer::Impl::Routes() {
   });
   http.Get("/api/pgn", [this](const httplib::Request& req, httplib::Response& res) {
     if (std::shared_ptr<GameSession> session = SessionOf(req, res)) {
-      res.set_content(session->ExportPgn(), "application/x-chess-pgn; charset=utf-8");
+      if (!MoveFormatNamed(req.get_param_value("format"))) return SendError(res, 400, "the PGN's format is iccs, chinese, traditional or wxf");
+      res.set_content(session->ExportPgn(req.get_param_value("format")), "application/x-chess-pgn; charset=utf-8");
     }
+  });
+  http.Get("/api/library", [this](const httplib::Request&, httplib::Response& res) {
+    json games = json::array();
+    for (const StoredGame& game : library.List(200)) {
+      games.push_back({{"id", game.id}, {"created", game.created}, {"updated", game.updated}, {"red", game.red},
+                       {"black", game.black}, {"level", game.level}, {"result", game.result}, {"reason", game.reason},
+                       {"opening", game.opening}, {"plies", game.plies}});
+    }
+    res.set_content(json{{"games", games}, {"path", library.Path()}}.dump(), "application/json");
   });
   http.Post(R"(/api/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) { Act(req, res); });
 }
@@ -352,6 +476,14 @@ GuiServer::~GuiServer() {
 }
 
 std::string GuiServer::Bind() {
+  if (std::string problem = impl->library.Open(impl->settings.libraryPath); !problem.empty()) return problem;
+  if (IsLoopback(impl->settings.host)) {
+    impl->hostNames = {"127.0.0.1", "localhost", "[::1]"};
+  } else {
+    impl->hostNames = MachineHostNames();
+    const std::string& host = impl->settings.host;
+    if (!IsEveryAddress(host)) impl->hostNames.push_back(host.find(':') != std::string::npos ? "[" + host + "]" : host);
+  }
   if (impl->settings.port == 0) {
     impl->port = impl->http.bind_to_any_port(impl->settings.host);
     if (impl->port <= 0) return "cannot listen on " + impl->settings.host;
@@ -367,10 +499,32 @@ std::string GuiServer::Bind() {
 int GuiServer::Port() const { return impl->port; }
 const std::string& GuiServer::Token() const { return impl->settings.token; }
 
-std::string GuiServer::Url() const {
+std::vector<std::string> GuiServer::Urls() const {
   const std::string& host = impl->settings.host;
-  const std::string shown = host == "0.0.0.0" || host == "::" ? "127.0.0.1" : host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  return "http://" + shown + ":" + std::to_string(impl->port) + "/?token=" + impl->settings.token;
+  std::vector<std::string> hosts;
+  if (IsEveryAddress(host)) {
+    // The addresses first, the loopback one last: the others are what a second machine opens.
+    for (const std::string& name : impl->hostNames) {
+      const bool address = !name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '[');
+      const bool loopback = name == "127.0.0.1" || name == "[::1]";
+      if (address && !loopback && (host == "::" || name[0] != '[')) hosts.push_back(name);
+    }
+    hosts.push_back("127.0.0.1");
+  } else {
+    hosts.push_back(host.find(':') != std::string::npos ? "[" + host + "]" : host);
+  }
+  std::vector<std::string> urls;
+  for (const std::string& name : hosts) urls.push_back("http://" + name + ":" + std::to_string(impl->port) + "/?token=" + impl->settings.token);
+  return urls;
+}
+
+std::string GuiServer::Url() const { return Urls().front(); }
+
+std::string GuiServer::ExposureWarning() const {
+  if (IsLoopback(impl->settings.host)) return {};
+  return "warning: the page is served to the network on " + impl->settings.host +
+         ", over plain HTTP: anyone who can read the traffic or the address below, token and all, can play and "
+         "read the games. Listen on 127.0.0.1 unless this network is your own.";
 }
 
 void GuiServer::Run() {

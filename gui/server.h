@@ -7,8 +7,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "match/engine_config.h"
+#include "match/engine/engine_config.h"
 
 namespace zem::gui {
 
@@ -18,8 +19,9 @@ struct ServerSettings {
   match::EngineConfig engine;
   std::size_t maxSessions = 4;
   std::size_t maxRequestBytes = 64 * 1024;
-  std::chrono::seconds idleLimit{60};  // a game without an open page this long is closed
+  std::chrono::seconds idleLimit{60};  // a game without an open page this long leaves memory (not the library)
   std::string token;                   // empty: a random one
+  std::string libraryPath = ":memory:";  // the SQLite file of the game library
 };
 
 class GuiServer {
@@ -29,12 +31,16 @@ class GuiServer {
   GuiServer(const GuiServer&) = delete;
   GuiServer& operator=(const GuiServer&) = delete;
 
-  // Binds the address; empty on success, else why not.
+  // Opens the game library and binds the address; empty on success, else why not.
   std::string Bind();
   int Port() const;
   const std::string& Token() const;
-  // The address to open, token included.
+  // The address to open, token included: the first of Urls().
   std::string Url() const;
+  // Every address the page can be opened at: the machine's own addresses when it listens on all.
+  std::vector<std::string> Urls() const;
+  // A warning to print before the addresses, empty on a loopback address.
+  std::string ExposureWarning() const;
   // Serves until Stop; every engine is ended on the way out.
   void Run();
   void Stop();
@@ -46,5 +52,9 @@ class GuiServer {
 
 // 128 random bits in hex.
 std::string RandomToken();
+
+// The names and addresses this machine answers to: its host name, localhost and the addresses
+// of its network interfaces (IPv6 ones in brackets).
+std::vector<std::string> MachineHostNames();
 
 }  // namespace zem::gui

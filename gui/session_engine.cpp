@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/engine_settings.h"
+#include "gui/levels.h"
 #include "gui/notation.h"
 
 namespace zem::gui {
@@ -18,6 +19,8 @@ namespace {
 constexpr auto PollInterval = std::chrono::milliseconds(40);
 // An engine that overruns a fixed time by this much is told to stop, then given up on.
 constexpr i64 OverrunMs = 5000;
+// A hint is the engine's move after this long at most.
+constexpr i64 HintMs = 1000;
 
 // The moves of the line that are legal one after the other, in ranks 0..9, with their names.
 AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, const match::EngineClient& client) {
@@ -31,9 +34,11 @@ AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, con
     const Move m = textToMove(move);
     if (move.empty() || !position.isValidMove(m)) break;
     const std::string name = ChineseMoveName(position, m);
+    const std::string traditional = ChineseMoveName(position, m, Script::Traditional);
     if (!position.makeMove(m)) break;
     line.moves.push_back(move);
     line.names.push_back(name);
+    line.namesTraditional.push_back(traditional);
     // The history is short; a long line starts a new root so that it never fills.
     if (position.historyCount > 100) position.startHistory();
   }
@@ -44,8 +49,22 @@ AnalysisLine ReadLine(const match::SearchInfo& info, const std::string& fen, con
 
 // ---- The engine's side ----
 
+std::string GameSession::EngineClosed() {
+  client->Quit();
+  return client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
+}
+
+bool GameSession::EndsSearch(const std::vector<std::string>& words, std::string& bestMove) const {
+  if (words[0] != "bestmove" && words[0] != "nobestmove") return false;
+  if (words[0] == "bestmove" && words.size() > 1) bestMove = client->FromEngineMove(words[1]);
+  return true;
+}
+
 GameSession::Job GameSession::WantedJob() const {
-  if (!engineError.empty() || forcedRuling) return Job::None;
+  if (!engineError.empty()) return Job::None;
+  if (review.wanted && !review.running) return Job::Review;
+  if (hint.wanted && hint.ply == line.Cursor() && line.AtEnd()) return Job::Hint;
+  if (forcedRuling) return Job::None;
   if (settings.mode == SessionMode::Free) return Job::None;
   if (line.RulingAt(line.Cursor()).outcome != match::Outcome::None) return Job::None;
   if (settings.mode == SessionMode::Analyse) return Job::Analyse;
@@ -60,17 +79,40 @@ void GameSession::Work() {
     u64 jobGeneration = 0;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      workerWake.wait(lock, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
+      // A running clock is watched while the worker waits: the flag falls on time, not at the
+      // next move.
+      for (;;) {
+        const std::optional<std::chrono::milliseconds> left = ClockLeftLocked();
+        const auto wait = left ? std::clamp(*left, std::chrono::milliseconds(1), std::chrono::milliseconds(1000))
+                               : std::chrono::milliseconds(1000);
+        const bool woken = workerWake.wait_for(lock, wait, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
+        if (FlagFallenLocked()) GameChanged();
+        if (woken) break;
+      }
       if (quitting) return;
       started = jobGeneration = generation;
       job = WantedJob();
     }
-    RunJob(job, jobGeneration);
+    if (job == Job::Review) {
+      RunReview(jobGeneration);
+    } else {
+      RunJob(job, jobGeneration);
+    }
   }
 }
 
 void GameSession::ApplyOptions(const SessionSettings& wanted) {
   std::map<std::string, std::string> options = wanted.levels;
+  // A level below full strength sets the engine's features where it announces them, in play only.
+  const Level& level = LevelOf(wanted.level);
+  if (wanted.mode == SessionMode::Play && wanted.level < FullStrength) {
+    for (const auto& [name, value] : {std::pair{"Pruning", level.pruning}, std::pair{"Knowledge", level.knowledge}}) {
+      const match::EngineOption* option = client->FindOption(name);
+      if (option != nullptr && std::find(option->vars.begin(), option->vars.end(), value) != option->vars.end()) {
+        options[option->name] = std::string(value);
+      }
+    }
+  }
   if (const match::EngineOption* multiPv = client->FindOption("MultiPV")) {
     options[multiPv->name] = std::to_string(wanted.mode == SessionMode::Analyse ? wanted.multiPv : 1);
   }
@@ -92,6 +134,8 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     wanted = settings;
+    // Only the engine's own moves are played at the player's level; hints are its best.
+    if (job != Job::Think) wanted.level = FullStrength;
     ply = line.Cursor();
     fen = line.FenAtCursor();
     // The engine is told what the match runner tells it: the position after the last capture
@@ -103,6 +147,12 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     request.redToMove = referee.RedToMove();
     if (job == Job::Analyse) {
       request.infinite = true;
+    } else if (job == Job::Think && wanted.level < FullStrength) {
+      request.limit.depth = LevelOf(wanted.level).depth;
+    } else if (job == Job::Hint) {
+      request.limit.moveTimeMs = std::min<i64>(HintMs, wanted.limit.kind == LimitKind::MoveTime ? wanted.limit.moveTimeMs : HintMs);
+      deadlineMs = request.limit.moveTimeMs + OverrunMs;
+      if (client->NeedsStopAtMoveTime()) stopAtMs = request.limit.moveTimeMs;
     } else if (wanted.limit.kind == LimitKind::MoveTime) {
       request.limit.moveTimeMs = wanted.limit.moveTimeMs;
       deadlineMs = wanted.limit.moveTimeMs + OverrunMs;
@@ -118,10 +168,11 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       request.ownIncrementMs = request.opponentIncrementMs = wanted.limit.incrementMs;
       deadlineMs = request.ownMs + OverrunMs;
     }
-    status = job == Job::Analyse ? "analysing" : "thinking";
+    status = job == Job::Analyse ? "analysing" : job == Job::Hint ? "hinting" : "thinking";
     moveNowAsked = false;
     analysisLines.clear();
     analysisPly = ply;
+    analysisRedToMove = line.RedToMoveAt(ply);
     ++analysisVersion;
     ++stateVersion;
     eventsWake.notify_all();
@@ -139,24 +190,21 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     std::string text;
     const match::ReadStatus read = client->ReadLine(text, Clock::now() + PollInterval);
     if (read == match::ReadStatus::Closed) {
-      // Reaped first, so that the page can say how it ended.
-      client->Quit();
-      failure = client->ExitDescription().empty() ? "the engine closed its output" : "the engine " + client->ExitDescription();
+      failure = EngineClosed();
       break;
     }
     if (read == match::ReadStatus::Line) {
       const std::vector<std::string> words = match::SplitWords(text);
       if (words.empty()) continue;
-      if (words[0] == "bestmove" || words[0] == "nobestmove") {
-        if (words[0] == "bestmove" && words.size() > 1) bestMove = client->FromEngineMove(words[1]);
-        break;
-      }
+      if (EndsSearch(words, bestMove)) break;
       if (words[0] != "info") continue;
       const match::SearchInfo info = match::ParseSearchInfo(words);
       if (info.multiPv == 1 && info.hasScore) last = info;
       if (info.pv.empty() || info.multiPv > MaxMultiPv) continue;
       AnalysisLine shown = ReadLine(info, fen, *client);
       std::lock_guard<std::mutex> lock(mutex);
+      // Lines of a search that the game has left behind are never shown.
+      if (generation != jobGeneration) continue;
       if (analysisLines.size() < std::size_t(info.multiPv)) analysisLines.resize(info.multiPv);
       analysisLines[info.multiPv - 1] = std::move(shown);
       pending = true;
@@ -174,6 +222,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       pending = false;
     }
     const i64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (FlagFallenLocked()) GameChanged();
     if (quitting || generation != jobGeneration) stale = true;
     const bool overrun = deadlineMs > 0 && elapsed > deadlineMs;
     const bool timeUp = stopAtMs > 0 && elapsed >= stopAtMs;
@@ -193,6 +242,9 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
   if (!failure.empty()) {
     engineError = failure;
     client->Quit();
+  } else if (job == Job::Hint) {
+    hint.wanted = false;
+    if (!stale && generation == jobGeneration) hint.move = bestMove;
   } else if (job == Job::Think && !stale && generation == jobGeneration) {
     ShownMove details;
     details.byEngine = true;
@@ -209,7 +261,7 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
       if (details.hasScore) analysisScores.erase(line.Cursor());
       ChargeClock(red);
     }
-    ++generation;
+    GameChanged();
   }
   ++stateVersion;
   eventsWake.notify_all();

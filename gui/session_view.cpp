@@ -4,41 +4,20 @@
 #include <algorithm>
 
 #include "gui/engine_settings.h"
+#include "gui/notation.h"
+#include "gui/openings.h"
 
 namespace zem::gui {
 
 using nlohmann::json;
 using match::Clock;
 
-namespace {
-
-const char* OutcomeText(match::Outcome outcome) {
-  switch (outcome) {
-    case match::Outcome::RedWins:
-      return "red";
-    case match::Outcome::BlackWins:
-      return "black";
-    case match::Outcome::Draw:
-      return "draw";
-    default:
-      return "";
-  }
-}
-
-const char* ModeText(SessionMode mode) {
-  return mode == SessionMode::Analyse ? "analyse" : mode == SessionMode::Free ? "free" : "play";
-}
-
-const char* LimitText(LimitKind kind) {
-  return kind == LimitKind::Depth ? "depth" : kind == LimitKind::Clock ? "clock" : "movetime";
-}
-
-}  // namespace
 
 // ---- What the page is sent ----
 
 json GameSession::State() {
   std::lock_guard<std::mutex> lock(mutex);
+  if (FlagFallenLocked()) GameChanged();
   return StateLocked();
 }
 
@@ -60,7 +39,8 @@ json GameSession::StateLocked() {
   json moves = json::array();
   for (std::size_t i = 0; i < line.Moves().size(); ++i) {
     const ShownMove& shown = line.Moves()[i];
-    json move = {{"move", shown.move}, {"name", shown.name}, {"fen", shown.fenAfter}, {"engine", shown.byEngine}};
+    json move = {{"move", shown.move}, {"name", shown.name}, {"nameTraditional", shown.nameTraditional}, {"wxf", shown.wxf},
+                 {"fen", shown.fenAfter}, {"engine", shown.byEngine}};
     const bool redMoved = line.RedToMoveAt(i);
     if (shown.hasScore) {
       move["score"] = redMoved ? shown.score : -shown.score;  // red's view
@@ -74,12 +54,18 @@ json GameSession::StateLocked() {
   state["moves"] = moves;
   if (auto found = analysisScores.find(0); found != analysisScores.end()) state["startScore"] = found->second;
   state["legal"] = forcedRuling && line.AtEnd() ? std::vector<std::string>{} : line.LegalMovesAtCursor();
-  const match::Ruling ruling = forcedRuling && line.AtEnd() ? *forcedRuling : line.RulingAt(line.Cursor());
-  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"reason", ruling.reason}};
-  json limit = {{"kind", LimitText(settings.limit.kind)}, {"ms", settings.limit.moveTimeMs},
-                {"depth", settings.limit.depth}, {"base", settings.limit.baseMs}, {"inc", settings.limit.incrementMs}};
-  state["settings"] = {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
-                       {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}};
+  const match::Ruling ruling = RulingLocked();
+  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"ending", match::EndingName(ruling.ending)},
+                     {"reason", ruling.reason}};
+  state["settings"] = SettingsJsonLocked();
+  state["opening"] = OpeningName(line);
+  state["review"] = ReviewJsonLocked();
+  if (!hint.move.empty() && hint.ply == line.Cursor() && line.AtEnd()) {
+    const std::string& fen = line.FenAtCursor();
+    state["hint"] = {{"move", hint.move}, {"name", ChineseMoveName(fen, hint.move)},
+                     {"nameTraditional", ChineseMoveName(fen, hint.move, Script::Traditional)}};
+  }
+  state["game"] = {{"id", stored.id}, {"library", library ? library->Path() : ""}, {"error", libraryError}};
   json levels = json::array();
   json numbers = json::array();
   for (const match::EngineOption& option : client->Options()) {
@@ -112,16 +98,21 @@ json GameSession::Analysis() {
   for (const AnalysisLine& shown : analysisLines) {
     if (shown.info.pv.empty()) continue;
     json entry = {{"multipv", shown.info.multiPv}, {"depth", shown.info.depth}, {"moves", shown.moves},
-                  {"names", shown.names}};
+                  {"names", shown.names}, {"namesTraditional", shown.namesTraditional}};
+    // Red's view throughout, as the graph and the move list show it; a mate as its moves.
     if (shown.info.hasScore) {
-      entry["score"] = shown.info.score;
-      entry["mate"] = shown.info.mate;
+      const i32 score = analysisRedToMove ? shown.info.score : -shown.info.score;
+      entry["score"] = score;
+      if (shown.info.mate) {
+        const i32 moves = match::MateReportBase - std::abs(shown.info.score);
+        entry["mate"] = score > 0 ? moves : -moves;
+      }
     }
     if (shown.info.nodes >= 0) entry["nodes"] = shown.info.nodes;
     if (shown.info.nps >= 0) entry["nps"] = shown.info.nps;
     lines.push_back(entry);
   }
-  return {{"ply", analysisPly}, {"lines", lines}, {"status", status}};
+  return {{"ply", analysisPly}, {"lines", lines}, {"status", status}, {"view", "red"}};
 }
 
 }  // namespace zem::gui

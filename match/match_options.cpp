@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
+#include "support/whole_number.h"
 
 namespace zem::match {
 
@@ -17,7 +18,7 @@ const char* const MatchUsage =
     "                     [--tc BASE+INC | --tc MOVES/BASE | --depth N | --movetime MS]\n"
     "                     [--games N] [--concurrency K] [--openings FILE] [--seed N] [--reuse]\n"
     "                     [--max-moves N] [--max-game N] [--margin MS] [--timeout S]\n"
-    "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE]\n"
+    "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE [--pgn-overwrite]]\n"
     "                     [--sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]]\n"
     "                     [--shard K/N] [--results FILE]\n"
     "       zemtool match --merge FILE...\n";
@@ -82,10 +83,10 @@ std::string ParseTimeControl(std::string_view text, SearchLimit& limit) {
 }
 
 std::string ParseCount(std::string_view name, std::string_view text, i64 low, i64 high, i64& value) {
-  if (!ParseInteger(text, value) || value < low || value > high) {
-    return "bad value \"" + std::string(text) + "\" for " + std::string(name);
-  }
-  return {};
+  u64 number = 0;
+  std::string problem = ReadWholeNumber(name, text, u64(low), u64(high), number);
+  if (problem.empty()) value = i64(number);
+  return problem;
 }
 
 std::string BaseName(const std::string& path) {
@@ -227,6 +228,8 @@ std::string ParseMatchOptions(int argc, char** argv, MatchOptions& options) {
       i += 2;
     } else if (word == "--pgn") {
       options.pgnFile = std::string(valueOf(i, word, problem));
+    } else if (word == "--pgn-overwrite") {
+      options.pgnOverwrite = true;
     } else if (word == "--results") {
       options.resultsFile = std::string(valueOf(i, word, problem));
     } else if (word == "--shard") {

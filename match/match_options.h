@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "match/engine_config.h"
-#include "match/game.h"
-#include "match/stats.h"
+#include "match/engine/engine_config.h"
+#include "match/game/game.h"
+#include "match/report/stats.h"
 #include "support/int_types.h"
 
 namespace zem::match {
@@ -21,7 +21,8 @@ struct MatchOptions {
   i32 concurrency = 1;
   bool reuse = false;
   GameSettings game;
-  std::string pgnFile;
+  std::string pgnFile;       // games are appended to it, or to a file cut back to its whole games
+  bool pgnOverwrite = false; // replace the file instead
   bool sprt = false;
   SprtBounds sprtBounds;
   i32 shard = 1, shards = 1;  // plays slice K of N of the schedule

@@ -16,18 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "match/engine_client.h"
-#include "match/engine_process.h"
-#include "match/game.h"
-#include "match/openings.h"
-#include "match/match_report.h"
-#include "match/pgn_writer.h"
-#include "match/play_settings.h"
+#include "match/engine/engine_client.h"
+#include "match/engine/engine_process.h"
+#include "match/game/game.h"
+#include "match/game/openings.h"
+#include "match/report/match_report.h"
+#include "match/report/pgn_writer.h"
+#include "match/results/play_settings.h"
+#include "support/checksums.h"
 #include "support/read_file.h"
-#include "match/results_file.h"
-#include "match/results_merge.h"
-#include "match/results_resume.h"
-#include "match/scoreboard.h"
+#include "match/results/results_file.h"
+#include "match/results/results_merge.h"
+#include "match/results/results_resume.h"
+#include "match/report/scoreboard.h"
 
 namespace zem::match {
 
@@ -121,7 +122,7 @@ class MatchRun {
     if (options.resultsFile.empty()) return {};
     if (std::string problem = resultsLock.Take(options.resultsFile); !problem.empty()) return problem;
     ResumePoint point;
-    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point); !problem.empty()) return problem;
+    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point, OrdinalRulesHash(options)); !problem.empty()) return problem;
     if (!point.resume) return {};
     resumed = true;
     if (!point.file.heading.play) {
@@ -152,9 +153,30 @@ class MatchRun {
   // Nothing left: every game of the slice is in the file, or its ratio test has decided.
   bool Finished() const { return schedule.empty() || stop.load(); }
 
+  // Before any engine starts: a PGN file is appended to, never emptied unless told. A file that
+  // is not a PGN, or on resuming one that holds games of other engines, is refused as it is.
+  std::string CheckPgn() {
+    if (pgn.path.empty() || options.pgnOverwrite) return {};
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(pgn.path, missing) || std::filesystem::file_size(pgn.path, missing) == 0) {
+      return {};
+    }
+    std::string text;
+    if (!ReadFile(pgn.path, text)) return "cannot read " + pgn.path + ": " + std::strerror(errno);
+    std::vector<std::string> players;
+    if (resumed) players = {heading.a, heading.b};
+    if (std::string problem = PgnRefusal(text, players); !problem.empty()) {
+      return pgn.path + " is not a PGN file of this match (" + problem + "); it is left as it is (--pgn-overwrite replaces it)";
+    }
+    pgnText = std::move(text);
+    pgnAppends = true;
+    return {};
+  }
+
   bool OpenOutputs(std::string& error) {
-    if (!resumed) return pgn.Open(error) && results.Open(error) && results.Write(FormatResultsHeading(heading), error);
-    return ContinuePgnFile(error) && results.Continue(resultsKeep, error);
+    if (!ContinuePgnFile(error)) return false;
+    if (!resumed) return results.Open(error) && results.Write(FormatResultsHeading(heading), error);
+    return results.Continue(resultsKeep, error);
   }
 
   // False when the PGN, the results or the summary could not be written (the error is printed).
@@ -181,17 +203,17 @@ class MatchRun {
   // The slice's runner time: this run's and that of the runs before it, when resumed.
   double CpuSeconds() const { return fileCpuSeconds + RunnerCpuSeconds(); }
 
-  // A resumed match goes on with the games already in its PGN; a game cut short is dropped.
+  // The games go on after those already in the PGN; a game cut short is dropped (and, resumed,
+  // one whose result the results file does not hold, to be played again).
   bool ContinuePgnFile(std::string& error) {
     if (pgn.path.empty()) return true;
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(pgn.path, missing)) return pgn.Open(error);
-    std::string text;
-    if (!ReadFile(pgn.path, text)) {
-      error = "cannot read " + pgn.path + ": " + std::strerror(errno);
-      return false;
+    if (!pgnAppends) return pgn.Open(error);
+    const PgnContinuation go = ContinuePgn(pgnText, resumed ? heldRounds : std::vector<int>{});
+    if (go.keep < pgnText.size()) {
+      std::fprintf(stderr, "zemtool match: note: %s ends in a game cut short (%zu bytes), dropped\n", pgn.path.c_str(),
+                   pgnText.size() - go.keep);
     }
-    const PgnContinuation go = ContinuePgn(text, heldRounds);
+    pgnText.clear();
     return pgn.Continue(go.keep, error) && pgn.Write(go.separator, error);
   }
 
@@ -266,6 +288,8 @@ class MatchRun {
   double fileCpuSeconds = 0;       // the runner time the results file records
   i32 resumedFinished = 0;         // the games counted from it
   std::vector<int> heldRounds;     // its games as the PGN numbers them, in its order
+  bool pgnAppends = false;         // the PGN holds games to go on after
+  std::string pgnText;             // its text, until it is opened
   ResultsHeading heading;
   std::atomic<int> nextGame{0};  // into the schedule
   std::atomic<bool> stop{false};
@@ -287,7 +311,7 @@ int RunMatch(const MatchOptions& options) {
     openings = DefaultOpenings();
     std::string lines;
     for (const Opening& opening : openings) lines += opening.text + "\n";
-    openingsHash = TextHash(lines);
+    openingsHash = Fnv1a64(lines);
   } else {
     std::string text;
     if (!ReadFile(options.openingsFile, text)) {
@@ -296,7 +320,7 @@ int RunMatch(const MatchOptions& options) {
     }
     std::string error;
     openings = ParseOpenings(text, error);
-    openingsHash = TextHash(text);
+    openingsHash = Fnv1a64(text);
     if (!error.empty()) {
       std::fprintf(stderr, "zemtool match: %s: %s\n", options.openingsFile.c_str(), error.c_str());
       return 2;
@@ -307,6 +331,10 @@ int RunMatch(const MatchOptions& options) {
   if (const std::string problem = run.Resume(); !problem.empty()) {
     std::fprintf(stderr, "zemtool match: cannot resume from %s: %s; the file is left as it is\n",
                  options.resultsFile.c_str(), problem.c_str());
+    return 2;
+  }
+  if (const std::string problem = run.CheckPgn(); !problem.empty()) {
+    std::fprintf(stderr, "zemtool match: %s\n", problem.c_str());
     return 2;
   }
   InstallChildGuards();

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "match/match_options.h"
-#include "match/match_report.h"
-#include "match/stats.h"
+#include "match/report/match_report.h"
+#include "match/report/stats.h"
 
 namespace zem::match {
 

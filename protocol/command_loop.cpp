@@ -1,6 +1,5 @@
 #include "protocol/command_loop.h"
 
-#include <csignal>
 #include <memory>
 
 #include "protocol/engine_identity.h"
@@ -42,10 +41,6 @@ Dialect ChooseDialect(TextChannel& channel) {
 }  // namespace
 
 int RunCommandLoop() {
-  // A controller that closes our output must not kill us with a signal: writes then fail with
-  // EPIPE, the channel reports the output lost and the loop ends normally.
-  std::signal(SIGPIPE, SIG_IGN);
-
   // Both standard descriptors must be open; without them there is no one to talk to.
   MxConsole standardCheck;
   if (!standardCheck.OpenStandard()) return 0;

@@ -1,27 +1,15 @@
 #include "protocol/program_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 
-#include "support/text_codec.h"
+#include "support/system_paths.h"
 
 namespace zem {
 
-MxStringW ExecutablePath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return MxStringW();
-  return FromCodePage(path, i32(n), DefaultCodePage);
-}
+MxStringW ExecutablePath() { return MxExecutablePath(); }
 
-MxStringW WorkingDirectory() {
-  char path[4096];
-  if (::getcwd(path, sizeof path) == nullptr) return MxStringW();
-  return FromCodePage(path, DefaultCodePage);
-}
+MxStringW WorkingDirectory() { return MxWorkingDirectory(); }
 
 std::vector<MxStringW> SharedFileCandidates(const MxStringW& executablePath, const MxStringW& fileName) {
   MxStringW executable(executablePath);
@@ -39,11 +27,7 @@ std::vector<MxStringW> SharedFileCandidates(const MxStringW& executablePath, con
 
 MxStringW FirstReadableFile(const std::vector<MxStringW>& paths) {
   for (const MxStringW& path : paths) {
-    const std::string name = path.ToUtf8();
-    struct stat status {};
-    if (::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(name.c_str(), R_OK) == 0) {
-      return path;
-    }
+    if (MxIsReadableFile(path)) return path;
   }
   return MxStringW();
 }

@@ -8,7 +8,7 @@
 
 namespace zem {
 
-// The running executable's absolute path (from /proc/self/exe), or empty.
+// The running executable's absolute path, or empty.
 MxStringW ExecutablePath();
 // The current working directory, or empty.
 MxStringW WorkingDirectory();

@@ -46,6 +46,8 @@ class TextChannel {
   // The controller has gone, told without reading a line: its end of the input is closed, or
   // our output has been lost.
   bool ControllerGone() const { return console.OutputLost() || console.InputHungUp(); }
+  // Our output has been lost: nothing written will be read.
+  bool OutputLost() const { return console.OutputLost(); }
 
  private:
   bool TakePendingLine(MxStringW& line);

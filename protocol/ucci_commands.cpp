@@ -5,7 +5,7 @@
 #include "board/position_text.h"
 #include "protocol/input_notes.h"
 #include "protocol/program_files.h"
-#include "protocol/time_allocation.h"
+#include "search/time_budget.h"
 #include "search/engine_options.h"
 #include "search/pruning.h"
 #include "support/text_codec.h"
@@ -29,7 +29,7 @@ void PrepareDepthSearch(SearchLimits& limits, i32 depth) {
 
 void PrepareClockSearch(EngineSession& session, const ClockRequest& request, bool ponder) {
   const bool adaptive =
-      AdaptiveClockFor(PruningFor(session.search.shared.settings.pruningLevel).adaptiveClock, request);
+      AdaptiveClockFor(LevelParamsFor(session.search.shared.settings.pruningLevel).clock.adaptive, request);
   const TimeBudget budget = AllocateTimeFor(adaptive, request, session.useMillisec, session.ponderTimeBonus);
   session.search.ponder = ponder;
   SearchLimits& limits = session.search.shared.limits;
@@ -72,10 +72,8 @@ std::string ApplyKnowledgeOption(MainSearch& search, const UcciCommand& command)
   if (command.code == CommandCode::SetKnowledge) {
     SetKnowledgeLevel(search, command.knowledgeLevel);
   } else if (command.code == CommandCode::SetEvalFile) {
-    std::string refusal;
-    if (!SetNetworkFile(search, command.evalFiles.empty() ? MxStringW() : command.evalFiles.front(), refusal)) {
-      return refusal;
-    }
+    const MxStringW name = command.evalFiles.empty() ? MxStringW() : command.evalFiles.front();
+    if (const std::optional<NetworkRefusal> refused = SetNetworkFile(search, name)) return refused->Text();
   }
   return KnowledgeNotice(search.shared);
 }

@@ -1,7 +1,7 @@
-// The option lines of the "ucci" reply.
+// The option lines of the "ucci" reply: one table gives each option's word, kind, range and the
+// value it shows, as UCI mode's table does (uci_options.cpp). UCCI's options are set through the
+// parser's command codes (ucci_commands.cpp).
 #include "protocol/ucci_options.h"
-
-#include <initializer_list>
 
 #include "protocol/text_channel.h"
 #include "protocol/ucci_command.h"
@@ -11,83 +11,84 @@ namespace zem {
 
 namespace {
 
-// Option lines are words joined by single spaces.
-MxStringW Words(std::initializer_list<Keyword> words) {
-  MxStringW line;
-  for (Keyword word : words) {
-    if (!line.IsEmpty()) line.Append(u' ');
-    line.Append(KeywordText(word));
-  }
-  return line;
-}
+enum class Kind { Check, Spin, Button, String, Combo };
+
+struct UcciOption {
+  Keyword word;
+  Kind kind;
+  i32 min;
+  i32 max;
+  // A combo's values, ended by null.
+  const char16_t* const* values;
+  // The default the reply shows: the value in force.
+  MxStringW (*shown)(const EngineSettings& settings, bool useMillisec);
+};
+
+MxStringW Flag(bool value) { return MxStringW(KeywordText(value ? Keyword::True : Keyword::False)); }
+
+const UcciOption UcciOptions[] = {
+    {Keyword::UseMillisec, Kind::Check, 0, 0, nullptr, [](const EngineSettings&, bool ms) { return Flag(ms); }},
+    {Keyword::UseBook, Kind::Check, 0, 0, nullptr, [](const EngineSettings& s, bool) { return Flag(s.useBook); }},
+    {Keyword::BookFiles, Kind::String, 0, 0, nullptr, [](const EngineSettings& s, bool) { return s.bookPath; }},
+    {Keyword::HashSize, Kind::Spin, 0, 1048576, nullptr, [](const EngineSettings&, bool) { return MxStringW::FromInt(0); }},
+    {Keyword::NewGame, Kind::Button, 0, 0, nullptr, nullptr},
+    {Keyword::Pruning, Kind::Combo, 0, 0, PruningLevelNames,
+     [](const EngineSettings& s, bool) { return MxStringW(PruningLevelName(s.pruningLevel)); }},
+    {Keyword::Knowledge, Kind::Combo, 0, 0, KnowledgeLevelNames,
+     [](const EngineSettings& s, bool) { return MxStringW(KnowledgeLevelName(s.knowledgeLevel)); }},
+    {Keyword::EvalFile, Kind::String, 0, 0, nullptr, [](const EngineSettings& s, bool) { return s.networkFile; }},
+    // Announced so that a GUI offers it: the search runs on as many threads as the machine has.
+    {Keyword::Threads, Kind::Spin, 1, HardwareThreads(), nullptr,
+     [](const EngineSettings& s, bool) { return MxStringW::FromInt(s.threads); }},
+};
 
 void AppendWord(MxStringW& line, const MxStringW& word) {
   line.Append(u' ');
   line.Append(word);
 }
 
-const char16_t* BooleanWord(bool value) { return KeywordText(value ? Keyword::True : Keyword::False); }
-
-// "option WORD type combo var ... default NAME" over level names ended by a null. The default
-// value first: adapters that drop the "default" word (UCI2WB) take the first value for it, and
-// the GUI then sets that at every start.
-void AnnounceLevelCombo(TextChannel& channel, Keyword word, const char16_t* const* names, i32 level) {
-  using K = Keyword;
-  MxStringW line = Words({K::Option, word, K::Type});
-  line.AppendAscii(" combo");
-  AppendWord(line, KeywordText(K::Var));
-  AppendWord(line, names[level]);
-  for (i32 other = 0; names[other] != nullptr; ++other) {
-    if (other == level) continue;
-    AppendWord(line, KeywordText(K::Var));
-    AppendWord(line, names[other]);
-  }
-  AppendWord(line, KeywordText(K::Default));
-  AppendWord(line, names[level]);
-  channel.WriteLine(line);
-}
-
-// "option WORD type spin min MIN max MAX default VALUE".
-void AnnounceSpin(TextChannel& channel, Keyword word, i32 min, i32 max, i32 value) {
-  using K = Keyword;
-  MxStringW line = Words({K::Option, word, K::Type, K::Spin, K::Min});
-  AppendWord(line, MxStringW::FromInt(min));
-  AppendWord(line, KeywordText(K::Max));
-  AppendWord(line, MxStringW::FromInt(max));
-  AppendWord(line, KeywordText(K::Default));
-  AppendWord(line, MxStringW::FromInt(value));
-  channel.WriteLine(line);
-}
+void AppendKeyword(MxStringW& line, Keyword word) { AppendWord(line, KeywordText(word)); }
 
 }  // namespace
 
+// "option WORD type KIND", then a spin's "min MIN max MAX", a combo's "var ..." with the value in
+// force first, and "default VALUE". The default value first among a combo's: adapters that drop
+// the "default" word (UCI2WB) take the first value for it, and the GUI then sets that at every
+// start.
 void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, bool useMillisec) {
-  using K = Keyword;
-  MxStringW line = Words({K::Option, K::UseMillisec, K::Type, K::Check, K::Default});
-  AppendWord(line, BooleanWord(useMillisec));
-  channel.WriteLine(line);
-
-  line = Words({K::Option, K::UseBook, K::Type, K::Check, K::Default});
-  AppendWord(line, BooleanWord(settings.useBook));
-  channel.WriteLine(line);
-
-  line = Words({K::Option, K::BookFiles, K::Type, K::String, K::Default});
-  AppendWord(line, settings.bookPath);
-  channel.WriteLine(line);
-
-  AnnounceSpin(channel, K::HashSize, 0, 1048576, 0);
-
-  channel.WriteLine(Words({K::Option, K::NewGame, K::Type, K::Button}));
-
-  AnnounceLevelCombo(channel, K::Pruning, PruningLevelNames, ClampPruningLevel(settings.pruningLevel));
-  AnnounceLevelCombo(channel, K::Knowledge, KnowledgeLevelNames, ClampKnowledgeLevel(settings.knowledgeLevel));
-
-  line = Words({K::Option, K::EvalFile, K::Type, K::String, K::Default});
-  AppendWord(line, settings.networkFile);
-  channel.WriteLine(line);
-
-  // Announced so that a GUI offers it: the search runs on as many threads as the machine has.
-  AnnounceSpin(channel, K::Threads, 1, HardwareThreads(), settings.threads);
+  for (const UcciOption& option : UcciOptions) {
+    MxStringW line(KeywordText(Keyword::Option));
+    AppendKeyword(line, option.word);
+    AppendKeyword(line, Keyword::Type);
+    switch (option.kind) {
+      case Kind::Check: AppendKeyword(line, Keyword::Check); break;
+      case Kind::Spin: AppendKeyword(line, Keyword::Spin); break;
+      case Kind::Button: AppendKeyword(line, Keyword::Button); break;
+      case Kind::String: AppendKeyword(line, Keyword::String); break;
+      case Kind::Combo: line.AppendAscii(" combo"); break;
+    }
+    if (option.kind == Kind::Spin) {
+      AppendKeyword(line, Keyword::Min);
+      AppendWord(line, MxStringW::FromInt(option.min));
+      AppendKeyword(line, Keyword::Max);
+      AppendWord(line, MxStringW::FromInt(option.max));
+    }
+    if (option.shown != nullptr) {
+      const MxStringW shown = option.shown(settings, useMillisec);
+      if (option.kind == Kind::Combo) {
+        AppendKeyword(line, Keyword::Var);
+        AppendWord(line, shown);
+        for (i32 i = 0; option.values[i] != nullptr; ++i) {
+          if (shown == MxStringW(option.values[i])) continue;
+          AppendKeyword(line, Keyword::Var);
+          AppendWord(line, option.values[i]);
+        }
+      }
+      AppendKeyword(line, Keyword::Default);
+      AppendWord(line, shown);
+    }
+    channel.WriteLine(line);
+  }
 }
 
 }  // namespace zem

@@ -14,6 +14,48 @@ bool IsMateScore(i32 score) {
   return (score > MateZone && score < MateValue) || (score < -MateZone && score > -MateValue);
 }
 
+// A search that nothing but the controller ends: "go infinite", or one that ponders on a move
+// the opponent can no longer play.
+bool WaitsForTheController(const MainSearch& search) {
+  const SearchLimits& limits = search.shared.limits;
+  return search.ponder || (limits.mode == ModeDepth && limits.depthLimit >= MaxDepth);
+}
+
+bool IsOption(CommandCode code) {
+  return (code >= CommandCode::SetUseMillisec && code <= CommandCode::SetNewGame) || code == CommandCode::SetEvalFile;
+}
+
+// The commands that change the engine's state or start a search when it is idle: options,
+// position, banmoves and go.
+bool ChangesTheEngine(CommandCode code) {
+  return IsOption(code) || code == CommandCode::Position || code == CommandCode::BanMoves ||
+         (code >= CommandCode::GoInfinite && code <= CommandCode::GoIncrement);
+}
+
+// The words that name the command: "setoption" with the option's name, otherwise the first.
+MxStringW CommandName(const MxStringW& line, bool option) {
+  MxStringW name;
+  i32 words = 0;
+  for (i32 i = 0; i < line.Length() && words < (option ? 2 : 1);) {
+    while (i < line.Length() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    const i32 start = i;
+    while (i < line.Length() && line[i] != u' ' && line[i] != u'\t') ++i;
+    if (i == start) break;
+    if (words++ > 0) name.Append(u' ');
+    name.Append(line.Mid(start, i - start));
+  }
+  return name;
+}
+
+// A search reads only isready, stop, quit and ponderhit; a command that would change the engine
+// is not applied then, and says so rather than vanish.
+MxStringW IgnoredDuringSearchNote(const MxStringW& line, bool option) {
+  MxStringW note = MxStringW::FromAscii("info string ");
+  note.Append(CommandName(line, option));
+  note.AppendAscii(": ignored, a search is running; send it again after bestmove");
+  return note;
+}
+
 }  // namespace
 
 void UcciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
@@ -62,9 +104,14 @@ void UcciReporter::BestMove(MainSearch&, Move move, bool resign) {
 void UcciReporter::NoBestMove(MainSearch&) { channel.WriteLine(MxStringW::FromAscii("nobestmove")); }
 
 ControllerWord UcciReporter::Listen() {
-  // Batch mode reads no command during a search; yet with the controller gone nothing could ever
-  // end an infinite or pondering search, so that alone stops it.
-  if (session.batch) return channel.ControllerGone() ? ControllerWord::Stop : ControllerWord::Nothing;
+  // Batch mode reads no command during a search, and a search with limits of its own ends by
+  // them, so that a command file's "go" is searched in full before its end of input counts. Yet
+  // with the controller gone nothing could ever end an infinite or pondering search, so that
+  // alone stops it; and with the output lost no answer would be read.
+  if (session.batch) {
+    const bool stop = channel.OutputLost() || (channel.ControllerGone() && WaitsForTheController(session.search));
+    return stop ? ControllerWord::Stop : ControllerWord::Nothing;
+  }
   // The controller has gone: nothing will ever stop this search otherwise.
   if (channel.AtEnd()) {
     session.quitRequested = true;
@@ -86,6 +133,7 @@ ControllerWord UcciReporter::Listen() {
       // "ponderhit draw" is a ponderhit: a draw offer changes nothing here.
       return ControllerWord::PonderHit;
     default:
+      if (ChangesTheEngine(command.code)) channel.WriteLine(IgnoredDuringSearchNote(line, IsOption(command.code)));
       return ControllerWord::Other;
   }
 }

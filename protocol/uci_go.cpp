@@ -2,7 +2,7 @@
 // go; movetime, depth, nodes and mate set the limits UCI adds, and every limit given applies.
 #include <algorithm>
 
-#include "protocol/time_allocation.h"
+#include "search/time_budget.h"
 #include "protocol/uci_session.h"
 
 namespace zem {

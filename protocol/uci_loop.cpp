@@ -47,7 +47,7 @@ void Go(UciSession& session, const UciCommand& command) {
   }
   const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
                                    session.engine.ponderTimeBonus,
-                                   PruningFor(search.shared.settings.pruningLevel).adaptiveClock,
+                                   LevelParamsFor(search.shared.settings.pruningLevel).clock.adaptive,
                                    SearchLimits{}.pollMask);
   if (plan.ownClockMissing) {
     InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red
@@ -75,8 +75,7 @@ void Serve(UciSession& session, const UciCommand& command) {
       session.channel.WriteLine(MxStringW::FromAscii("readyok"));
       break;
     case UciCode::SetOption: {
-      MxStringW message;
-      if (!ApplyUciOption(session, command, message) || !message.IsEmpty()) InfoString(session, message);
+      if (const std::optional<MxStringW> note = ApplyUciOption(session, command)) InfoString(session, *note);
       break;
     }
     case UciCode::UciNewGame:

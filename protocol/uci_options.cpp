@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "protocol/input_notes.h"
@@ -17,6 +18,8 @@ namespace zem {
 namespace {
 
 enum class Kind { Check, Spin, Button, String, Combo };
+
+using Note = std::optional<MxStringW>;
 
 // A value already checked against the option's kind and range.
 struct OptionValue {
@@ -34,9 +37,9 @@ struct UciOption {
   const char16_t* const* values;
   // The default the handshake shows: the value in force (the settings' start-up values).
   MxStringW (*shown)(const UciSession& session);
-  // Applies the value; false with the reason when the value cannot be had. A value applied may
-  // leave a message for the user there too.
-  bool (*apply)(UciSession& session, const OptionValue& value, MxStringW& refusal);
+  // Applies the value: what the user is told, why the value cannot be had or a note on the value
+  // taken; nothing when there is nothing to say.
+  Note (*apply)(UciSession& session, const OptionValue& value);
 };
 
 // The one variant played; GUIs that play several send it before anything else.
@@ -47,89 +50,80 @@ constexpr i32 DefaultHashMb = 16;
 MxStringW Number(i32 n) { return MxStringW::FromInt(n); }
 MxStringW Flag(bool value) { return MxStringW(value ? u"true" : u"false"); }
 MainSearch& SearchOf(UciSession& session) { return session.engine.search; }
+Note NoteOf(const std::string& text) { return text.empty() ? Note() : FromCodePage(text.c_str(), Utf8CodePage); }
 const EngineSettings& SettingsOf(const UciSession& session) { return session.engine.search.shared.settings; }
 
 // Up to the machine's memory, as the size rule rounds it.
 i32 MaxHashMb() { return static_cast<i32>(std::min<std::size_t>(HashTable::LargestMegabytes(), std::numeric_limits<i32>::max())); }
 
-bool ApplyHash(UciSession& session, const OptionValue& value, MxStringW& refusal) {
+Note ApplyHash(UciSession& session, const OptionValue& value) {
   const HashTable& table = SearchOf(session).shared.hashTable;
-  if (SetHashSizeMegabytes(SearchOf(session), value.number)) return true;
+  if (SetHashSizeMegabytes(SearchOf(session), value.number)) return {};
   // The size rule takes the largest power of two not above the value.
   const std::size_t wanted = std::size_t{1} << (HashTable::Log2BytesForMegabytes(value.number) - 20);
-  refusal = MxStringW::FromAscii(("Hash: " + std::to_string(wanted) + " MB could not be had, the table keeps " +
-                                  std::to_string(table.MainBytes() >> 20) + " MB")
-                                     .c_str());
-  return false;
+  return NoteOf("Hash: " + std::to_string(wanted) + " MB could not be had, the table keeps " +
+                std::to_string(table.MainBytes() >> 20) + " MB");
 }
 
-bool ClearHash(UciSession& session, const OptionValue&, MxStringW&) {
+Note ClearHash(UciSession& session, const OptionValue&) {
   SearchOf(session).shared.hashTable.ClearHashTable();
-  return true;
+  return {};
 }
 
-bool ApplyPonder(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyPonder(UciSession& session, const OptionValue& value) {
   session.engine.ponderTimeBonus = value.flag;
-  return true;
+  return {};
 }
 
-bool ApplyMultiPv(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyMultiPv(UciSession& session, const OptionValue& value) {
   SetMultiPv(SearchOf(session), value.number);
-  return true;
+  return {};
 }
 
-bool ApplyMoveOverhead(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyMoveOverhead(UciSession& session, const OptionValue& value) {
   session.moveOverheadMs = value.number;
-  return true;
+  return {};
 }
 
-bool ApplyOwnBook(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyOwnBook(UciSession& session, const OptionValue& value) {
   SetBookUse(SearchOf(session), value.flag);
-  return true;
+  return {};
 }
 
-bool ApplyBookFile(UciSession& session, const OptionValue& value, MxStringW& refusal) {
-  if (value.text.IsEmpty()) {
-    refusal = MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
-    return false;
-  }
+Note ApplyBookFile(UciSession& session, const OptionValue& value) {
+  if (value.text.IsEmpty()) return MxStringW::FromAscii("BookFile: a file name must follow \"value\"");
   MainSearch& search = SearchOf(session);
   SetBookFile(search, value.text);
   const MxStringW& path = search.shared.settings.bookPath;
-  if (!FirstReadableFile({path}).IsEmpty()) return true;
+  if (!FirstReadableFile({path}).IsEmpty()) return {};
   // Taken all the same: the file may appear later, and the GUI asked for this book.
-  refusal = UnreadableBookNote("BookFile", path);
-  return false;
+  return UnreadableBookNote("BookFile", path);
 }
 
-bool ApplyPruning(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyPruning(UciSession& session, const OptionValue& value) {
   SetPruningLevel(SearchOf(session), value.number);
-  return true;
+  return {};
 }
 
 // Knowledge large without a network is said at once, as the reply to the option.
-bool ApplyKnowledge(UciSession& session, const OptionValue& value, MxStringW& notice) {
+Note ApplyKnowledge(UciSession& session, const OptionValue& value) {
   SetKnowledgeLevel(SearchOf(session), value.number);
-  notice = FromCodePage(KnowledgeNotice(SearchOf(session).shared).c_str(), Utf8CodePage);
-  return true;
+  return NoteOf(KnowledgeNotice(SearchOf(session).shared));
 }
 
-bool ApplyEvalFile(UciSession& session, const OptionValue& value, MxStringW& refusal) {
-  std::string reason;
-  if (!SetNetworkFile(SearchOf(session), value.text, reason)) {
-    refusal = FromCodePage(("EvalFile: " + reason).c_str(), Utf8CodePage);
-    return false;
+Note ApplyEvalFile(UciSession& session, const OptionValue& value) {
+  if (const std::optional<NetworkRefusal> refused = SetNetworkFile(SearchOf(session), value.text)) {
+    return NoteOf("EvalFile: " + refused->Text());
   }
-  refusal = FromCodePage(KnowledgeNotice(SearchOf(session).shared).c_str(), Utf8CodePage);
-  return true;
+  return NoteOf(KnowledgeNotice(SearchOf(session).shared));
 }
 
-bool ApplyThreads(UciSession& session, const OptionValue& value, MxStringW&) {
+Note ApplyThreads(UciSession& session, const OptionValue& value) {
   SetSearchThreads(SearchOf(session), value.number);
-  return true;
+  return {};
 }
 
-bool Accept(UciSession&, const OptionValue&, MxStringW&) { return true; }
+Note Accept(UciSession&, const OptionValue&) { return {}; }
 
 const UciOption UciOptions[] = {
     {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(SettingsOf(s).threads); }, ApplyThreads},
@@ -173,37 +167,35 @@ MxStringW Refusal(const UciOption& option, const char* reason) {
   return text;
 }
 
-// Checks the written value against the option's kind; false with the reason when it does not
-// fit. A spin value beyond the range is refused too: the range is announced.
-bool ReadValue(const UciOption& option, const UciCommand& command, OptionValue& value,
-               MxStringW& refusal) {
+// Checks the written value against the option's kind: the reason when it does not fit. A spin
+// value beyond the range is refused too: the range is announced.
+Note ReadValue(const UciOption& option, const UciCommand& command, OptionValue& value) {
   const MxStringW& text = command.optionValue;
   value.text = text;
   switch (option.kind) {
     case Kind::Button:
-      return true;
+      return {};
     case Kind::String:
-      return true;
+      return {};
     case Kind::Check:
       if (text.EqualsNoCase(u"true") || text.EqualsNoCase(u"false")) {
         value.flag = text.EqualsNoCase(u"true");
-        return true;
+        return {};
       }
-      refusal = Refusal(option, "the value must be true or false");
-      return false;
+      return Refusal(option, "the value must be true or false");
     case Kind::Combo: {
       MxStringW choices;
       for (i32 i = 0; option.values[i] != nullptr; ++i) {
         if (text.EqualsNoCase(option.values[i])) {
           value.number = i;
-          return true;
+          return {};
         }
         choices.Append(i == 0 ? u"" : u", ");
         choices.Append(option.values[i]);
       }
-      refusal = Refusal(option, "the value must be one of ");
+      MxStringW refusal = Refusal(option, "the value must be one of ");
       refusal.Append(choices);
-      return false;
+      return refusal;
     }
     case Kind::Spin: {
       const std::string digits = text.ToUtf8();
@@ -211,16 +203,15 @@ bool ReadValue(const UciOption& option, const UciCommand& command, OptionValue& 
       errno = 0;
       const long long n = std::strtoll(digits.c_str(), &end, 10);
       if (digits.empty() || *end != '\0' || errno == ERANGE || n < option.min || n > option.max) {
-        refusal = Refusal(option, ("the value must be a number from " + std::to_string(option.min) +
-                                   " to " + std::to_string(option.max))
-                                      .c_str());
-        return false;
+        return Refusal(option, ("the value must be a number from " + std::to_string(option.min) + " to " +
+                                std::to_string(option.max))
+                                   .c_str());
       }
       value.number = static_cast<i32>(n);
-      return true;
+      return {};
     }
   }
-  return false;
+  return {};
 }
 
 }  // namespace
@@ -257,16 +248,16 @@ void AnnounceUciOptions(UciSession& session) {
   }
 }
 
-bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& refusal) {
+std::optional<MxStringW> ApplyUciOption(UciSession& session, const UciCommand& command) {
   const UciOption* option = FindOption(command.optionName);
   if (option == nullptr) {
-    refusal = MxStringW::FromAscii("no such option: ");
+    MxStringW refusal = MxStringW::FromAscii("no such option: ");
     refusal.Append(command.optionName);
-    return false;
+    return refusal;
   }
   OptionValue value;
-  if (!ReadValue(*option, command, value, refusal)) return false;
-  return option->apply(session, value, refusal);
+  if (Note refusal = ReadValue(*option, command, value)) return refusal;
+  return option->apply(session, value);
 }
 
 }  // namespace zem

@@ -3,6 +3,8 @@
 // UCI mode: chosen by a first "uci" line (before any "ucci"), it serves the rest of the process
 // over the same channel, engine and settings as UCCI, in UCI's words and replies.
 
+#include <optional>
+
 #include "protocol/engine_identity.h"
 #include "protocol/engine_session.h"
 #include "protocol/text_channel.h"
@@ -32,9 +34,9 @@ void RunUciSession(UciSession& session);
 // ---- Options (uci_options.cpp) ----
 // The "option name ..." lines of the handshake, showing the current values.
 void AnnounceUciOptions(UciSession& session);
-// "setoption": applies the option, or returns false with the reason it was refused. An option
-// applied may still leave a message for the user there (a level that cannot act in full).
-bool ApplyUciOption(UciSession& session, const UciCommand& command, MxStringW& message);
+// "setoption": applies the option; what the user is told, why it was refused or a note on a
+// value taken (a level that cannot act in full), or nothing.
+std::optional<MxStringW> ApplyUciOption(UciSession& session, const UciCommand& command);
 
 // ---- Go (uci_go.cpp) ----
 // What one "go" hands to the search.

@@ -13,9 +13,8 @@ namespace {
 // so that their per-ply tables (and the principal-variation row below) are never overrun.
 i32 MainPlyLimit(const ThreadSearch& thread) { return std::min(thread.plyLimit, MaxDepth); }
 
-// Due at the first node that gets this far once the count has reached the next multiple of
-// pollMask + 1, so that a multiple settled by the node checks or the table (more often so while
-// other threads fill it) does not put the poll off by a whole interval.
+// The poll is due once the node count has passed nextPollAt, not only at an exact multiple of
+// pollMask + 1: a node settled early (by the table, say) may step over that multiple.
 bool PollDue(const ThreadSearch& thread) { return thread.mainNodes >= thread.nextPollAt; }
 
 // A side with little material left is prone to zugzwang, where passing would be a lie.

@@ -12,7 +12,7 @@
 #include "search/main_search.h"
 #include "search/pruning.h"
 #include "search/thread_vote.h"
-#include "search/time_management.h"
+#include "search/time_manager.h"
 #include "support/stopwatch.h"
 
 namespace zem {
@@ -23,10 +23,6 @@ namespace {
 constexpr i32 KingCaptureScore = MateZone;
 // The iteration score that means the side to move mates at once; nothing can beat it.
 constexpr i32 MateInOneScore = BestReachableAt(0);
-// How far an iteration's score may fall below the previous one and still count as steady.
-constexpr i32 SteadyScoreSlack = 16;
-// Iterations with an unchanged first root move after which the time target halves once more.
-constexpr i32 StableIterationsForHalving = 3;
 // A book move is refused when the position it reaches has occurred this often before.
 constexpr i32 BookRepetitionLimit = 3;
 // The last iteration for a move that is the only one to play, when a clock runs: enough for a
@@ -69,30 +65,13 @@ Move FallbackRootMove(const ThreadSearch& thread, Move hashMove) {
   return root.list[0].move;
 }
 
-// The classical end-of-iteration rule: past checkAfter, the target, halved for a steady score
-// and again for a steady best move.
-bool ClassicalTimeUp(const MainSearch& search, u64 elapsed, i32 score, i32 previousScore) {
-  const SearchLimits& limits = search.shared.limits;
-  if (elapsed <= limits.timeCheckAfter) return false;
-  u64 target = limits.timeTarget;
-  // A steady score and a steady best move need less confirmation.
-  if (score + SteadyScoreSlack >= previousScore) target /= 2;
-  if (search.thread.stableIterations >= StableIterationsForHalving) target /= 2;
-  return elapsed > target;
-}
-
 // Whether the clock says no further iteration fits.
-bool ClockSaysStop(MainSearch& search, i32 score, i32 previousScore, const IterationTrend& trend) {
-  const SearchLimits& limits = search.shared.limits;
+bool ClockSaysStop(MainSearch& search, const IterationTrend& trend) {
   const u64 elapsed = static_cast<u64>(search.shared.timer.ElapsedMs());
-  const bool timeUp =
-      limits.adaptiveClock
-          ? AdaptiveTimeUp(elapsed, limits.timeCheckAfter, limits.timeTarget, limits.timeHardLimit, trend)
-          : ClassicalTimeUp(search, elapsed, score, previousScore);
-  if (!timeUp) return false;
+  if (!ClockTimeUp(search.shared.limits, elapsed, trend)) return false;
   if (!search.ponder) return true;
   // Pondering goes on; the move is due the moment the opponent's move is confirmed.
-  search.stopOnPonderhit = 1;
+  search.stopOnPonderhit = true;
   return false;
 }
 
@@ -136,7 +115,7 @@ void Give(Move* out, Move move) {
 Move ChosenMove(const MainSearch& search) {
   const Move own = search.thread.pvLine[0][0];
   const EngineSettings& settings = search.shared.settings;
-  if (own == NoMove || !PruningFor(settings.pruningLevel).threadVote || search.helpers.HelperCount() == 0 ||
+  if (own == NoMove || !LevelParamsFor(settings.pruningLevel).threads.vote || search.helpers.HelperCount() == 0 ||
       settings.multiPv > 1) {
     return own;
   }
@@ -149,7 +128,7 @@ Move ChosenMove(const MainSearch& search) {
 void ResetSearchState(MainSearch& search) {
   search.shared.timer.Restart();
   ResetThreadSearch(search.thread, search.shared.limits.pollMask);
-  search.stopOnPonderhit = 0;
+  search.stopOnPonderhit = false;
   search.lastHeard = ControllerWord::Nothing;
 }
 
@@ -158,7 +137,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
-  search.shared.hashTable.BeginSearch(PruningFor(search.shared.settings.pruningLevel).tableAging);
+  search.shared.hashTable.BeginSearch(LevelParamsFor(search.shared.settings.pruningLevel).table.aging);
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any
@@ -195,7 +174,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   HashTable& table = search.shared.hashTable;
   if (hashMove != NoMove && table.seeded) {
     randomMargin = static_cast<i32>(processRandomPair().next32() & 7) + 10;
-    table.seeded = 0;
+    table.seeded = false;
   }
   if (rootCount == 0) {
     Answer(search, NoMove, true);
@@ -209,8 +188,9 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   // searched, for its score: briefly when a clock runs, in full in analysis.
   const SearchLimits& limits = search.shared.limits;
   const bool forced = rootCount == 1;
-  const i32 depthLimit =
-      forced && (limits.mode & ModeClock) != 0 ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
+  const bool onClock = (limits.mode & ModeClock) != 0;
+  const bool fullWidth = search.shared.settings.pruningLevel == PruningNone;
+  const i32 depthLimit = forced && onClock ? std::min(limits.depthLimit, ForcedMoveDepth) : limits.depthLimit;
 
   if (!forced && search.shared.settings.useBook && !SkipsBook(search)) {
     const Move bookMove = ProbeBookMove(search);
@@ -222,20 +202,21 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   }
 
   search.helpers.StartSearch(search, randomMargin);
-  i32 previousScore = -Infinity;
   IterationTrend trend;
   for (i32 depth = 1; depth <= depthLimit; ++depth) {
     thread.iterationDepth = depth;
     thread.plyLimit = PlyLimitFor(depth);
     i32 count = 0;
     const i32 score = SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
-    // Stopped, mate at once, or only one of several moves that does not lose at once: nothing
-    // to refine. A forced move is searched on for its score.
-    if (thread.stopRequested || score >= MateInOneScore || (count == 1 && !forced)) break;
+    // Stopped, or mate at once: nothing to refine.
+    if (thread.stopRequested || score >= MateInOneScore) break;
+    // The only move that does not lose at once is as good as forced. The full-width search takes
+    // its score as it stands; a selective one searches on, as for a forced move, since its score
+    // may come from a shallow pruned tree that a deeper one corrects.
+    if (count == 1 && (fullWidth ? !forced : onClock && depth >= ForcedMoveDepth)) break;
     if (MateLimitReached(search)) break;
     trend = NextTrend(trend, thread.pvLine[0][0], score);
-    if ((limits.mode & ModeClock) != 0 && ClockSaysStop(search, score, previousScore, trend)) break;
-    previousScore = score;
+    if (onClock && ClockSaysStop(search, trend)) break;
   }
   // The answer does not wait for the helpers; the next command does.
   search.helpers.RequestStop();

@@ -37,27 +37,24 @@ void SetKnowledgeLevel(MainSearch& search, i32 level) {
   search.shared.settings.knowledgeLevel = ClampKnowledgeLevel(level);
 }
 
-bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal, std::string* reason) {
+std::optional<NetworkRefusal> SetNetworkFile(MainSearch& search, const MxStringW& name) {
   EngineSettings& settings = search.shared.settings;
   if (name.IsEmpty() || name == BuiltInNetworkName) {
     search.shared.network = nnue::DefaultNetwork();
     settings.networkFile = BuiltInNetworkName;
-    return true;
+    return std::nullopt;
   }
   nnue::NetworkLoad load = nnue::ReadNetworkFile(name.ToUtf8());
   if (load.network == nullptr) {
     const bool builtIn = settings.networkFile == BuiltInNetworkName;
-    const std::string refused = "network file refused: " + load.error;
-    if (reason != nullptr) *reason = refused;
-    refusal = refused + "; " +
-              (search.shared.network == nullptr ? std::string("still without a network")
-               : builtIn                        ? std::string("keeping the built-in network")
-                                                : "keeping " + settings.networkFile.ToUtf8());
-    return false;
+    return NetworkRefusal{"network file refused: " + load.error,
+                          search.shared.network == nullptr ? std::string("still without a network")
+                          : builtIn                        ? std::string("keeping the built-in network")
+                                                           : "keeping " + settings.networkFile.ToUtf8()};
   }
   search.shared.network = std::move(load.network);
   settings.networkFile = name;
-  return true;
+  return std::nullopt;
 }
 
 std::string KnowledgeNotice(const SharedSearch& shared) {

@@ -3,6 +3,7 @@
 // What each option does to the engine, in one place: UCCI's and UCI's options and zemtool bench
 // call these, so that an option acts the same whichever way it is set. Only between searches.
 
+#include <optional>
 #include <string>
 
 #include "search/main_search.h"
@@ -27,12 +28,15 @@ void SetBookFile(MainSearch& search, const MxStringW& name);
 void SetMultiPv(MainSearch& search, i32 lines);
 // The knowledge level, clamped to KnowledgeNone .. KnowledgeLarge.
 void SetKnowledgeLevel(MainSearch& search, i32 level);
+// Why a network file was refused, and what stays in force instead.
+struct NetworkRefusal {
+  std::string reason;   // "network file refused: NAME: why"
+  std::string keeping;  // "keeping the built-in network", "keeping FILE", "still without a network"
+  std::string Text() const { return reason + "; " + keeping; }
+};
 // The network of knowledge large from a file, or the built-in one for an empty name or
-// BuiltInNetworkName. A file that is refused leaves the network as it was: false, with the
-// reason and what stays in force in refusal.
-// reason, when given, receives the refusal without what stays in force, for callers that keep
-// nothing in force.
-bool SetNetworkFile(MainSearch& search, const MxStringW& name, std::string& refusal, std::string* reason = nullptr);
+// BuiltInNetworkName. A file that is refused leaves the network as it was, and says why.
+std::optional<NetworkRefusal> SetNetworkFile(MainSearch& search, const MxStringW& name);
 // What a user should be told about the evaluation in force: empty, or that knowledge large has
 // no network and plays the classical evaluation.
 std::string KnowledgeNotice(const SharedSearch& shared);

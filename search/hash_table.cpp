@@ -104,13 +104,13 @@ i32 BuiltInPresetRecordCount() { return PresetRecordCount; }
 
 void HashTable::Release() {
   ReleaseMain();
-  std::free(presetEntries);
+  MxFreeTable(presetEntries);
   presetEntries = nullptr;
   presetMask = 1023;
 }
 
 void HashTable::ReleaseMain() {
-  std::free(entries);
+  MxFreeTable(entries);
   entries = nullptr;
   mask = 1023;
 }
@@ -141,10 +141,10 @@ bool HashTable::TakeMain(i32 log2Bytes, ZeroedAllocator allocate) {
   if (log2Bytes > MinLog2Bytes) {
     void* room = allocate(RoomBesideTableBytes, 1);
     if (room == nullptr) {
-      std::free(fresh);
+      MxFreeTable(fresh);
       return false;
     }
-    std::free(room);
+    MxFreeTable(room);
   }
   ReleaseMain();
   entries = fresh;
@@ -227,11 +227,6 @@ std::optional<HashEntry> HashTable::FindEntry(const Position& position) const {
   HashEntry e;
   if (FindSlot(position, e) == nullptr) return std::nullopt;
   return e;
-}
-
-bool HashTable::SlotInUse(u32 index) const {
-  const HashEntry e = LoadSlot(entries[index]);
-  return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0;
 }
 
 bool HashTable::SlotOfThisSearch(u32 index) const {

@@ -84,7 +84,8 @@ struct ProbeResult {
 // A depth as the 6-bit fields hold it: deeper searches keep the deepest value that fits.
 constexpr u32 StoredDepth(i32 depth) { return depth < 0 ? 0u : depth > 63 ? 63u : static_cast<u32>(depth); }
 
-// Allocates count * size zeroed bytes or returns null; the table frees with std::free.
+// Allocates count * size zeroed bytes or returns null; the table frees with MxFreeTable (which
+// takes std::calloc blocks too).
 // MxAllocateTable by default; tests put allocators in its place that fail.
 using ZeroedAllocator = void* (*)(std::size_t count, std::size_t size);
 
@@ -144,7 +145,7 @@ class HashTable {
   u32 presetMask = 1023;
   HashSlot* entries = nullptr;
   PresetEntry* presetEntries = nullptr;
-  u8 seeded = 0;
+  bool seeded = false;
   bool aging = false;
   u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
   static constexpr u8 GenerationCount = 16;
@@ -152,8 +153,6 @@ class HashTable {
   std::size_t MainBytes() const { return entries ? (static_cast<std::size_t>(mask) + 1) * sizeof(HashSlot) : 0; }
   // A copy of the position's entry from its four slots, or none.
   std::optional<HashEntry> FindEntry(const Position& position) const;
-  // Whether main slot index (below mask + 1) holds an entry; safe while other threads search.
-  bool SlotInUse(u32 index) const;
   // Whether it holds an entry this search wrote or read (any entry without aging).
   bool SlotOfThisSearch(u32 index) const;
   // Permille of the main table's first FullSample slots that hold an entry of this search.

@@ -6,7 +6,7 @@ namespace zem {
 namespace {
 
 bool Stop(ThreadSearch& thread) {
-  thread.stopRequested = 1;
+  thread.stopRequested = true;
   return true;
 }
 

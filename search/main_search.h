@@ -38,7 +38,7 @@ struct MainSearch final : ThreadRole {
   SearchEvents* events = nullptr;
   // The running search ponders: the clock only arms the stop until the ponderhit.
   bool ponder = false;
-  u8 stopOnPonderhit = 0;
+  bool stopOnPonderhit = false;
   // What the controller said last during this search.
   ControllerWord lastHeard = ControllerWord::Nothing;
   i32 currentLine = 1;  // the multipv number of the root line being searched

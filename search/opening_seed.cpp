@@ -64,7 +64,7 @@ void HashTable::SeedOpeningEntries() {
   const auto scratch = std::make_unique<Position>();
   SeedOne(*this, *scratch, FirstMoves);
   for (i32 i = 0; i < ReplyPicks; ++i) SeedOne(*this, *scratch, Replies);
-  seeded = 1;
+  seeded = true;
 }
 
 }  // namespace zem

@@ -1,8 +1,9 @@
 #pragma once
 
-// The pruning levels of "setoption pruning": one row of parameters per level, read by the
-// searches. Level 0 (none) switches every technique off and is the classical full-width search;
-// each further level adds selectivity on top of the one below.
+// The levels of "setoption pruning": one row per level, its values grouped by the part of the
+// engine they change (the tree's pruning, the table, the threads, the clock). Level 0 (none)
+// switches everything off and is the classical full-width search; each further level adds
+// selectivity on top of the one below.
 
 #include <array>
 
@@ -19,6 +20,7 @@ enum PruningLevel : i32 {
 };
 constexpr i32 PruningLevelCount = 4;
 
+// What a level cuts from the tree.
 struct PruningParams {
   // Late move reductions: quiet moves after the first lmrMinMoves of a node at depth lmrMinDepth
   // or more are first searched lmrBase100 / 100 + ln(depth) ln(move number) / (lmrDivisor100 / 100)
@@ -50,35 +52,121 @@ struct PruningParams {
   // A quiet move that refutes a node takes back from the history what the quiet moves tried
   // before it had earned, so that moves that keep failing sink in the order.
   bool historyMalus;
-  // The table ages: each search stamps the entries it writes or reads, and a full bucket gives
-  // up an entry of an earlier search before any of this one, so that deep results of positions
-  // the game has left do not stay for good.
-  bool tableAging;
-  // With several threads the answer is the move the threads' results vote for (thread_vote.h)
-  // rather than the main thread's own.
-  bool threadVote;
-  // The clock follows the search: a clock "go" gets budgets from the time left over the moves
-  // expected, and each iteration's end weighs them by how settled the best move and its score
-  // are (time_management.h). Off: the classical clock arithmetic and end-of-iteration rule.
-  bool adaptiveClock;
 };
 
-constexpr PruningParams PruningTable[PruningLevelCount] = {
+// The transposition table at a level.
+struct TableParams {
+  // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
+  // earlier search first, so that deep results of positions the game has left do not stay.
+  bool aging;
+};
+
+// The helper threads at a level.
+struct ThreadParams {
+  // The answer is the move the threads' results vote for (thread_vote.h), not the main thread's.
+  bool vote;
+};
+
+// The clock at a level.
+struct ClockParams {
+  // Budgets from the time left over the moves expected, weighed at each iteration's end by how
+  // settled the best move and its score are (time_manager.h). Off: the classical clock.
+  bool adaptive;
+};
+
+// Everything a level of "setoption pruning" switches, by the part of the engine it changes.
+struct LevelParams {
+  PruningParams pruning;
+  TableParams table;
+  ThreadParams threads;
+  ClockParams clock;
+};
+
+constexpr LevelParams LevelTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer.
-    {0, 0, 0, 100, false, 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false, false},
+    {.pruning = {.lmrMinDepth = 0,
+                 .lmrMinMoves = 0,
+                 .lmrBase100 = 0,
+                 .lmrDivisor100 = 100,
+                 .lmrHistory = false,
+                 .reverseFutilityDepth = 0,
+                 .reverseFutilityMargin = 0,
+                 .futilityDepth = 0,
+                 .futilityBase = 0,
+                 .futilityPerPly = 0,
+                 .lateMovePruningDepth = 0,
+                 .lateMovePruningBase = 0,
+                 .nullDepthDivisor = 0,
+                 .counterMoves = false,
+                 .historyMalus = false},
+     .table = {.aging = false},
+     .threads = {.vote = false},
+     .clock = {.adaptive = false}},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
     // the clock follows the search.
-    {3, 3, 50, 250, false, 3, 40, 0, 0, 0, 0, 0, 0, false, false, true, true, true},
+    {.pruning = {.lmrMinDepth = 3,
+                 .lmrMinMoves = 3,
+                 .lmrBase100 = 50,
+                 .lmrDivisor100 = 250,
+                 .lmrHistory = false,
+                 .reverseFutilityDepth = 3,
+                 .reverseFutilityMargin = 40,
+                 .futilityDepth = 0,
+                 .futilityBase = 0,
+                 .futilityPerPly = 0,
+                 .lateMovePruningDepth = 0,
+                 .lateMovePruningBase = 0,
+                 .nullDepthDivisor = 0,
+                 .counterMoves = false,
+                 .historyMalus = false},
+     .table = {.aging = true},
+     .threads = {.vote = true},
+     .clock = {.adaptive = true}},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, false, false, true, true, true},
+    {.pruning = {.lmrMinDepth = 3,
+                 .lmrMinMoves = 3,
+                 .lmrBase100 = 75,
+                 .lmrDivisor100 = 225,
+                 .lmrHistory = true,
+                 .reverseFutilityDepth = 5,
+                 .reverseFutilityMargin = 35,
+                 .futilityDepth = 3,
+                 .futilityBase = 40,
+                 .futilityPerPly = 40,
+                 .lateMovePruningDepth = 4,
+                 .lateMovePruningBase = 3,
+                 .nullDepthDivisor = 6,
+                 .counterMoves = false,
+                 .historyMalus = false},
+     .table = {.aging = true},
+     .threads = {.vote = true},
+     .clock = {.adaptive = true}},
     // large: medium, counter moves and the history malus.
-    {3, 3, 75, 225, true, 5, 35, 3, 40, 40, 4, 3, 6, true, true, true, true, true},
+    {.pruning = {.lmrMinDepth = 3,
+                 .lmrMinMoves = 3,
+                 .lmrBase100 = 75,
+                 .lmrDivisor100 = 225,
+                 .lmrHistory = true,
+                 .reverseFutilityDepth = 5,
+                 .reverseFutilityMargin = 35,
+                 .futilityDepth = 3,
+                 .futilityBase = 40,
+                 .futilityPerPly = 40,
+                 .lateMovePruningDepth = 4,
+                 .lateMovePruningBase = 3,
+                 .nullDepthDivisor = 6,
+                 .counterMoves = true,
+                 .historyMalus = true},
+     .table = {.aging = true},
+     .threads = {.vote = true},
+     .clock = {.adaptive = true}},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {
   return level < PruningNone ? PruningNone : level > PruningLarge ? PruningLarge : level;
 }
-constexpr const PruningParams& PruningFor(i32 level) { return PruningTable[ClampPruningLevel(level)]; }
+constexpr const LevelParams& LevelParamsFor(i32 level) { return LevelTable[ClampPruningLevel(level)]; }
+constexpr const PruningParams& PruningFor(i32 level) { return LevelParamsFor(level).pruning; }
 
 // The level the engine starts with.
 constexpr i32 DefaultPruningLevel = PruningLarge;
@@ -128,8 +216,8 @@ constexpr ReductionGrid MakeReductions(const PruningParams& p) {
 }
 
 constexpr std::array<ReductionGrid, PruningLevelCount> ReductionTables = {
-    MakeReductions(PruningTable[0]), MakeReductions(PruningTable[1]),
-    MakeReductions(PruningTable[2]), MakeReductions(PruningTable[3])};
+    MakeReductions(LevelTable[0].pruning), MakeReductions(LevelTable[1].pruning),
+    MakeReductions(LevelTable[2].pruning), MakeReductions(LevelTable[3].pruning)};
 
 // The base reduction of the move-number-th move of a node at the given depth.
 constexpr i32 LateMoveReduction(i32 level, i32 depth, i32 moveNumber) {

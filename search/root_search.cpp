@@ -13,7 +13,6 @@ constexpr u16 RootFirstScore = 128;
 // A root move scoring at or below this loses by mate at once.
 constexpr i32 ImmediateMateLoss = -27998;
 constexpr i32 MaxPvMoves = 200;
-constexpr i32 StableDepth = 9;
 
 void RemoveRootEntry(MoveEntry* list, i32& count, i32 i) { list[i] = list[--count]; }
 
@@ -91,7 +90,6 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     if (s > ImmediateMateLoss) ++count;
     if (s <= best) continue;
 
-    if (depth >= StableDepth) thread.stableIterations = best == -Infinity ? thread.stableIterations + 1 : 0;
     best = s;
     thread.bestScore = s;
     RecordRootResult(thread, move, s, depth);

@@ -25,7 +25,7 @@ struct SearchLimits {
   u64 timeTarget = 1;      // with ModeClock: budget compared at the end of an iteration
   u64 timeHardLimit = 1;   // with ModeClock: the input poll stops the search beyond this (not pondering)
   // With ModeClock: the end of each iteration weighs the target by how settled the search is
-  // (time_management.h) instead of the classical halving rule.
+  // (time_manager.h) instead of the classical halving rule.
   bool adaptiveClock = false;
   i32 mateMoves = 0;       // a mate in this many moves or fewer ends the search; 0: none
   std::vector<u32> searchMoves;  // the root is restricted to these; empty: every move

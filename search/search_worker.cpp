@@ -77,7 +77,7 @@ void SearchWorker::ReportNodes() {
 bool SearchWorker::Poll(ThreadSearch& own) {
   ReportNodes();
   if (!own.shared.helpersStop.load(std::memory_order_relaxed)) return false;
-  own.stopRequested = 1;
+  own.stopRequested = true;
   return true;
 }
 

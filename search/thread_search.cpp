@@ -18,8 +18,7 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   thread.quiescenceNodes = 0;
   thread.pollMask = pollMask;
   thread.nextPollAt = u64{pollMask} + 1;
-  thread.stopRequested = 0;
-  thread.stableIterations = 0;
+  thread.stopRequested = false;
   thread.plyLimit = 0;
   thread.iterationDepth = 0;
   thread.selDepth = 0;

@@ -51,10 +51,9 @@ struct ThreadSearch {
   MovePicker pickers[MaxSearchPly] = {};
   // The network's first-layer sums of the positions along this thread's line.
   nnue::AccumulatorStack accumulators;
-  u8 stopRequested = 0;
+  bool stopRequested = false;
   i32 iterationDepth = 0;
   i32 plyLimit = 0;  // main searches drop into quiescence at this ply (at most MaxDepth)
-  i32 stableIterations = 0;
   i32 bestScore = -Infinity;  // the score of the best root move, without the random margin
   i32 selDepth = 0;           // the deepest ply reached
   u64 mainNodes = 0;

@@ -24,20 +24,17 @@ GameSearch::~GameSearch() = default;
 std::string GameSearch::UseEvaluation(const Evaluation& evaluation) {
   SetKnowledgeLevel(*engine, evaluation.knowledge);
   // Self-play plays nothing with a refused file, so the reason alone is what it reports.
-  std::string refusal;
-  std::string reason;
-  if (!evaluation.networkFile.empty() &&
-      !SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage), refusal, &reason)) {
-    return reason;
-  }
-  return {};
+  if (evaluation.networkFile.empty()) return {};
+  const std::optional<NetworkRefusal> refused =
+      SetNetworkFile(*engine, FromCodePage(evaluation.networkFile.c_str(), Utf8CodePage));
+  return refused ? refused->reason : std::string();
 }
 
 void GameSearch::NewGame() {
   engine->shared.hashTable.ClearHashTable();
   // No random opening entries: they draw from the process-wide generator, which the game
   // threads would share; self-play makes its own openings.
-  engine->shared.hashTable.seeded = 0;
+  engine->shared.hashTable.seeded = false;
 }
 
 SearchAnswer GameSearch::Search(const Position& position, const SearchBudget& budget) {

@@ -35,8 +35,7 @@ struct SearchAnswer {
 
 class GameSearch {
  public:
-  // An engine with a table of 2^log2Bytes bytes. Build and destroy it in the thread that starts
-  // the game threads: the engine's option texts come from a pool that is not shared safely.
+  // An engine with a table of 2^log2Bytes bytes, on any thread.
   explicit GameSearch(i32 hashLog2Bytes);
   ~GameSearch();
   GameSearch(const GameSearch&) = delete;

@@ -25,6 +25,10 @@ void Add(RecordStats& stats, const PackedRecord& record) {
     ++stats.invalid;
     return;
   }
+  if (!stats.gameOpen || t.ply <= stats.lastPly || t.redResult != stats.lastResult) ++stats.games;
+  stats.gameOpen = true;
+  stats.lastPly = t.ply;
+  stats.lastResult = t.redResult;
   stats.blackToMove += t.blackToMove;
   if (t.redResult > 0) ++stats.redWins;
   if (t.redResult == 0) ++stats.draws;
@@ -45,13 +49,38 @@ void Add(RecordStats& stats, const PackedRecord& record) {
 }  // namespace
 
 std::string AddRecordStats(const std::string& path, RecordStats& stats) {
-  return ForEachRecord(path, [&stats](const PackedRecord& record) { Add(stats, record); });
+  RecordScan scan;
+  stats.gameOpen = false;
+  const std::string error = ForEachRecord(
+      path,
+      [&stats](const PackedRecord& record) {
+        Add(stats, record);
+        return true;
+      },
+      scan);
+  if (!error.empty()) return error;
+  ++stats.files;
+  stats.leftoverBytes += scan.leftoverBytes;
+  stats.filesWithLeftovers += scan.leftoverBytes != 0;
+  return {};
 }
 
 std::vector<std::string> FormatRecordStats(const RecordStats& s) {
   std::vector<std::string> lines;
   const u64 valid = s.records - s.invalid;
+  if (s.files > 1) lines.push_back("files " + std::to_string(s.files));
   lines.push_back("records " + std::to_string(s.records) + " (" + std::to_string(s.records * RecordBytes) + " bytes)");
+  lines.push_back("games " + std::to_string(s.games));
+  if (s.files == 1) {
+    // The records hold no game numbers: counted from the run's first game they give the next.
+    lines.push_back("last game " + (s.games == 0 ? std::string("none") : "F+" + std::to_string(s.games - 1)) +
+                    " (of a run begun at --first-game F): go on with --first-game F+" + std::to_string(s.games));
+  }
+  if (s.leftoverBytes != 0) {
+    lines.push_back("left over " + std::to_string(s.leftoverBytes) + " bytes after the last whole record" +
+                    (s.files > 1 ? " in " + std::to_string(s.filesWithLeftovers) + " files" : std::string()) +
+                    " (a write cut short: selfplay --out cuts them off before it appends)");
+  }
   lines.push_back("invalid " + std::to_string(s.invalid));
   lines.push_back("side to move red " + std::to_string(valid - s.blackToMove) + " black " + std::to_string(s.blackToMove));
   lines.push_back("results red won " + Percent(s.redWins, valid) + " draw " + Percent(s.draws, valid) +

@@ -11,7 +11,13 @@
 namespace zem::selfplay {
 
 struct RecordStats {
+  u64 files = 0;
   u64 records = 0;
+  // Games as the trainer tells them apart: a game starts with a file, or where the ply does not
+  // rise or the result changes.
+  u64 games = 0;
+  u64 leftoverBytes = 0;  // after the last whole record of each file, summed
+  u64 filesWithLeftovers = 0;
   u64 invalid = 0;  // records that do not unpack
   u64 blackToMove = 0;
   u64 redWins = 0;  // positions of games red won
@@ -27,9 +33,14 @@ struct RecordStats {
   static constexpr i32 ScoreBinWidth = 100;
   static constexpr i32 ScoreBinLimit = 1000;
   std::array<u64, 2 * ScoreBinLimit / ScoreBinWidth> scoreBins{};
+  // The last record read, for telling games apart.
+  bool gameOpen = false;
+  u16 lastPly = 0;
+  i8 lastResult = 0;
 };
 
-// Adds the file's records to the statistics; the reason when it cannot be read.
+// Adds the file's whole records to the statistics, and the bytes after them (a write cut short)
+// to the leftovers; the reason when it cannot be read.
 std::string AddRecordStats(const std::string& path, RecordStats& stats);
 // The statistics as report lines.
 std::vector<std::string> FormatRecordStats(const RecordStats& stats);

@@ -95,6 +95,7 @@ GameRecord PlayGame(GameSearch& search, const GameRules& rules, u64 seed) {
     const match::Ruling ruling = game->referee.Judge(rules.limits);
     if (ruling.outcome != match::Outcome::None) {
       record.redResult = RedResultOf(ruling.outcome);
+      record.ending = ruling.ending;
       record.reason = ruling.reason;
       break;
     }
@@ -103,7 +104,8 @@ GameRecord PlayGame(GameSearch& search, const GameRules& rules, u64 seed) {
     if (answer.best == NoMove) {
       // The referee found a legal move; a search without one would be a fault of its own.
       record.redResult = position.side() == Red ? -1 : 1;
-      record.reason = "no move found";
+      record.ending = match::Ending::NoMoveFound;
+      record.reason = std::string(match::EndingName(record.ending));
       break;
     }
     if (answer.scored) {
@@ -118,7 +120,8 @@ GameRecord PlayGame(GameSearch& search, const GameRules& rules, u64 seed) {
       if (rules.adjudicatePlies > 0 && leadingPlies >= rules.adjudicatePlies) {
         game->Play(answer.best);
         record.redResult = static_cast<i8>(leader);
-        record.reason = "adjudicated";
+        record.ending = match::Ending::Adjudicated;
+        record.reason = std::string(match::EndingName(record.ending));
         break;
       }
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 #include "selfplay/game_search.h"
 #include "selfplay/training_record.h"
 #include "support/int_types.h"
@@ -32,6 +32,7 @@ struct GameRules {
 struct GameRecord {
   std::vector<PackedRecord> records;
   i8 redResult = 0;  // +1 red won, 0 draw, -1 red lost
+  match::Ending ending = match::Ending::None;
   std::string reason;
   i32 plies = 0;
 };

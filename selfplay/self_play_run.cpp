@@ -30,17 +30,24 @@ void Tally(RunProgress& progress, const GameRecord& game) {
   if (game.redResult > 0) ++progress.redWins;
   if (game.redResult == 0) ++progress.draws;
   if (game.redResult < 0) ++progress.blackWins;
-  if (game.reason == "adjudicated") ++progress.adjudicated;
+  if (game.ending == match::Ending::Adjudicated) ++progress.adjudicated;
 }
 
 }  // namespace
+
+GameBlock ShardGames(u64 firstGame, u64 games, u64 shard, u64 shards) {
+  // games * shard stays far inside 64 bits for any run (games below 2^40, shards below 2^20).
+  const u64 from = games * (shard - 1) / shards;
+  const u64 to = games * shard / shards;
+  return {firstGame + from, to - from};
+}
 
 std::string RunSelfPlay(const RunOptions& options, const std::function<void(const RunProgress&)>& report,
                         std::string& notes) {
   const u64 end = options.firstGame + options.games;
   const i32 threadCount = static_cast<i32>(std::max<u64>(1, std::min<u64>(options.threads, options.games)));
-  // The engines are built and destroyed here, never in the game threads; a network file they
-  // refuse stops the run before the output is touched.
+  // The engines are built here, so that a network file they refuse stops the run before the
+  // output is touched.
   std::vector<std::unique_ptr<GameSearch>> searches;
   for (i32 t = 0; t < threadCount; ++t) {
     searches.push_back(std::make_unique<GameSearch>(options.hashLog2Bytes));

@@ -34,6 +34,15 @@ struct RunProgress {
   i64 adjudicated = 0;
 };
 
+// The games of shard k of n (from 1) of a run of `games` games from firstGame: the k-th of n
+// blocks of consecutive numbers, as even as they divide, so that the shards' files in their
+// order, one after another, are the file of the whole run.
+struct GameBlock {
+  u64 firstGame = 0;
+  u64 games = 0;
+};
+GameBlock ShardGames(u64 firstGame, u64 games, u64 shard, u64 shards);
+
 // Plays the run and appends its records to options.outPath. report is called about once a
 // second and at the end, from the calling thread. notes receives remarks that are no error
 // (a partial record cut off). Empty on success, else the reason (nothing more is written after

@@ -11,22 +11,14 @@ constexpr int ResultBit = 91;
 constexpr int PieceBytesAt = 12;
 constexpr int ScoreAt = 28;
 constexpr int PlyAt = 30;
-constexpr int KindCount = 7;
 constexpr int BlackColour = 8;
 
-// The record's kinds by the board's piece types (pawn, knight, cannon, rook, advisor, bishop,
-// king).
-constexpr std::array<u8, 7> KindOfType = {6, 3, 5, 4, 1, 2, 0};
-constexpr char FenLetterOfKind[KindCount] = {'K', 'A', 'B', 'N', 'R', 'C', 'P'};
+constexpr char FenLetterOfKind[KingFirstKindCount] = {'K', 'A', 'B', 'N', 'R', 'C', 'P'};
 
 bool Bit(const PackedRecord& r, int i) { return (r.bytes[i >> 3] >> (i & 7)) & 1; }
 void SetBit(PackedRecord& r, int i) { r.bytes[i >> 3] = static_cast<u8>(r.bytes[i >> 3] | (1 << (i & 7))); }
 
 }  // namespace
-
-int BoardIndexOf(int square) { return (LastRank - rankOf(square)) * 9 + (fileOf(square) - FirstFile); }
-
-int SquareOfBoardIndex(int index) { return squareAt(LastRank - index / 9, FirstFile + index % 9); }
 
 TrainingPosition TrainingPositionOf(const Position& position, i32 score, u16 ply, i8 redResult) {
   TrainingPosition t;
@@ -34,9 +26,9 @@ TrainingPosition TrainingPositionOf(const Position& position, i32 score, u16 ply
     const int piece = position.board[SquareOfBoardIndex(i)];
     t.piece[i] = piece == 0 ? NoRecordPiece
                             : static_cast<i8>((pieceSideOf[piece] == Red ? 0 : BlackColour) +
-                                              KindOfType[pieceTypeOf[piece]]);
+                                              KingFirstKindOf[pieceTypeOf[piece]]);
   }
-  t.blackToMove = position.side() == Black ? 1 : 0;
+  t.blackToMove = position.side() == Black;
   t.redResult = redResult;
   t.score = static_cast<i16>(std::clamp<i32>(score, -32767, 32767));
   t.ply = ply;
@@ -73,7 +65,7 @@ bool Unpack(const PackedRecord& r, TrainingPosition& t) {
     if (!Bit(r, i)) continue;
     if (count == MaxRecordPieces) return false;
     const int nibble = (r.bytes[PieceBytesAt + count / 2] >> (4 * (count & 1))) & 15;
-    if ((nibble & 7) >= KindCount) return false;
+    if ((nibble & 7) >= KingFirstKindCount) return false;
     t.piece[i] = static_cast<i8>(nibble);
     ++count;
   }
@@ -85,7 +77,7 @@ bool Unpack(const PackedRecord& r, TrainingPosition& t) {
   }
   const int result = Bit(r, ResultBit) + 2 * Bit(r, ResultBit + 1);
   if (result > 2) return false;
-  t.blackToMove = Bit(r, SideBit) ? 1 : 0;
+  t.blackToMove = Bit(r, SideBit);
   t.redResult = static_cast<i8>(result - 1);
   t.score = static_cast<i16>(r.bytes[ScoreAt] | (r.bytes[ScoreAt + 1] << 8));
   t.ply = static_cast<u16>(r.bytes[PlyAt] | (r.bytes[PlyAt + 1] << 8));
@@ -94,10 +86,10 @@ bool Unpack(const PackedRecord& r, TrainingPosition& t) {
 
 std::string FenOf(const TrainingPosition& t) {
   std::string fen;
-  for (int rank = 9; rank >= 0; --rank) {
+  for (int rank = BoardRanks - 1; rank >= 0; --rank) {
     int empty = 0;
-    for (int file = 0; file < 9; ++file) {
-      const int piece = t.piece[rank * 9 + file];
+    for (int file = 0; file < BoardFiles; ++file) {
+      const int piece = t.piece[BoardIndexAt(rank, file)];
       if (piece == NoRecordPiece) {
         ++empty;
         continue;

@@ -14,13 +14,13 @@
 #include <array>
 #include <string>
 
+#include "board/board_index.h"
 #include "board/position.h"
 #include "support/int_types.h"
 
 namespace zem::selfplay {
 
 constexpr int RecordBytes = 32;
-constexpr int BoardIndexCount = 90;
 constexpr int MaxRecordPieces = 32;
 constexpr i8 NoRecordPiece = -1;
 
@@ -32,16 +32,12 @@ struct PackedRecord {
 // The record unpacked. piece holds colour * 8 + kind, or NoRecordPiece for an empty square.
 struct TrainingPosition {
   std::array<i8, BoardIndexCount> piece{};
-  u8 blackToMove = 0;
+  bool blackToMove = false;
   i8 redResult = 0;  // +1 red won, 0 draw, -1 red lost
   i16 score = 0;     // from the side to move
   u16 ply = 0;
   bool operator==(const TrainingPosition&) const = default;
 };
-
-// The board index of an engine square on the playing area, and back.
-int BoardIndexOf(int square);
-int SquareOfBoardIndex(int index);
 
 // The position's board and side to move; result, score and ply as given.
 TrainingPosition TrainingPositionOf(const Position& position, i32 score, u16 ply, i8 redResult);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checksums of byte strings that files written by other programs carry: CRC-32 with zlib's
-// polynomial (what Python's zlib.crc32 gives) and 32-bit FNV-1a.
+// polynomial (what Python's zlib.crc32 gives) and FNV-1a of 32 and 64 bits.
 
 #include <array>
 #include <cstddef>
@@ -34,13 +34,18 @@ constexpr u32 Crc32(const u8* bytes, std::size_t count, u32 crc = 0) {
   return ~crc;
 }
 
-constexpr u32 Fnv1a32(std::string_view text) {
-  u32 hash = 2166136261u;
+// FNV-1a over the bytes of text, with the width's offset basis and prime.
+template <typename Hash>
+constexpr Hash Fnv1a(std::string_view text, Hash basis, Hash prime) {
+  Hash hash = basis;
   for (const char c : text) {
     hash ^= static_cast<u8>(c);
-    hash *= 16777619u;
+    hash *= prime;
   }
   return hash;
 }
+
+constexpr u32 Fnv1a32(std::string_view text) { return Fnv1a<u32>(text, 2166136261u, 16777619u); }
+constexpr u64 Fnv1a64(std::string_view text) { return Fnv1a<u64>(text, 0xcbf29ce484222325ULL, 0x100000001b3ULL); }
 
 }  // namespace zem

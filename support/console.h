@@ -1,16 +1,26 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "support/int_types.h"
 #include "support/text_codec.h"
 #include "support/wide_string.h"
 
 namespace zem {
 
-// The two descriptors that carry the protocol: a non-blocking peek, a raw chunk read and a full
-// write. Works the same on pipes, terminals and redirected files.
+// A descriptor on Linux, a HANDLE on Windows (whose invalid value is all bits set as well).
+using MxHandle = std::intptr_t;
+
+// The two descriptors (handles) that carry the protocol: a non-blocking peek, a raw chunk read
+// and a full write. Works the same on pipes, terminals (consoles) and redirected files.
+// What reads an input that cannot be asked without reading (Windows: a pipe that PeekNamedPipe
+// does not answer for, as under Wine): a thread of its own that waits in the read.
+struct BlockingInputReader;
+
 class MxConsole {
  public:
-  static constexpr int InvalidHandle = -1;
+  static constexpr MxHandle InvalidHandle = -1;
 
   // PeekInput answers.
   static constexpr int InputWaiting = 0;  // a read will not block: bytes wait, or the input ended
@@ -23,9 +33,10 @@ class MxConsole {
   MxConsole& operator=(const MxConsole&) = delete;
 
   // Takes ownership of both descriptors (Close closes them). Fails, changing nothing, when either
-  // is not an open descriptor. Code page 0 means UTF-8, as does any code page not converted here.
-  bool Open(int inFd, int outFd, u32 inPage, u32 outPage);
-  // Descriptors 0 and 1, never closed by the program.
+  // is not an open descriptor. Code page 0 is the system's default (text_codec.h); on Windows it
+  // is the console's code page for a console, else the ANSI code page.
+  bool Open(MxHandle inFd, MxHandle outFd, u32 inPage, u32 outPage);
+  // The standard input and output, never closed by the program.
   bool OpenStandard();
   void Close();
   bool IsOpen() const { return inHandle != InvalidHandle; }
@@ -48,8 +59,13 @@ class MxConsole {
   bool OutIsConsole() const { return outIsConsole; }
 
  private:
-  int inHandle = InvalidHandle;
-  int outHandle = InvalidHandle;
+  // Closes both (once when they are the same); the system's own call.
+  void CloseHandles();
+  // Decodes count bytes read into text; no bytes is the end of the input.
+  bool TakeChunk(const char* bytes, i32 count, MxStringW& text);
+
+  MxHandle inHandle = InvalidHandle;
+  MxHandle outHandle = InvalidHandle;
   u32 inCodePage = 0;
   u32 outCodePage = 0;
   bool inIsConsole = false;
@@ -57,7 +73,10 @@ class MxConsole {
   bool ownsHandles = false;
   bool inputEnded = false;
   bool outputLost = false;
-  Utf8ChunkDecoder decoder;
+  CodePageChunkDecoder decoder;
+  // Shared with its thread, which may outlive the console while it waits in a read; started by
+  // the first question about the input (PeekInput among them).
+  std::shared_ptr<BlockingInputReader> reader;
 };
 
 }  // namespace zem

@@ -21,8 +21,10 @@ using MxException = _myimp_MxExceptionW;
 const char16_t* FaultName(u32 code);
 // Throws the exception named for the code. Never returns.
 [[noreturn]] void TranslateFault(u32 code, const void* record);
-// On Linux nothing is installed: turning signals into C++ exceptions is undefined behaviour, so a
-// fault ends the process as the system decides. Kept so that start-up reads the same everywhere.
+// Nothing is installed: on Linux turning signals into C++ exceptions is undefined behaviour, and
+// on Windows MinGW's GCC has no translator of system exceptions (_set_se_translator and the
+// asynchronous exceptions it needs are the Microsoft compiler's), so a fault ends the process as
+// the system decides. Kept so that start-up reads the same everywhere.
 void InstallFaultTranslator();
 
 }  // namespace zem

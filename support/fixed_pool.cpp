@@ -4,7 +4,13 @@
 #include <cstring>
 #include <new>
 
+// The sanitizer's header comes with GCC and Clang on Linux; MinGW has none and no sanitizer.
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace zem {
 
@@ -55,10 +61,16 @@ void MxFixedPool::AddBlock() {
   ++blockCount;
   // Thread the elements in address order, so the first taken is the lowest.
   unsigned char* first = block + BlockHeaderBytes;
-  for (i32 i = elementsPerBlock - 1; i >= 0; --i) GiveBack(first + std::size_t(i) * elementSize);
+  for (i32 i = elementsPerBlock - 1; i >= 0; --i) Push(first + std::size_t(i) * elementSize);
+}
+
+i32 MxFixedPool::BlockCount() const {
+  const std::lock_guard<std::mutex> held(lock);
+  return blockCount;
 }
 
 void* MxFixedPool::Take() {
+  const std::lock_guard<std::mutex> held(lock);
   if (freeList == nullptr) AddBlock();
   void* element = freeList;
   freeList = ReadLink(element);
@@ -67,6 +79,35 @@ void* MxFixedPool::Take() {
 }
 
 void MxFixedPool::GiveBack(void* element) {
+  const std::lock_guard<std::mutex> held(lock);
+  Push(element);
+}
+
+void* MxFixedPool::TakeChain(i32 n, i32& count) {
+  const std::lock_guard<std::mutex> held(lock);
+  if (freeList == nullptr) AddBlock();
+  void* first = freeList;
+  void* last = first;
+  count = 1;
+  for (void* next = ReadLink(last); count < n && next != nullptr; next = ReadLink(last)) {
+    last = next;
+    ++count;
+  }
+  freeList = ReadLink(last);
+  WriteLink(last, nullptr);
+  return first;
+}
+
+void MxFixedPool::GiveBackChain(void* chain) {
+  if (chain == nullptr) return;
+  void* last = chain;
+  for (void* next = ReadLink(last); next != nullptr; next = ReadLink(last)) last = next;
+  const std::lock_guard<std::mutex> held(lock);
+  WriteLink(last, freeList);
+  freeList = chain;
+}
+
+void MxFixedPool::Push(void* element) {
   WriteLink(element, freeList);
   freeList = element;
   // A free element is off limits to everyone but the pool, which only reads its link.
@@ -88,8 +129,9 @@ alignas(MxFixedPool) unsigned char poolStorage[KindCount][PooledClassCount][size
 i32 registrations[KindCount];
 bool poolsBuilt[KindCount];
 
-i32 KindOf(i32 unitSize) { return unitSize == 2 ? 0 : 1; }
-i32 UnitSizeOf(i32 kind) { return kind == 0 ? 2 : 1; }
+constexpr i32 KindOf(i32 unitSize) { return unitSize == 2 ? 0 : 1; }
+constexpr i32 UnitSizeOf(i32 kind) { return kind == 0 ? 2 : 1; }
+constexpr i32 ElementBytes(i32 kind, i32 classIndex) { return (ClassCapacity[classIndex] + 4) * UnitSizeOf(kind); }
 
 MxFixedPool* PoolAt(i32 kind, i32 classIndex) {
   return std::launder(reinterpret_cast<MxFixedPool*>(poolStorage[kind][classIndex]));
@@ -98,8 +140,7 @@ MxFixedPool* PoolAt(i32 kind, i32 classIndex) {
 void BuildPools(i32 kind) {
   if (poolsBuilt[kind]) return;
   for (i32 c = 0; c < PooledClassCount; ++c) {
-    const i32 elementBytes = (ClassCapacity[c] + 4) * UnitSizeOf(kind);
-    new (poolStorage[kind][c]) MxFixedPool(elementBytes, ClassElementsPerBlock[c]);
+    new (poolStorage[kind][c]) MxFixedPool(ElementBytes(kind, c), ClassElementsPerBlock[c]);
   }
   poolsBuilt[kind] = true;
 }
@@ -108,6 +149,46 @@ void DestroyPools(i32 kind) {
   if (!poolsBuilt[kind]) return;
   for (i32 c = 0; c < PooledClassCount; ++c) PoolAt(kind, c)->~MxFixedPool();
   poolsBuilt[kind] = false;
+}
+
+// Each thread keeps a chain of free elements of each pool, so that most takes and gives back
+// touch no lock. A block given back on another thread than took it joins that thread's chain:
+// the elements of one pool are alike. A chain that grows to CacheLimit goes back to the pool
+// whole; an empty one takes CacheRefill elements. When the thread ends, its chains go back and
+// later calls (static objects destroyed after it) go to the pools directly.
+constexpr i32 CacheRefill = 16;
+constexpr i32 CacheLimit = 64;
+
+struct ThreadCache {
+  void* chain[KindCount][PooledClassCount];
+  i32 count[KindCount][PooledClassCount];
+  bool armed;   // the closer below is built, so the chains go back at the thread's end
+  bool closed;  // the thread is ending: its chains stay empty, and blocks go to the pools
+};
+// Trivially destructible: it stays usable after the closer has run.
+thread_local ThreadCache threadCache;
+
+struct CacheCloser {
+  ~CacheCloser() {
+    ThreadCache& cache = threadCache;
+    for (i32 kind = 0; kind < KindCount; ++kind) {
+      for (i32 c = 0; c < PooledClassCount; ++c) {
+        if (poolsBuilt[kind]) PoolAt(kind, c)->GiveBackChain(cache.chain[kind][c]);
+        cache.chain[kind][c] = nullptr;
+        cache.count[kind][c] = 0;
+      }
+    }
+    cache.armed = false;
+    cache.closed = true;
+  }
+};
+thread_local CacheCloser cacheCloser;
+
+void Arm(ThreadCache& cache) {
+  if (cache.armed) return;
+  // Using the closer builds it, which has its destructor run at the thread's end.
+  static_cast<void>(&cacheCloser);
+  cache.armed = true;
 }
 
 }  // namespace
@@ -122,17 +203,47 @@ MxFixedPool& PoolFor(i32 unitSize, i32 classIndex) {
 
 void* TakeBlock(i32 unitSize, i32 capacity) {
   const i32 classIndex = PoolClassOf(capacity);
-  if (classIndex >= 0) return PoolFor(unitSize, classIndex).Take();
-  return AllocateOrThrow(std::size_t(capacity + 4) * unitSize);
+  if (classIndex < 0) return AllocateOrThrow(std::size_t(capacity + 4) * unitSize);
+  const i32 kind = KindOf(unitSize);
+  ThreadCache& cache = threadCache;
+  void*& chain = cache.chain[kind][classIndex];
+  if (chain == nullptr) {
+    MxFixedPool& pool = PoolFor(unitSize, classIndex);
+    if (cache.closed) return pool.Take();
+    Arm(cache);
+    chain = pool.TakeChain(CacheRefill, cache.count[kind][classIndex]);
+  }
+  void* element = chain;
+  chain = ReadLink(element);
+  --cache.count[kind][classIndex];
+  ASAN_UNPOISON_MEMORY_REGION(element, ElementBytes(kind, classIndex));
+  return element;
 }
 
 void GiveBackBlock(i32 unitSize, i32 capacity, void* block) {
   if (block == nullptr) return;
   const i32 classIndex = PoolClassOf(capacity);
-  if (classIndex >= 0) {
-    PoolFor(unitSize, classIndex).GiveBack(block);
-  } else {
+  if (classIndex < 0) {
     std::free(block);
+    return;
+  }
+  const i32 kind = KindOf(unitSize);
+  ThreadCache& cache = threadCache;
+  if (!cache.armed) {
+    if (cache.closed) {
+      PoolFor(unitSize, classIndex).GiveBack(block);
+      return;
+    }
+    Arm(cache);
+  }
+  void*& chain = cache.chain[kind][classIndex];
+  WriteLink(block, chain);
+  ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + LinkBytes, ElementBytes(kind, classIndex) - LinkBytes);
+  chain = block;
+  if (++cache.count[kind][classIndex] >= CacheLimit) {
+    PoolFor(unitSize, classIndex).GiveBackChain(chain);
+    chain = nullptr;
+    cache.count[kind][classIndex] = 0;
   }
 }
 

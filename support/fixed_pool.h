@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 
 #include "support/int_types.h"
 
 namespace zem {
 
 // A free list of equal-sized elements carved from blocks of the heap. The protocol code makes and
-// drops many short strings per line; taking or giving back an element is one pointer pop or push.
-// Blocks return to the heap only when the pool is destroyed.
+// drops many short strings per line; taking or giving back an element is one pointer pop or push
+// under the pool's lock, so that any thread may take an element and any other give it back
+// (self-play's games, the GUI's server and the search's helpers all make strings). Blocks return
+// to the heap only when the pool is destroyed. The strings' blocks (TakeBlock) come through a
+// cache of each thread, which takes and gives back whole chains.
 class MxFixedPool {
  public:
   MxFixedPool(i32 elementSize, i32 elementsPerBlock);
@@ -18,13 +22,22 @@ class MxFixedPool {
 
   void* Take();
   void GiveBack(void* element);
+  // Up to n free elements (at least one) linked through their first bytes, the last link null;
+  // count receives how many.
+  void* TakeChain(i32 n, i32& count);
+  // A chain as TakeChain links it.
+  void GiveBackChain(void* chain);
 
   i32 ElementSize() const { return elementSize; }
   i32 ElementsPerBlock() const { return elementsPerBlock; }
-  i32 BlockCount() const { return blockCount; }
+  i32 BlockCount() const;
 
  private:
+  // Both with the lock held.
   void AddBlock();
+  void Push(void* element);
+
+  mutable std::mutex lock;
 
   i32 elementSize;
   i32 elementsPerBlock;
@@ -51,7 +64,8 @@ constexpr i32 PoolClassOf(i32 capacity) {
 
 // Buffer kinds: unitSize 2 for wide text, 1 for bytes.
 MxFixedPool& PoolFor(i32 unitSize, i32 classIndex);
-// A block able to hold capacity units and the four terminator units, and its return.
+// A block able to hold capacity units and the four terminator units, and its return; any thread
+// may give back a block that another took. Most calls touch only the calling thread's cache.
 void* TakeBlock(i32 unitSize, i32 capacity);
 void GiveBackBlock(i32 unitSize, i32 capacity, void* block);
 

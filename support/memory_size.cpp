@@ -1,11 +1,7 @@
 #include "support/memory_size.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
-
-#include "support/read_file.h"
 
 namespace zem {
 
@@ -33,13 +29,6 @@ void LowerByGroupAndAncestors(const FileReader& read, const std::string& base, s
     if (path.empty()) return;
     path.erase(path.rfind('/'));
   }
-}
-
-// The reader of the system's files.
-std::optional<std::string> SystemFile(const std::string& path) {
-  std::string text;
-  if (!ReadFile(path, text)) return std::nullopt;
-  return text;
 }
 
 }  // namespace
@@ -73,22 +62,6 @@ std::optional<std::size_t> ControlGroupMemoryLimit(std::string_view groups, cons
     }
   }
   return lowest;
-}
-
-std::size_t MxPhysicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page <= 0) return 0;
-  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
-}
-
-std::size_t MxAvailableMemoryBytes() {
-  const std::size_t physical = MxPhysicalMemoryBytes();
-  const std::optional<std::string> groups = SystemFile("/proc/self/cgroup");
-  if (!groups) return physical;
-  const std::optional<std::size_t> limit = ControlGroupMemoryLimit(*groups, SystemFile);
-  if (!limit || *limit == 0) return physical;
-  return physical == 0 ? *limit : std::min(physical, *limit);
 }
 
 }  // namespace zem

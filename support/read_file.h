@@ -7,10 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/system_paths.h"
+
 namespace zem {
 
+// path is UTF-8.
 inline bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(MxFileSystemPath(path), std::ios::binary);
   if (!in) return false;
   std::ostringstream contents;
   contents << in.rdbuf();

@@ -13,7 +13,8 @@ class MxStopwatch {
 
   // Counter ticks to whole milliseconds: multiplication first, division truncating.
   static constexpr i64 TicksToMs(i64 ticks, i64 frequency) { return ticks * 1000 / frequency; }
-  // Ticks per second of the counter: microseconds, so that ticks * 1000 stays far from overflow.
+  // Ticks per second of the counter: microseconds (the system counter, QueryPerformanceCounter on
+  // Windows, converted), so that ticks * 1000 stays far from overflow.
   static constexpr i64 CounterFrequency = 1000000;
   static i64 Counter();
 

@@ -92,7 +92,21 @@ MxStringW FromCodePage(const char* bytes, u32 codePage) {
   return FromCodePage(bytes, i32(std::strlen(bytes)), codePage);
 }
 
-MxStringW FromCodePage(const char* bytes, i32 count, u32 /*codePage: always UTF-8*/) {
+void CodePageChunkDecoder::Decode(const char* bytes, i32 count, MxStringW& out) {
+  if (utf8) {
+    utf8Decoder.Decode(bytes, count, out);
+  } else {
+    DecodeOther(bytes, count, out);
+  }
+}
+
+void CodePageChunkDecoder::Finish(MxStringW& out) {
+  if (utf8) utf8Decoder.Finish(out);
+  if (!utf8 && carried > 0) out.Append(Replacement);
+  Reset();
+}
+
+MxStringW FromUtf8(const char* bytes, i32 count) {
   MxStringW result;
   if (bytes == nullptr || count < 1) return result;
   Utf8ChunkDecoder decoder;
@@ -104,7 +118,7 @@ MxStringW FromCodePage(const char* bytes, i32 count, u32 /*codePage: always UTF-
   return result;
 }
 
-MxBufferA ToCodePage(const MxStringW& text, u32 /*codePage: always UTF-8*/) {
+MxBufferA ToUtf8Bytes(const MxStringW& text) {
   // Each UTF-16 unit takes at most three bytes (a surrogate pair four for its two units).
   MxBufferA bytes;
   const i32 n = text.Length();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 #include "support/text_codec.h"
 
@@ -441,54 +440,6 @@ i32 MxStringW::ToInt() const {
   return magnitude > INT32_MAX ? INT32_MAX : i32(magnitude);
 }
 
-// ---- paths ----
-
-bool MxStringW::MakeFullPath(i32& filePart) {
-  if (IsEmpty()) return false;
-  MxStringW path;
-  if (Text()[0] != u'/') {
-    // Relative: against the current directory.
-    char directory[4096];
-    if (::getcwd(directory, sizeof directory) == nullptr) return false;
-    path = FromCodePage(directory, DefaultCodePage);
-    path.Append(u'/');
-  }
-  path.Append(*this);
-
-  // Normalise without touching the file system (the file need not exist): collapse repeated
-  // separators, drop "." and let ".." remove the name before it (the root is its own parent).
-  MxStringW result(u"/");
-  const char16_t* text = path.Text();
-  const i32 n = path.Length();
-  for (i32 i = 0; i < n;) {
-    while (i < n && text[i] == u'/') ++i;
-    i32 end = i;
-    while (end < n && text[end] != u'/') ++end;
-    const i32 count = end - i;
-    const bool dot = count == 1 && text[i] == u'.';
-    const bool dotDot = count == 2 && text[i] == u'.' && text[i + 1] == u'.';
-    if (dotDot && result.Length() > 1) {
-      result.SetLength(result.Length() - 1);           // the separator after the last name
-      result.SetLength(result.ReverseFind(u'/') + 1);  // the last name
-    } else if (count > 0 && !dot && !dotDot) {
-      result.Append(text + i, count);
-      result.Append(u'/');
-    }
-    i = end;
-  }
-  // A trailing separator stays only when the text asked for one; then there is no file part.
-  const bool trailingSeparator = text[n - 1] == u'/';
-  if (!trailingSeparator && result.Length() > 1) result.SetLength(result.Length() - 1);
-  Assign(result);
-  filePart = At(length - 1) == u'/' ? NotFound : ReverseFind(u'/') + 1;
-  return true;
-}
-
-void MxStringW::EnsureTrailingSeparator() {
-  TrimRight();
-  if (IsEmpty() || At(length - 1) != u'/') Append(u'/');
-}
-
 // ---- splitting ----
 
 bool MxStringW::SplitLine(MxStringW& line, bool trim, bool acceptEmpty) {
@@ -531,7 +482,7 @@ bool MxStringW::SplitToken(const char16_t* separators, MxStringW& token, bool tr
 }
 
 std::string MxStringW::ToUtf8() const {
-  const MxBufferA bytes = ToCodePage(*this, DefaultCodePage);
+  const MxBufferA bytes = ToUtf8Bytes(*this);
   return std::string(bytes.Data(), std::size_t(bytes.TextLength()));
 }
 

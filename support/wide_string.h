@@ -140,8 +140,10 @@ class MxStringW {
   // Replaces the text by its absolute, normalised path (relative texts are taken against the
   // current directory; the file need not exist). filePart gets the index of the file name, or
   // NotFound when the path ends in a separator. On failure the text is kept and false returned.
+  // The system's paths: "/" on Linux; drive letters, "\" and "/" on Windows (system_paths.h).
   bool MakeFullPath(i32& filePart);
-  // TrimRight, then make the text end in exactly one "/" (an empty text becomes "/").
+  // TrimRight, then make the text end in exactly one separator (an empty text becomes one): "/"
+  // on Linux; on Windows "\", a final "/" becoming "\".
   void EnsureTrailingSeparator();
 
   // Takes the next line (up to a line feed, without a carriage return before it) off the front.

@@ -22,6 +22,7 @@
 #include "search/main_search.h"
 #include "support/stopwatch.h"
 #include "support/text_codec.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -75,30 +76,34 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
   return texts;
 }
 
-int BenchUsage() {
-  std::fprintf(stderr,
-               "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--knowledge none|small|medium|large]\n"
-               "                     [--evalfile FILE] [--threads N[,N...]]\n"
-               "  (DEPTH 1..%d, default %d; pruning none and knowledge medium by default; the network of\n"
-               "  knowledge large from FILE, else the built-in one; N 1..%d, default 1, a comma list for a\n"
-               "  series; at most %d counts)\n",
-               MaxBenchDepth, DefaultBenchDepth, HardwareThreads(), MaxThreadCounts);
-  return 2;
+std::string BenchUsage() {
+  return "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--knowledge none|small|medium|large]\n"
+         "                     [--evalfile FILE] [--threads N[,N...]]\n"
+         "  (DEPTH 1.." + std::to_string(MaxBenchDepth) + ", default " + std::to_string(DefaultBenchDepth) +
+         "; pruning none and knowledge medium by default; the network of\n"
+         "  knowledge large from FILE, else the built-in one; N 1.." + std::to_string(HardwareThreads()) +
+         ", default 1, a comma list for a\n"
+         "  series; at most " + std::to_string(MaxThreadCounts) + " counts)\n";
 }
 
-// "1,2,4" into counts, each within 1..the hardware's threads; false for anything else.
-bool ReadThreadCounts(const char* text, std::vector<int>& counts) {
+int Refuse(const std::string& problem) { return RefuseArguments("bench", problem, BenchUsage()); }
+
+// "1,2,4" into counts, each within 1..the hardware's threads; else the problem.
+std::string ReadThreadCounts(const char* text, std::vector<int>& counts) {
   counts.clear();
   const std::string list = text;
   for (std::size_t start = 0;;) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (static_cast<int>(counts.size()) == MaxThreadCounts) {
+      return "--threads takes at most " + std::to_string(MaxThreadCounts) + " counts";
+    }
     int count = 0;
-    if (static_cast<int>(counts.size()) == MaxThreadCounts ||
-        !ReadNumber(list.substr(start, comma - start).c_str(), 1, HardwareThreads(), count)) {
-      return false;
+    if (std::string problem = ReadNumber("--threads", list.substr(start, comma - start).c_str(), 1, HardwareThreads(), count);
+        !problem.empty()) {
+      return problem;
     }
     counts.push_back(count);
-    if (comma == list.size()) return true;
+    if (comma == list.size()) return {};
     start = comma + 1;
   }
 }
@@ -121,7 +126,7 @@ BenchTotals SearchBenchPositions(MainSearch& search) {
     SetPosition(search.thread.position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
     // Every position starts from an empty table and without the opening margin.
     search.shared.hashTable.ClearHashTable();
-    search.shared.hashTable.seeded = 0;
+    search.shared.hashTable.seeded = false;
     Move best = NoMove;
     RunSearch(search, &best);
     const u64 nodes = SearchedNodes(search);
@@ -142,26 +147,29 @@ int RunBench(int argc, char** argv) {
   const char* evalFile = nullptr;
   std::vector<int> threadCounts = {1};
   bool depthGiven = false;
+  if (AsksForHelp(argc, argv)) return PrintHelp(BenchUsage());
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
+    const bool takesValue = word == "--pruning" || word == "--knowledge" || word == "--evalfile" || word == "--threads";
+    if (takesValue && i + 1 == argc) return Refuse(MissingValue(word));
+    std::string problem;
     if (word == "--pruning") {
-      if (i + 1 == argc) return BenchUsage();
-      pruningLevel = LevelNamed(PruningLevelNames, argv[++i]);
-      if (pruningLevel < 0) return BenchUsage();
+      problem = ReadLevel(word, PruningLevelNames, argv[++i], pruningLevel);
     } else if (word == "--knowledge") {
-      if (i + 1 == argc) return BenchUsage();
-      knowledgeLevel = LevelNamed(KnowledgeLevelNames, argv[++i]);
-      if (knowledgeLevel < 0) return BenchUsage();
+      problem = ReadLevel(word, KnowledgeLevelNames, argv[++i], knowledgeLevel);
     } else if (word == "--evalfile") {
-      if (i + 1 == argc) return BenchUsage();
       evalFile = argv[++i];
     } else if (word == "--threads") {
-      if (i + 1 == argc || !ReadThreadCounts(argv[++i], threadCounts)) return BenchUsage();
-    } else if (depthGiven || !ReadNumber(argv[i], 1, MaxBenchDepth, depth)) {
-      return BenchUsage();
+      problem = ReadThreadCounts(argv[++i], threadCounts);
+    } else if (word.rfind("--", 0) == 0) {
+      problem = UnknownArgument(word);
+    } else if (depthGiven) {
+      problem = "DEPTH given twice";
     } else {
+      problem = ReadNumber("DEPTH", argv[i], 1, MaxBenchDepth, depth);
       depthGiven = true;
     }
+    if (!problem.empty()) return Refuse(problem);
   }
 
   processRandomPair().seedZero();
@@ -172,9 +180,8 @@ int RunBench(int argc, char** argv) {
   SetPruningLevel(*search, pruningLevel);
   SetKnowledgeLevel(*search, knowledgeLevel);
   if (evalFile != nullptr) {
-    std::string refusal;
-    if (!SetNetworkFile(*search, FromCodePage(evalFile, Utf8CodePage), refusal)) {
-      std::fprintf(stderr, "zemtool bench: %s\n", refusal.c_str());
+    if (const std::optional<NetworkRefusal> refused = SetNetworkFile(*search, FromCodePage(evalFile, Utf8CodePage))) {
+      std::fprintf(stderr, "zemtool bench: %s\n", refused->Text().c_str());
       return 1;
     }
   }

@@ -14,31 +14,22 @@
 #include "book/book_file.h"
 #include "book/game_reader.h"
 #include "book/opening_book.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage:\n"
-               "  zemtool book build OUT.DAT INPUT... [--max-ply N] [--min-count N]\n"
-               "  zemtool book dump FILE [FEN | startpos | fen FEN] [moves MOVE...]\n"
-               "INPUT is a PGN file with ICCS moves (H2-E2) or a text file of move lines:\n"
-               "  h2e2 h9g7 : h0g2            moves from the start position (':' marks a reply)\n"
-               "  fen FEN moves h2e2 ...      moves from another position\n");
-  return 2;
-}
+constexpr const char* BookUsage =
+    "usage:\n"
+    "  zemtool book build OUT.DAT INPUT... [--max-ply N] [--min-count N]\n"
+    "  zemtool book dump FILE [FEN | startpos | fen FEN] [moves MOVE...]\n"
+    "INPUT is a PGN file with ICCS moves (H2-E2) or a text file of move lines:\n"
+    "  h2e2 h9g7 : h0g2            moves from the start position (':' marks a reply)\n"
+    "  fen FEN moves h2e2 ...      moves from another position\n";
 
-// A whole positive decimal number up to limit, else -1.
-int ParseCount(const char* text, int limit) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < 1 || value > limit) return -1;
-  return static_cast<int>(value);
-}
+int Refuse(const std::string& problem) { return RefuseArguments("book", problem, BookUsage); }
 
 int RunBuild(int argc, char** argv) {
   BookBuildOptions options;
@@ -47,22 +38,20 @@ int RunBuild(int argc, char** argv) {
     const bool maxPly = std::strcmp(argv[i], "--max-ply") == 0;
     const bool minCount = std::strcmp(argv[i], "--min-count") == 0;
     if (maxPly || minCount) {
-      const int value = i + 1 < argc ? ParseCount(argv[i + 1], maxPly ? MaxHistory - 1 : 65535) : -1;
-      if (value < 0) {
-        std::fprintf(stderr, "zemtool book build: %s needs a number from 1 to %d\n", argv[i],
-                     maxPly ? MaxHistory - 1 : 65535);
-        return 2;
+      if (i + 1 == argc) return Refuse(MissingValue(argv[i]));
+      int& value = maxPly ? options.maxPly : options.minCount;
+      if (std::string problem = ReadNumber(argv[i], argv[i + 1], 1, maxPly ? MaxHistory - 1 : 65535, value);
+          !problem.empty()) {
+        return Refuse(problem);
       }
-      (maxPly ? options.maxPly : options.minCount) = value;
       ++i;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-      std::fprintf(stderr, "zemtool book build: unknown option %s\n", argv[i]);
-      return Usage();
+      return Refuse(UnknownArgument(argv[i]));
     } else {
       paths.emplace_back(argv[i]);
     }
   }
-  if (paths.size() < 2) return Usage();
+  if (paths.size() < 2) return Refuse("book build needs OUT.DAT and at least one INPUT");
 
   BookBuilder builder(options);
   std::string error;
@@ -104,7 +93,7 @@ bool SetUpPosition(int argc, char** argv, Position& position) {
 }
 
 int RunDump(int argc, char** argv) {
-  if (argc < 1) return Usage();
+  if (argc < 1) return Refuse("book dump needs a FILE");
   const std::string path = argv[0];
   const BookFile file(path);
   if (!file.isOpen()) {
@@ -133,13 +122,14 @@ int RunDump(int argc, char** argv) {
 }  // namespace
 
 int RunBook(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintHelp(BookUsage);
   if (!buildTables()) {
     std::fprintf(stderr, "zemtool book: cannot build the board tables\n");
     return 1;
   }
   if (argc >= 1 && std::strcmp(argv[0], "build") == 0) return RunBuild(argc - 1, argv + 1);
   if (argc >= 1 && std::strcmp(argv[0], "dump") == 0) return RunDump(argc - 1, argv + 1);
-  return Usage();
+  return Refuse(argc == 0 ? std::string("give build or dump") : "unknown action \"" + std::string(argv[0]) + "\"");
 }
 
 }  // namespace zem::tools

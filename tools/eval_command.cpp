@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "eval/nnue/evaluate_network.h"
 #include "eval/nnue/network.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -24,16 +25,20 @@ namespace {
 constexpr i32 FullAlpha = -30000;
 constexpr i32 FullBeta = 30000;
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage:\n"
-               "  zemtool eval [FEN]                  every stage of the evaluation, last line \"score N\"\n"
-               "  zemtool eval --bench DEPTH [FEN]    evaluations per second over a perft tree\n"
-               "  zemtool eval --evalfile FILE [FEN]  the network's score, one line \"nnue N\"\n"
-               "  zemtool eval --evalfile FILE --bench DEPTH [FEN]\n"
-               "                                      the same benchmark with the network\n");
-  return 2;
-}
+constexpr int MaxEvalBenchDepth = 8;
+
+const std::string EvalUsage =
+    "usage:\n"
+    "  zemtool eval [FEN]                  every stage of the evaluation, last line \"score N\"\n"
+    "  zemtool eval --bench DEPTH [FEN]    evaluations per second over a perft tree (DEPTH 0.." +
+    std::to_string(MaxEvalBenchDepth) +
+    ")\n"
+    "  zemtool eval --evalfile FILE [FEN]  the network's score, one line \"nnue N\"\n"
+    "  zemtool eval --evalfile FILE --bench DEPTH [FEN]\n"
+    "                                      the same benchmark with the network\n"
+    "FEN is the start position unless given.\n";
+
+int Refuse(const std::string& problem) { return RefuseArguments("eval", problem, EvalUsage); }
 
 std::string JoinWords(int argc, char** argv) {
   std::string text;
@@ -109,18 +114,19 @@ int RunBenchmark(Position& position, int depth, const BenchEvaluator& evaluator)
 }  // namespace
 
 int RunEval(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintHelp(EvalUsage);
   int benchDepth = -1;
   const char* evalFile = nullptr;
   while (argc > 0 && argv[0][0] == '-' && argv[0][1] == '-') {
-    if (argc < 2) return Usage();
-    if (std::strcmp(argv[0], "--bench") == 0) {
-      char* end = nullptr;
-      benchDepth = static_cast<int>(std::strtol(argv[1], &end, 10));
-      if (end == argv[1] || *end != '\0' || benchDepth < 0 || benchDepth > 8) return Usage();
-    } else if (std::strcmp(argv[0], "--evalfile") == 0) {
-      evalFile = argv[1];
+    const bool bench = std::strcmp(argv[0], "--bench") == 0;
+    if (!bench && std::strcmp(argv[0], "--evalfile") != 0) return Refuse(UnknownArgument(argv[0]));
+    if (argc < 2) return Refuse(MissingValue(argv[0]));
+    if (bench) {
+      if (std::string problem = ReadNumber("--bench", argv[1], 0, MaxEvalBenchDepth, benchDepth); !problem.empty()) {
+        return Refuse(problem);
+      }
     } else {
-      return Usage();
+      evalFile = argv[1];
     }
     argc -= 2;
     argv += 2;

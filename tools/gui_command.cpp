@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "gui/game_store.h"
 #include "gui/server.h"
-#include "match/engine_process.h"
+#include "match/engine/engine_process.h"
 #include "match/match_options.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -17,9 +19,11 @@ namespace {
 constexpr const char* GuiUsage =
     "usage: zemtool gui [--port N] [--listen ADDR] [--engine cmd=PATH [proto=ucci|uci] [args=\"...\"]\n"
     "                   [name=N] [dir=DIR] [init=\"LINE\"]... [ranks=0|1] [units=auto|ms|s]]\n"
-    "                   [--sessions N]\n"
+    "                   [--sessions N] [--db FILE]\n"
     "Serves the page on ADDR (default 127.0.0.1) and prints the address to open; Ctrl-C stops it\n"
-    "and every engine it started. The default engine is the zem beside zemtool, in UCI mode.\n";
+    "and every engine it started. The default engine is the zem beside zemtool, in UCI mode.\n"
+    "Games are saved as they are played in FILE (default $XDG_DATA_HOME/zem/games.sqlite, else\n"
+    "~/.local/share/zem/games.sqlite; \":memory:\" keeps none).\n";
 
 // The zem beside this zemtool, in UCI mode, which offers MultiPV to the analysis.
 match::EngineConfig DefaultEngine() {
@@ -32,28 +36,30 @@ match::EngineConfig DefaultEngine() {
   return engine;
 }
 
-int Refuse(const std::string& problem) {
-  std::fprintf(stderr, "zemtool gui: %s\n%s", problem.c_str(), GuiUsage);
-  return 2;
-}
+int Refuse(const std::string& problem) { return RefuseArguments("gui", problem, GuiUsage); }
 
 }  // namespace
 
 int RunGui(int argc, char** argv) {
   gui::ServerSettings settings;
   settings.engine = DefaultEngine();
+  if (AsksForHelp(argc, argv)) return PrintHelp(GuiUsage);
+  settings.libraryPath = gui::DefaultLibraryPath();
+  if (settings.libraryPath.empty()) settings.libraryPath = ":memory:";
   for (int i = 0; i < argc; ++i) {
     const std::string_view word = argv[i];
     const bool hasValue = i + 1 < argc;
     if (word == "--port" && hasValue) {
-      const int port = std::atoi(argv[++i]);
-      if (port <= 0 || port > 65535) return Refuse("bad port " + std::string(argv[i]));
-      settings.port = port;
+      if (std::string problem = ReadNumber(word, argv[++i], 1, 65535, settings.port); !problem.empty()) {
+        return Refuse(problem);
+      }
     } else if (word == "--listen" && hasValue) {
       settings.host = argv[++i];
+    } else if (word == "--db" && hasValue) {
+      settings.libraryPath = argv[++i];
     } else if (word == "--sessions" && hasValue) {
-      const int sessions = std::atoi(argv[++i]);
-      if (sessions <= 0 || sessions > 64) return Refuse("--sessions takes 1 to 64");
+      int sessions = 0;
+      if (std::string problem = ReadNumber(word, argv[++i], 1, 64, sessions); !problem.empty()) return Refuse(problem);
       settings.maxSessions = std::size_t(sessions);
     } else if (word == "--engine") {
       int end = i + 1;
@@ -64,11 +70,10 @@ int RunGui(int argc, char** argv) {
       }
       settings.engine = engine;
       i = end - 1;
-    } else if (word == "--help" || word == "-h") {
-      std::fputs(GuiUsage, stdout);
-      return 0;
+    } else if (!hasValue && (word == "--port" || word == "--listen" || word == "--sessions")) {
+      return Refuse(MissingValue(word));
     } else {
-      return Refuse("unknown argument \"" + std::string(word) + "\"");
+      return Refuse(UnknownArgument(word));
     }
   }
   // Ctrl-C kills every engine the games started, then ends the server.
@@ -78,7 +83,10 @@ int RunGui(int argc, char** argv) {
     std::fprintf(stderr, "zemtool gui: %s\n", problem.c_str());
     return 1;
   }
+  if (const std::string warning = server.ExposureWarning(); !warning.empty()) std::fprintf(stderr, "zemtool gui: %s\n", warning.c_str());
   std::printf("zemtool gui: open %s\n", server.Url().c_str());
+  for (std::size_t i = 1; i < server.Urls().size(); ++i) std::printf("zemtool gui: or %s\n", server.Urls()[i].c_str());
+  if (settings.libraryPath != ":memory:") std::printf("zemtool gui: games are saved in %s\n", settings.libraryPath.c_str());
   std::fflush(stdout);
   server.Run();
   return 0;

@@ -15,6 +15,7 @@
 #include "search/hash_table.h"
 #include "search/thread_pool.h"
 #include "support/stopwatch.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -23,11 +24,15 @@ namespace {
 
 constexpr int DefaultClearMegabytes = 4096;
 
-int HashClearUsage() {
-  std::fprintf(stderr, "usage: zemtool hashclear [MB] [--threads N]   (MB 16..%d, default %d; N 1..%d)\n",
-               static_cast<int>(HashTable::LargestMegabytes()), DefaultClearMegabytes, HardwareThreads());
-  return 2;
+constexpr int SmallestClearMegabytes = 16;
+
+std::string HashClearUsage() {
+  return "usage: zemtool hashclear [MB] [--threads N]   (MB " + std::to_string(SmallestClearMegabytes) + ".." +
+         std::to_string(HashTable::LargestMegabytes()) + ", default " + std::to_string(DefaultClearMegabytes) +
+         "; N 1.." + std::to_string(HardwareThreads()) + ")\n";
 }
+
+int Refuse(const std::string& problem) { return RefuseArguments("hashclear", problem, HashClearUsage()); }
 
 // The kilobytes of this process's memory in huge pages, or -1 where the system does not say.
 long HugePageKilobytes() {
@@ -66,15 +71,21 @@ int RunHashClear(int argc, char** argv) {
   int megabytes = DefaultClearMegabytes;
   int threads = HardwareThreads();
   bool sizeGiven = false;
+  if (AsksForHelp(argc, argv)) return PrintHelp(HashClearUsage());
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
+    std::string problem;
     if (word == "--threads") {
-      if (i + 1 == argc || !ReadNumber(argv[++i], 1, HardwareThreads(), threads)) return HashClearUsage();
-    } else if (sizeGiven || !ReadNumber(argv[i], 16, static_cast<long>(HashTable::LargestMegabytes()), megabytes)) {
-      return HashClearUsage();
+      problem = i + 1 == argc ? MissingValue(word) : ReadNumber(word, argv[++i], 1, HardwareThreads(), threads);
+    } else if (word.rfind("--", 0) == 0) {
+      problem = UnknownArgument(word);
+    } else if (sizeGiven) {
+      problem = "MB given twice";
     } else {
+      problem = ReadNumber("MB", argv[i], SmallestClearMegabytes, static_cast<int>(HashTable::LargestMegabytes()), megabytes);
       sizeGiven = true;
     }
+    if (!problem.empty()) return Refuse(problem);
   }
   if (!buildTables()) return 1;
   HashTable table;

@@ -8,20 +8,25 @@
 #include "board/perft.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
 namespace {
 
-int PerftUsage() {
-  std::fprintf(stderr, "usage: zemtool perft [--divide] [--evasions] DEPTH [FEN]\n");
-  return 2;
-}
+constexpr int MaxPerftDepth = 12;
+
+const std::string PerftUsage =
+    "usage: zemtool perft [--divide] [--evasions] DEPTH [FEN]   (DEPTH 0.." + std::to_string(MaxPerftDepth) +
+    ", FEN the start position unless given)\n";
+
+int Refuse(const std::string& problem) { return RefuseArguments("perft", problem, PerftUsage); }
 
 }  // namespace
 
 int RunPerft(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) return PrintHelp(PerftUsage);
   bool divide = false;
   bool evasions = false;
   int i = 0;
@@ -31,13 +36,14 @@ int RunPerft(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--evasions") == 0) {
       evasions = true;
     } else {
-      return PerftUsage();
+      return Refuse(UnknownArgument(argv[i]));
     }
   }
-  if (i >= argc) return PerftUsage();
-  char* end = nullptr;
-  const long depth = std::strtol(argv[i], &end, 10);
-  if (*end != '\0' || depth < 0 || depth > 12) return PerftUsage();
+  if (i >= argc) return Refuse("give a DEPTH");
+  int depth = 0;
+  if (std::string problem = ReadNumber("DEPTH", argv[i], 0, MaxPerftDepth, depth); !problem.empty()) {
+    return Refuse(problem);
+  }
   std::string fen;
   for (++i; i < argc; ++i) {
     if (!fen.empty()) fen += ' ';

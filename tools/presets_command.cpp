@@ -8,15 +8,15 @@
 #include "board/tables.h"
 #include "search/preset_builder.h"
 #include "support/read_file.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
 
 int RunPresets(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zemtool presets OPENINGS.TXT OUT.H\n");
-    return 2;
-  }
+  const std::string usage = "usage: zemtool presets OPENINGS.TXT OUT.H\n";
+  if (AsksForHelp(argc, argv)) return PrintHelp(usage);
+  if (argc != 2) return RefuseArguments("presets", "give the openings file and the header to write", usage);
   std::string text;
   if (!ReadFile(argv[0], text)) {
     std::fprintf(stderr, "zemtool presets: cannot read %s\n", argv[0]);

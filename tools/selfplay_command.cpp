@@ -2,16 +2,22 @@
 // a file. The games and the record format live in selfplay/.
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "board/isaac.h"
 #include "board/tables.h"
 #include "search/thread_pool.h"
+#include "selfplay/record_file.h"
 #include "selfplay/record_stats.h"
 #include "selfplay/self_play_run.h"
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace zem::tools {
@@ -22,25 +28,40 @@ constexpr u64 MaxNodes = 100000000;
 constexpr int MaxDepthOption = 30;
 constexpr int MaxHashMb = 1024;
 
-int SelfPlayUsage() {
-  std::fprintf(stderr,
-               "usage: zemtool selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N]\n"
-               "                        [--seed S] [--first-game K] [--hash MB]\n"
-               "                        [--knowledge none|small|medium|large] [--evalfile FILE]\n"
-               "       zemtool selfplay --stats FILE...\n"
-               "  games 100, threads all (%d), seed 1, first game 0, hash 4 MB per thread by default;\n"
-               "  the records are appended to FILE\n",
-               HardwareThreads());
-  return 2;
+constexpr u64 MaxGames = u64{1} << 40;
+constexpr u64 MaxShards = u64{1} << 20;
+
+std::string SelfPlayUsage() {
+  return "usage: zemtool selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N]\n"
+         "                        [--seed S] [--first-game K] [--shard K/N] [--hash MB]\n"
+         "                        [--knowledge none|small|medium|large] [--evalfile FILE]\n"
+         "       zemtool selfplay --stats FILE_OR_DIR...\n"
+         "  N of --nodes 1.." + std::to_string(MaxNodes) + ", D 1.." + std::to_string(MaxDepthOption) +
+         "; games 100, threads all (" + std::to_string(HardwareThreads()) +
+         "), seed 1, first game 0, hash 4 MB per thread (1.." + std::to_string(MaxHashMb) +
+         ") by default;\n"
+         "  the records are appended to FILE; --shard K/N plays the K-th of N blocks of the run's\n"
+         "  games (N up to the games), whose files one after another are the file of the whole run;\n"
+         "  --stats reads files, and the *.bin files of directories\n";
 }
 
-bool ReadUnsigned(const char* text, u64 low, u64 high, u64& value) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long number = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || number < low || number > high) return false;
-  value = number;
-  return true;
+int Refuse(const std::string& problem) { return RefuseArguments("selfplay", problem, SelfPlayUsage()); }
+
+// The words that take a value.
+constexpr std::string_view Flags[] = {"--out",  "--nodes", "--depth",      "--games",     "--threads", "--seed",
+                                      "--hash", "--shard", "--first-game", "--knowledge", "--evalfile"};
+
+// "K/N" with 1 <= K <= N <= MaxShards, else the problem.
+std::string ReadShard(const char* text, u64& shard, u64& shards) {
+  const std::string value = text;
+  const std::size_t slash = value.find('/');
+  const std::string problem = "--shard takes K/N with 1 <= K <= N <= " + std::to_string(MaxShards) + ", not \"" + value + "\"";
+  if (slash == std::string::npos) return problem;
+  if (!ReadNumber("K", value.substr(0, slash).c_str(), u64{1}, MaxShards, shard).empty() ||
+      !ReadNumber("N", value.substr(slash + 1).c_str(), u64{1}, MaxShards, shards).empty() || shard > shards) {
+    return problem;
+  }
+  return {};
 }
 
 int Log2AtLeast(u64 bytes) {
@@ -71,10 +92,35 @@ void PrintProgress(const selfplay::RunProgress& p, bool terminal, i64& lastLineM
   std::fflush(stderr);
 }
 
-int RunStats(int count, char** paths) {
-  selfplay::RecordStats stats;
+// The record files named: files, and the *.bin files of directories in name order (as the
+// trainer reads them).
+std::vector<std::string> RecordPaths(int count, char** names) {
+  std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
-    const std::string error = selfplay::AddRecordStats(paths[i], stats);
+    std::error_code error;
+    if (!std::filesystem::is_directory(names[i], error)) {
+      paths.emplace_back(names[i]);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const auto& entry : std::filesystem::directory_iterator(names[i], error)) {
+      if (entry.path().extension() == ".bin" && !entry.is_directory()) inside.push_back(entry.path().string());
+    }
+    std::sort(inside.begin(), inside.end());
+    paths.insert(paths.end(), inside.begin(), inside.end());
+  }
+  return paths;
+}
+
+int RunStats(int count, char** names) {
+  selfplay::RecordStats stats;
+  const std::vector<std::string> paths = RecordPaths(count, names);
+  if (paths.empty()) {
+    std::fprintf(stderr, "zemtool selfplay: no record files (*.bin) in the directories given\n");
+    return 1;
+  }
+  for (const std::string& path : paths) {
+    const std::string error = selfplay::AddRecordStats(path, stats);
     if (!error.empty()) {
       std::fprintf(stderr, "zemtool selfplay: %s\n", error.c_str());
       return 1;
@@ -90,40 +136,75 @@ int RunSelfPlay(int argc, char** argv) {
   selfplay::RunOptions options;
   options.threads = HardwareThreads();
   u64 hashMb = 4;
-  if (argc >= 2 && std::string(argv[0]) == "--stats") return RunStats(argc - 1, argv + 1);
+  u64 shard = 1, shards = 1;
+  if (AsksForHelp(argc, argv)) return PrintHelp(SelfPlayUsage());
+  if (argc >= 1 && std::string(argv[0]) == "--stats") {
+    if (argc == 1) return Refuse("--stats needs at least one FILE");
+    return RunStats(argc - 1, argv + 1);
+  }
   for (int i = 0; i < argc; ++i) {
     const std::string word = argv[i];
-    if (i + 1 == argc) return SelfPlayUsage();
+    if (word == "--stats") return Refuse("--stats comes first and alone, before its files");
+    if (word.rfind("--", 0) != 0) return Refuse(UnknownArgument(word));
+    if (i + 1 == argc) return Refuse(std::find(std::begin(Flags), std::end(Flags), word) != std::end(Flags)
+                                         ? MissingValue(word)
+                                         : UnknownArgument(word));
     const char* value = argv[++i];
-    u64 number = 0;
+    std::string problem;
     if (word == "--out") {
       options.outPath = value;
-    } else if (word == "--nodes" && ReadUnsigned(value, 1, MaxNodes, number)) {
-      options.rules.budget.nodes = number;
-    } else if (word == "--depth" && ReadUnsigned(value, 1, MaxDepthOption, number)) {
-      options.rules.budget.depth = static_cast<i32>(number);
-    } else if (word == "--games" && ReadUnsigned(value, 1, u64{1} << 40, number)) {
-      options.games = number;
-    } else if (word == "--threads" && ReadUnsigned(value, 1, static_cast<u64>(HardwareThreads()), number)) {
-      options.threads = static_cast<i32>(number);
-    } else if (word == "--seed" && ReadUnsigned(value, 0, ~u64{0}, number)) {
-      options.seed = number;
-    } else if (word == "--first-game" && ReadUnsigned(value, 0, u64{1} << 40, number)) {
-      options.firstGame = number;
-    } else if (word == "--hash" && ReadUnsigned(value, 1, MaxHashMb, number)) {
-      hashMb = number;
-    } else if (word == "--knowledge" && LevelNamed(KnowledgeLevelNames, value) >= 0) {
-      options.evaluation.knowledge = LevelNamed(KnowledgeLevelNames, value);
-    } else if (word == "--evalfile" && *value != '\0') {
+      if (options.outPath.empty()) problem = "--out needs a file name";
+    } else if (word == "--nodes") {
+      problem = ReadNumber(word, value, u64{1}, MaxNodes, options.rules.budget.nodes);
+    } else if (word == "--depth") {
+      problem = ReadNumber(word, value, 1, MaxDepthOption, options.rules.budget.depth);
+    } else if (word == "--games") {
+      problem = ReadNumber(word, value, u64{1}, MaxGames, options.games);
+    } else if (word == "--threads") {
+      problem = ReadNumber(word, value, 1, HardwareThreads(), options.threads);
+    } else if (word == "--seed") {
+      problem = ReadNumber(word, value, u64{0}, ~u64{0}, options.seed);
+    } else if (word == "--first-game") {
+      problem = ReadNumber(word, value, u64{0}, MaxGames, options.firstGame);
+    } else if (word == "--shard") {
+      problem = ReadShard(value, shard, shards);
+    } else if (word == "--hash") {
+      problem = ReadNumber(word, value, u64{1}, u64{MaxHashMb}, hashMb);
+    } else if (word == "--knowledge") {
+      problem = ReadLevel(word, KnowledgeLevelNames, value, options.evaluation.knowledge);
+    } else if (word == "--evalfile") {
       options.evaluation.networkFile = value;
+      if (*value == '\0') problem = "--evalfile needs a file name";
     } else {
-      return SelfPlayUsage();
+      problem = UnknownArgument(word);
     }
+    if (!problem.empty()) return Refuse(problem);
   }
   const selfplay::SearchBudget& budget = options.rules.budget;
-  if (options.outPath.empty() || (budget.nodes == 0) == (budget.depth == 0)) return SelfPlayUsage();
+  if (options.outPath.empty()) return Refuse("give the file to write with --out");
+  if ((budget.nodes == 0) == (budget.depth == 0)) return Refuse("give one of --nodes and --depth");
+  if (shards > options.games) {
+    return Refuse("--shard " + std::to_string(shard) + "/" + std::to_string(shards) + " splits " +
+                  std::to_string(options.games) + " games into more shards than games");
+  }
   options.hashLog2Bytes = Log2AtLeast(hashMb << 20);
+  if (shards > 1) {
+    const selfplay::GameBlock block = selfplay::ShardGames(options.firstGame, options.games, shard, shards);
+    options.firstGame = block.firstGame;
+    options.games = block.games;
+    std::fprintf(stderr, "zemtool selfplay: shard %llu/%llu: games %llu..%llu\n", static_cast<unsigned long long>(shard),
+                 static_cast<unsigned long long>(shards), static_cast<unsigned long long>(block.firstGame),
+                 static_cast<unsigned long long>(block.firstGame + block.games - 1));
+  }
+  // Before any game: a file of anything but records is refused as a wrong argument, untouched.
+  if (std::string refusal = selfplay::RefusalToAppend(options.outPath); !refusal.empty()) {
+    std::fprintf(stderr, "zemtool selfplay: %s\n", refusal.c_str());
+    return UsageStatus;
+  }
 
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, as on a full disk, and the
+  // game is cut back, instead of the signal ending the process inside a game's records.
+  std::signal(SIGXFSZ, SIG_IGN);
   processRandomPair().seedZero();
   if (!buildTables()) return 1;
   const bool terminal = ::isatty(STDERR_FILENO) != 0;

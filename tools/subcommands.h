@@ -13,9 +13,4 @@ int RunMatch(int argc, char** argv);
 int RunGui(int argc, char** argv);
 int RunSelfPlay(int argc, char** argv);
 
-// A whole decimal number within [low, high] into value, or false (value unchanged).
-bool ReadNumber(const char* text, long low, long high, int& value);
-// The level named by word among names ended by a null (support/level_names.h), or -1.
-int LevelNamed(const char16_t* const* names, const char* word);
-
 }  // namespace zem::tools

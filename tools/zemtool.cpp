@@ -1,8 +1,9 @@
 // zemtool: the helper programs around the engine (perft, eval, bench, hashclear, book, presets,
 // selfplay, match, gui).
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "tools/arguments.h"
 #include "tools/subcommands.h"
 
 namespace {
@@ -20,25 +21,33 @@ constexpr SubCommand kSubCommands[] = {
     {"hashclear", zem::tools::RunHashClear, "hashclear [MB] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
+#ifdef ZEM_PROCESS_TOOLS
     {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
     {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+#endif
 #ifdef ZEM_GUI
     {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},
 #endif
 };
 
-int PrintUsage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const SubCommand& c : kSubCommands) std::fprintf(stderr, "  zemtool %s\n", c.usage);
-  return 2;
+std::string Usage() {
+  std::string usage = "usage:\n";
+  for (const SubCommand& c : kSubCommands) usage += std::string("  zemtool ") + c.usage + "\n";
+  return usage + "zemtool COMMAND --help shows a command's own usage.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return PrintUsage();
-  for (const SubCommand& c : kSubCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  if (argc < 2) {
+    std::fputs(Usage().c_str(), stderr);
+    return zem::tools::UsageStatus;
   }
-  return PrintUsage();
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h" || first == "help") return zem::tools::PrintHelp(Usage());
+  for (const SubCommand& c : kSubCommands) {
+    if (first == c.name) return c.run(argc - 2, argv + 2);
+  }
+  std::fprintf(stderr, "zemtool: unknown command \"%s\"\n%s", first.c_str(), Usage().c_str());
+  return zem::tools::UsageStatus;
 }

@@ -4,7 +4,16 @@ python3 -m trainer eval NET_OR_CHECKPOINT FEN...
 """
 
 import argparse
+import math
+import os
 import sys
+
+# The engine's bounds of a network file (what it loads): the accumulator's width, the later
+# layers' widths, the stacks of version 2 and the scale.
+L1_RANGE = (1, 1024)
+HIDDEN_RANGE = (1, 256)
+STACKS_RANGE = (1, 16)
+SCALE_RANGE = (1, 65535)
 
 
 def parser():
@@ -60,8 +69,85 @@ def parser():
     return parser
 
 
+def whole_number_problem(name, value, low, high):
+    if value is None or low <= value <= high:
+        return None
+    return "%s takes a whole number from %d to %d, not %d" % (name, low, high, value)
+
+
+def fraction_problem(name, value, low, high, low_open=False, allowed=None):
+    inside = math.isfinite(value) and (low < value if low_open else low <= value) and value <= high
+    if inside or (allowed is not None and value == allowed):
+        return None
+    span = ("above %g and at most %g" if low_open else "from %g to %g") % (low, high)
+    choice = "%g or a number %s" % (allowed, span) if allowed is not None else "a number " + span
+    return "%s takes %s, not %g" % (name, choice, value)
+
+
+def option_problem(options):
+    """What is wrong with the train command's options, before any work; None when nothing."""
+    checks = [
+        whole_number_problem("--epochs", options.epochs, 1, 100000),
+        whole_number_problem("--batch", options.batch, 1, 1 << 24),
+        whole_number_problem("--l1", options.l1, *L1_RANGE),
+        whole_number_problem("--l2", options.l2, *HIDDEN_RANGE),
+        whole_number_problem("--l3", options.l3, *HIDDEN_RANGE),
+        whole_number_problem("--stacks", options.stacks, *STACKS_RANGE),
+        whole_number_problem("--warmup", options.warmup, 0, 1 << 40),
+        whole_number_problem("--scale", options.scale, *SCALE_RANGE),
+        whole_number_problem("--threads", options.threads, 1, max(1, os.cpu_count() or 1)),
+        whole_number_problem("--limit", options.limit, 1, 1 << 40),
+        whole_number_problem("--seed", options.seed, 0, (1 << 63) - 1),
+        fraction_problem("--blend", options.blend, 0.0, 1.0),
+        # Some games held out (the best epoch is chosen on them), most kept for training.
+        fraction_problem("--validation", options.validation, 0.0, 0.5, low_open=True),
+        fraction_problem("--lr", options.lr, 0.0, 1.0, low_open=True),
+        fraction_problem("--lr-decay", options.lr_decay, 0.0, 1.0, low_open=True),
+        fraction_problem("--lr-min", options.lr_min, 0.0, 1.0),
+        fraction_problem("--weight-decay", options.weight_decay, 0.0, 1.0),
+        fraction_problem("--progress", options.progress, 0.0, 1e9),
+        fraction_problem("--K", options.K, 1.0, 100000.0, allowed=0.0),
+    ]
+    for problem in checks:
+        if problem:
+            return problem
+    checkpoint = options.checkpoint or options.out + ".ckpt"
+    plot = options.plot or os.path.splitext(options.out)[0] + ".png"
+    return outputs_problem(options.data, [("--out", options.out), ("--checkpoint", checkpoint), ("--plot", plot)])
+
+
+def outputs_problem(sources, outputs):
+    """Why an output would overwrite an input (or another output), or None."""
+    from . import records
+    try:
+        inputs = {os.path.realpath(path) for path in records.record_paths(sources)}
+    except ValueError:
+        return None  # no inputs: the training says so
+    seen = {}
+    for name, path in outputs:
+        if not path:
+            continue
+        real = os.path.realpath(path)
+        if real in inputs:
+            return "%s %s is one of the record files read: it would overwrite them" % (name, path)
+        if real in seen:
+            return "%s and %s are the same file %s" % (seen[real], name, path)
+        seen[real] = name
+    return None
+
+
 def main(argv=None):
     options = parser().parse_args(argv)
+    if options.command == "train":
+        problem = option_problem(options)
+        if problem:
+            print("trainer: %s" % problem, file=sys.stderr)
+            return 2
+    elif options.command == "export":
+        problem = outputs_problem([options.checkpoint], [("--out", options.out)])
+        if problem:
+            print("trainer: %s" % problem, file=sys.stderr)
+            return 2
     try:
         if options.command == "train":
             from . import training

@@ -9,7 +9,9 @@ int8[N][L3]; u32 CRC-32 of every byte before it. Version 1 has F = 1260 and N = 
 F = 7560 (the king-bucketed features) and N from 1 to 16.
 """
 
+import os
 import struct
+import tempfile
 import zlib
 
 import numpy as np
@@ -85,10 +87,28 @@ def encode(q, scale):
 
 
 def write(path, network, scale):
+    """Writes the file whole or not at all: to a temporary file beside it, renamed over it once
+    complete, so that a full disk or a file-size limit leaves the network there before intact."""
     data = encode(quantize(network), scale)
-    with open(path, "wb") as out:
-        out.write(data)
+    write_whole(path, data)
     return len(data)
+
+
+def write_whole(path, data):
+    folder = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    try:
+        with os.fdopen(handle, "wb") as out:
+            out.write(data)
+            out.flush()
+            os.fsync(out.fileno())
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)  # as open() would have made it; mkstemp makes it private
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
 
 
 def expected_size(l1, l2, l3, features=records.FEATURES, stacks=1):

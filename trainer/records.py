@@ -64,17 +64,25 @@ class Positions:
                          self.result[rows], self.game[rows])
 
 
-def decode(raw, first_game=0):
-    """Positions from an [N, 32] uint8 array of records. Raises ValueError on bytes that are no record."""
+def first_bad(name, bad, what):
+    """ValueError naming the file and the byte offset of the first record flagged in bad."""
+    row = int(np.flatnonzero(bad)[0])
+    return ValueError("%s: the record at byte %d %s" % (name, row * RECORD_BYTES, what))
+
+
+def decode(raw, first_game=0, name="records"):
+    """Positions from an [N, 32] uint8 array of records, those of the file name from its start.
+    Raises ValueError naming the file and the offset of the first record that is no position."""
     n = len(raw)
     bits = np.unpackbits(raw[:, :12], axis=1, bitorder="little")
     occupied = bits[:, :SQUARES].astype(bool)
     counts = occupied.sum(axis=1)
     if np.any(counts > MAX_PIECES):
-        raise ValueError("a record has more than 32 pieces")
+        raise first_bad(name, counts > MAX_PIECES, "has more than 32 pieces")
     result_code = bits[:, 91].astype(np.int64) + 2 * bits[:, 92]
-    if np.any(result_code > 2) or np.any(bits[:, 93:96]):
-        raise ValueError("a record has a bad result or a spare bit set")
+    spare = np.any(bits[:, 93:96], axis=1)
+    if np.any(result_code > 2) or np.any(spare):
+        raise first_bad(name, (result_code > 2) | spare, "has a bad result or a spare bit set")
     nibbles = np.empty((n, MAX_PIECES), dtype=np.uint8)
     nibbles[:, 0::2] = raw[:, 12:28] & 15
     nibbles[:, 1::2] = raw[:, 12:28] >> 4
@@ -84,7 +92,7 @@ def decode(raw, first_game=0):
     codes = nibbles[rows, slots]
     kinds = codes & 7
     if np.any(kinds >= KINDS):
-        raise ValueError("a record has a piece code of no kind")
+        raise first_bad(name, np.bincount(rows[kinds >= KINDS], minlength=n) > 0, "has a piece code of no kind")
     colours = codes >> 3
     features = np.full((n, MAX_PIECES), PAD, dtype=np.int16)
     features[rows, slots] = (colours.astype(np.int16) * KINDS + kinds) * SQUARES + squares
@@ -112,7 +120,7 @@ def load(sources, limit=None):
             raw = raw[: max(0, limit - total)]
         if len(raw) == 0:
             continue
-        part = decode(raw, games)
+        part = decode(raw, games, path)
         games = int(part.game[-1]) + 1
         total += len(part)
         parts.append(part)

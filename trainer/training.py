@@ -198,6 +198,9 @@ def train(options, log=print):
         validation_rows[-1] = True
     training_set = Batches(positions.subset(~validation_rows))
     validation_set = Batches(positions.subset(validation_rows))
+    if len(training_set) == 0:
+        raise ValueError("all %d games are held out for validation: give more games or a smaller --validation" %
+                         (int(positions.game[-1]) + 1))
     log("positions %d (%d games): training %d, validation %d; read in %.1f s" %
         (len(positions), int(positions.game[-1]) + 1, len(training_set), len(validation_set), time.time() - started))
 

@@ -4,49 +4,45 @@
 // side's perspective. Both perspectives share the weights, and black's view is red's turned half
 // round with the colours exchanged, so a position and its colour-flipped half-turn read alike.
 //
-// Squares are numbered rank * 9 + file, rank 0 being red's back rank and file 0 red's left
-// (file a); kinds are 0 king, 1 advisor, 2 elephant, 3 horse, 4 chariot, 5 cannon, 6 pawn. A
-// piece gives feature (relative colour * 7 + kind) * 90 + relative square, the colour 0 for the
-// perspective's own pieces, the square the half-turn 89 - index for black's perspective.
+// Squares and kinds are numbered as board/board_index.h does. A piece gives feature (relative
+// colour * 7 + kind) * 90 + relative square, the colour 0 for the perspective's own pieces, the
+// square the half-turn 89 - index for black's perspective.
 
 #include <algorithm>
 #include <array>
 
+#include "board/board_index.h"
 #include "board/types.h"
 #include "support/int_types.h"
 
 namespace zem::nnue {
 
-constexpr int NetworkSquares = 90;
-constexpr int NetworkKinds = 7;
+constexpr int NetworkSquares = BoardIndexCount;
+constexpr int NetworkKinds = KingFirstKindCount;
 constexpr int FeatureCount = 2 * NetworkKinds * NetworkSquares;  // 1260
 
 // The network's square index of each mailbox square, -1 off the board.
 constexpr std::array<i8, 256> networkSquareOf = [] {
   std::array<i8, 256> t{};
   for (int s = 0; s < 256; ++s) {
-    t[s] = static_cast<i8>(inBoard[s] ? (LastRank - rankOf(s)) * 9 + (fileOf(s) - FirstFile) : -1);
+    t[s] = static_cast<i8>(inBoard[s] ? BoardIndexOf(s) : -1);
   }
   return t;
 }();
-
-// The network's kind of each of the engine's piece types (pawn, knight, cannon, rook, advisor,
-// bishop, king).
-constexpr std::array<u8, 7> networkKindOf = {6, 3, 5, 4, 1, 2, 0};
 
 // The feature of `piece` on `square` seen by `perspective`.
 constexpr int FeatureIndex(Side perspective, int piece, int square) {
   const int relativeColour = pieceSideOf[piece] == perspective ? 0 : 1;
   const int index = networkSquareOf[square];
   const int relativeSquare = perspective == Red ? index : NetworkSquares - 1 - index;
-  return (relativeColour * NetworkKinds + networkKindOf[pieceTypeOf[piece]]) * NetworkSquares + relativeSquare;
+  return (relativeColour * NetworkKinds + KingFirstKindOf[pieceTypeOf[piece]]) * NetworkSquares + relativeSquare;
 }
 
 // The king-bucketed features: the same (piece, square) pairs, once for each place of the
-// perspective's own king in its palace. A king on the right half (files f and g of the palace,
-// seen from the perspective's own side) reads as its mirror on the left, and every piece with
-// it, so the buckets are the king's rank (0..2 from the back) times its file, d or e: six of
-// them. A king on the centre file is not mirrored.
+// perspective's own king in its palace. A king on the palace's right file (f, seen from the
+// perspective's own side) reads as its mirror on file d, and every piece with it, so the
+// buckets are the king's rank (0..2 from the back) times its file, d or e: six of them. A king
+// on the centre file is not mirrored.
 constexpr int KingBuckets = 6;
 constexpr int KingFeatureCount = KingBuckets * FeatureCount;  // 7560
 // The nine palace squares, for what is kept per place of a king.
@@ -67,8 +63,8 @@ constexpr std::array<std::array<KingView, 256>, 2> kingViewOf = [] {
       if (!inBoard[s]) continue;
       const int index = networkSquareOf[s];
       const int relative = perspective == Red ? index : NetworkSquares - 1 - index;
-      const int rank = std::min(relative / 9, 2);
-      const int file = std::clamp(relative % 9, 3, 5);
+      const int rank = std::min(RankOfBoardIndex(relative), 2);
+      const int file = std::clamp(FileOfBoardIndex(relative), 3, 5);
       const bool mirrored = file > 4;
       const int seen = mirrored ? 8 - file : file;
       t[perspective][s] = {static_cast<u8>(rank * 2 + seen - 3), static_cast<u8>(rank * 3 + file - 3), mirrored};
@@ -83,9 +79,10 @@ constexpr int KingFeatureIndex(Side perspective, int piece, int square, KingView
   const int relativeColour = pieceSideOf[piece] == perspective ? 0 : 1;
   const int index = networkSquareOf[square];
   const int relative = perspective == Red ? index : NetworkSquares - 1 - index;
-  const int seen = view.mirrored ? relative - relative % 9 + 8 - relative % 9 : relative;
+  const int seen =
+      view.mirrored ? BoardIndexAt(RankOfBoardIndex(relative), BoardFiles - 1 - FileOfBoardIndex(relative)) : relative;
   return view.bucket * FeatureCount +
-         (relativeColour * NetworkKinds + networkKindOf[pieceTypeOf[piece]]) * NetworkSquares + seen;
+         (relativeColour * NetworkKinds + KingFirstKindOf[pieceTypeOf[piece]]) * NetworkSquares + seen;
 }
 
 }  // namespace zem::nnue

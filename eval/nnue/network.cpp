@@ -9,6 +9,7 @@
 #include "eval/nnue/embedded_network.h"
 #include "eval/nnue/simd.h"
 #include "support/checksums.h"
+#include "support/system_paths.h"
 
 namespace zem::nnue {
 
@@ -99,21 +100,6 @@ u64 FileBytes(const NetworkShape& shape) {
   return header + 2 * l1 + 2 * u64{shape.featureCount} * l1 + stacks * (4 * l2 + l2 * 2 * l1 + 4 * l3 + l3 * l2 + 4 + l3) + 4;
 }
 
-Network ZeroNetwork(const NetworkShape& shape) {
-  Network n;
-  n.shape = shape;
-  const std::size_t stacks = shape.stacks;
-  n.inputBias.assign(shape.l1, 0);
-  n.inputWeights.assign(static_cast<std::size_t>(shape.featureCount) * shape.l1, 0);
-  n.hidden1Bias.assign(stacks * shape.l2, 0);
-  n.hidden1Weights.assign(stacks * shape.l2 * 2 * shape.l1, 0);
-  n.hidden2Bias.assign(stacks * shape.l3, 0);
-  n.hidden2Weights.assign(stacks * shape.l3 * shape.l2, 0);
-  n.outputBias.assign(stacks, 0);
-  n.outputWeights.assign(stacks * shape.l3, 0);
-  return n;
-}
-
 NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
   if (bytes.size() < HeaderBytes) {
     return Refused(name, "truncated: " + std::to_string(bytes.size()) + " bytes, shorter than the " +
@@ -184,10 +170,12 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
 
 NetworkLoad ReadNetworkFile(const std::string& path) {
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  // By its UTF-8 name: on Windows a narrow name would be taken in the ANSI code page.
+  const std::filesystem::path file = MxFileSystemPath(path);
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return Refused(path, "cannot be read: " + error.message());
   if (size > MaxFileBytes) return Refused(path, "too large for a network file (" + std::to_string(size) + " bytes)");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   std::vector<u8> bytes(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     return Refused(path, std::string("cannot be read: ") + std::strerror(errno));

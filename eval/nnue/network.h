@@ -75,9 +75,6 @@ struct Network {
   const i16* featureRow(int feature) const { return inputWeights.data() + static_cast<std::size_t>(feature) * shape.l1; }
 };
 
-// A network with every weight zero and the given shape; for writers of networks.
-Network ZeroNetwork(const NetworkShape& shape);
-
 struct NetworkLoad {
   std::shared_ptr<const Network> network;  // null when refused
   std::string error;                       // "NAME: reason" when refused

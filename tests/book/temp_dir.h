@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -11,9 +11,17 @@ namespace zem::testing {
 // A fresh directory for one test's files, removed with everything in it afterwards.
 class TempDir {
  public:
+  // A name no other directory has, made by this process (create_directory says whether it made
+  // it); the same on Linux and Windows.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zem_book_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("zem_book_" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
   }
   ~TempDir() {
     std::error_code ignored;

@@ -4,7 +4,7 @@
 // read reply lines with a timeout, close either pipe, check the exit status. Header-only, so that
 // any test folder can include it ("tests/e2e/engine_process.h").
 //
-//   zem::e2e::EngineProcess engine;            // starts ZEM_BINARY
+//   zem::e2e::EngineProcess engine;            // starts ZEM_BINARY (or ZEM_ENGINE)
 //   engine.Send("ucci");
 //   auto lines = engine.ReadUntil("ucciok");   // every line up to and including "ucciok"
 //   engine.Send("quit");
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -41,12 +42,35 @@ struct ExitStatus {
   bool CleanExit() const { return exited && code == 0; }
 };
 
-struct EngineLaunch {
+// The engine the tests drive: this build's, or the command that the variable ZEM_ENGINE names in
+// its place (the Windows build's zem.exe through Wine, tests/windows/).
+inline std::string EngineUnderTest() {
+  if (const char* other = std::getenv("ZEM_ENGINE"); other != nullptr && *other != '\0') return other;
 #ifdef ZEM_BINARY
-  std::string binary = ZEM_BINARY;
+  return ZEM_BINARY;
 #else
-  std::string binary;
+  return std::string();
 #endif
+}
+
+// Whether that engine is a Windows program under Wine (ZEM_ENGINE_UNDER_WINE=1), which names the
+// files of this machine on the drive Z: with backslashes.
+inline bool EngineUnderWine() {
+  const char* wine = std::getenv("ZEM_ENGINE_UNDER_WINE");
+  return wine != nullptr && std::string(wine) == "1";
+}
+
+// An absolute path of this machine as the engine writes it (a path in that form already stays).
+inline std::string EngineSidePath(std::string path) {
+  if (!EngineUnderWine() || path.empty() || path.front() != '/') return path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
+struct EngineLaunch {
+  std::string binary = EngineUnderTest();
   std::string workingDirectory;  // empty: the test's own
   std::string inputFile;         // non-empty: standard input is this file instead of a pipe
   bool terminal = false;         // standard input and output on a pseudo-terminal, as when typed

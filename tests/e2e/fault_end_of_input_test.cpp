@@ -4,6 +4,7 @@
 // and exit with status 0 in time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,17 @@ void StartSearch(EngineProcess& engine, bool batch, const std::string& go) {
   ASSERT_TRUE(engine.ReadUntilPrefix("info ").has_value()) << go;
 }
 
+// A search that only the controller ends: infinite, or pondering.
+bool WaitsForTheController(const std::string& go) {
+  return go.find(" infinite") != std::string::npos || go.find(" ponder") != std::string::npos;
+}
+
+// In batch mode a search with limits of its own ends by them (see below); hanging up ends the
+// others.
 TEST(FaultEndOfInputTest, HangingUpDuringEveryGoFormEndsTheSearchAndTheEngine) {
   for (const bool batch : {false, true}) {
     for (const char* go : GoForms) {
+      if (batch && !WaitsForTheController(go)) continue;
       const std::string what = std::string(batch ? "batch " : "") + go;
       auto engine = StartedEngine();
       ASSERT_NE(engine, nullptr);
@@ -68,6 +77,25 @@ TEST(FaultEndOfInputTest, HangingUpDuringEveryGoFormEndsTheSearchAndTheEngine) {
       engine->CloseInput();
       ExpectLegalMoveThenBye(*engine, engine->ReadToEnd(), what);
     }
+  }
+}
+
+// A command file in batch mode, its end of input right behind the "go": the search goes to
+// the depth asked before the end of input is taken as "quit". Without batch mode the end of
+// input is a "quit" the search obeys at once.
+TEST(FaultEndOfInputTest, ABatchSearchEndsByItsOwnLimitsBeforeTheEndOfInput) {
+  for (const char* go : {"go depth 8", "go draw depth 8"}) {
+    auto engine = StartedEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->SendRaw("setoption usebook false\nsetoption batch on\nposition startpos moves h2e2\n" +
+                    std::string(go) + "\n");
+    engine->CloseInput();
+    const Lines lines = engine->ReadToEnd();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return HasPrefix(line, "info depth 8 "); }),
+              lines.end())
+        << go << ": the search stopped before depth 8";
+    ExpectLegalMoveThenBye(*engine, lines, go);
   }
 }
 

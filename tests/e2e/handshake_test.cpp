@@ -86,7 +86,7 @@ TEST(HandshakeTest, TheDefaultBookPathKeepsDotsOfDirectories) {
     const auto lines = engine.ReadUntil("ucciok");
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(*lines, HandshakeLines(book));
-    EXPECT_EQ((*lines)[7], "option bookfiles type string default " + directory + "/zem.DAT");
+    EXPECT_EQ((*lines)[7], "option bookfiles type string default " + EngineSidePath(directory + "/zem.DAT"));
     engine.Send("quit");
     EXPECT_TRUE(engine.WaitForExit()->CleanExit());
   }

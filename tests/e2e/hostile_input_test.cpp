@@ -59,7 +59,8 @@ TEST(HostileInputTest, InvalidUtf8NeverCrashes) {
   engine.Send("isready");
   // The file does not exist, and the engine says so in the name as it was given.
   EXPECT_EQ(engine.ReadLine(),
-            "info string bookfiles: no readable file /tmp/\xE4\xB8\xAD\xF0\x9F\x98\x80.dat: no book moves until it can be read");
+            "info string bookfiles: no readable file " + EngineSidePath("/tmp/\xE4\xB8\xAD\xF0\x9F\x98\x80.dat") +
+                ": no book moves until it can be read");
   EXPECT_EQ(engine.ReadLine(), "readyok");
 }
 

@@ -16,8 +16,8 @@
 namespace zem::e2e {
 namespace {
 
-std::string NetworkBytes(u32 seed, const nnue::NetworkShape& shape = test::DefaultShape) {
-  const std::vector<u8> bytes = nnue::EncodeNetwork(test::RandomNetwork(seed, shape));
+std::string NetworkBytes(u32 seed, const nnue::NetworkShape& shape = testing::DefaultShape) {
+  const std::vector<u8> bytes = nnue::EncodeNetwork(testing::RandomNetwork(seed, shape));
   return {bytes.begin(), bytes.end()};
 }
 
@@ -109,18 +109,18 @@ TEST_F(KnowledgeOption, ABadFileIsRefusedAndTheNetworkKept) {
 // A king-bucketed network (format version 2) plays; bad files of that version are refused with
 // the reason, and the engine keeps the one it had.
 TEST_F(KnowledgeOption, AKingBucketedNetworkPlaysAndBadOnesAreRefused) {
-  const std::string king = dir.write("king.nnue", NetworkBytes(7, test::KingShape));
+  const std::string king = dir.write("king.nnue", NetworkBytes(7, testing::KingShape));
   engine->Send("setoption evalfile " + king);
   engine->Send("setoption knowledge large");
   EXPECT_EQ(LinesUntilReady(*engine), std::vector<std::string>{"readyok"});
   ExpectLegalAnswer(*engine, "version 2");
-  std::string flipped = NetworkBytes(8, test::KingShape);
+  std::string flipped = NetworkBytes(8, testing::KingShape);
   flipped[flipped.size() - 10] = static_cast<char>(flipped[flipped.size() - 10] ^ 4);
-  std::string stacks = NetworkBytes(8, test::KingShape);
+  std::string stacks = NetworkBytes(8, testing::KingShape);
   stacks[32] = 9;  // the stack count, no longer that of the architecture hash
   const BadNetwork bad[] = {
       {"flipped2.nnue", flipped, "checksum mismatch"},
-      {"truncated2.nnue", NetworkBytes(8, test::KingShape).substr(0, 35), "36-byte header"},
+      {"truncated2.nnue", NetworkBytes(8, testing::KingShape).substr(0, 35), "36-byte header"},
       {"stacks2.nnue", stacks, "wrong architecture"},
   };
   ExpectRefusedKeeping(*engine, dir, bad, king);
@@ -142,6 +142,35 @@ TEST_F(KnowledgeOption, LargeWithoutANetworkSaysSoAtTheOption) {
   const auto search = ReadSearch(*engine);
   ASSERT_TRUE(search.has_value());
   for (const std::string& line : *search) EXPECT_EQ(line.find("info string"), std::string::npos) << line;
+}
+
+// A search reads only isready, stop, quit and ponderhit: the knowledge options sent during one
+// are not applied, and each says so at once rather than vanish; sent again after bestmove, the
+// refused file is refused with its reason.
+TEST_F(KnowledgeOption, OptionsSentDuringASearchAreIgnoredWithANote) {
+  const std::string bad = dir.write("bad.nnue", NetworkBytes(9).substr(0, 5000));
+  engine->Send("position startpos moves h2e2");
+  engine->Send("go infinite");
+  ASSERT_TRUE(engine->ReadUntilPrefix("info ").has_value());
+  engine->Send("setoption knowledge medium");
+  engine->Send("setoption evalfile " + bad);
+  engine->Send("isready");
+  const auto during = engine->ReadUntil("readyok");
+  ASSERT_TRUE(during.has_value());
+  std::vector<std::string> notes;
+  for (const std::string& line : *during) {
+    if (line.rfind("info string ", 0) == 0) notes.push_back(line);
+  }
+  const std::string ignored = ": ignored, a search is running; send it again after bestmove";
+  EXPECT_EQ(notes, (std::vector<std::string>{"info string setoption knowledge" + ignored,
+                                             "info string setoption evalfile" + ignored}));
+  engine->Send("stop");
+  const auto search = ReadSearch(*engine);
+  ASSERT_TRUE(search.has_value());
+  engine->Send("setoption evalfile " + bad);
+  const std::vector<std::string> after = LinesUntilReady(*engine);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].rfind("info string network file refused: " + bad + ": truncated", 0), 0u) << after[0];
 }
 
 TEST(UciKnowledgeOption, ABadFileIsRefusedAndLargePlays) {

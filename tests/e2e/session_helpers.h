@@ -19,10 +19,10 @@ inline std::string CanonicalDirectory(const std::string& path = ".") {
 }
 
 // The book that the build writes beside the engine, which the engine finds from any working
-// directory that has no book of its own.
+// directory that has no book of its own; as the engine names it.
 inline std::string BuildBookPath() {
   const std::string binary = CanonicalDirectory(EngineLaunch{}.binary);
-  return binary.substr(0, binary.rfind('/')) + "/zem.DAT";
+  return EngineSidePath(binary.substr(0, binary.rfind('/')) + "/zem.DAT");
 }
 
 // The reply to "ucci" of an engine whose default book path is the given one.
@@ -35,7 +35,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
       "id user ZEM Test User",
       "option usemillisec type check default true",
       "option usebook type check default true",
-      "option bookfiles type string default " + bookPath,
+      "option bookfiles type string default " + EngineSidePath(bookPath),
       "option hashsize type spin min 0 max 1048576 default 0",
       "option newgame type button",
       "option pruning type combo var large var none var small var medium default large",

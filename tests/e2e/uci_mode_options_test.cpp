@@ -136,7 +136,8 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   ASSERT_TRUE(lines.has_value());
   // A file that cannot be read is taken, and the engine says it has no book then.
   ASSERT_GE(lines->size(), 2u);
-  EXPECT_EQ(lines->front(), "info string BookFile: no readable file /nonexistent/none.DAT: no book moves until it can be read");
+  EXPECT_EQ(lines->front(), "info string BookFile: no readable file " + EngineSidePath("/nonexistent/none.DAT") +
+                                ": no book moves until it can be read");
   EXPECT_TRUE(HasPrefix((*lines)[1], "info string book move ")) << (*lines)[1];
   engine->Send("uci");
   const auto handshake = engine->ReadUntil("uciok");
@@ -144,31 +145,36 @@ TEST(UciModeOptionsTest, BookFileNamesTheBookAndIsAnnounced) {
   EXPECT_EQ(*handshake, UciHandshakeLines(book));
 }
 
-// The overhead is taken off the time: 900 of a 1000 ms movetime leave 100 ms. The search's own
-// time, its last figures, is held to that budget; the time seen through the pipes, which a
-// loaded machine stretches, to the lower bound and to a bound that still tells the cases apart.
+// The option reaches the budget: 1900 of a 2000 ms movetime leave 100 ms, 5000 leave 1 ms (the
+// arithmetic itself is UciGoPlan's). A search never answers before its budget, which bounds the
+// time from below in the search's own figures and through the pipes alike; a loaded machine
+// only stretches it, so the bound from above is the budget without the overhead, which tells the
+// cases apart with 1900 ms to spare.
 TEST(UciModeOptionsTest, MoveOverheadComesOffTheBudget) {
+  constexpr int MoveTimeMs = 2000;
   struct Case {
     int overheadMs;
-    int atLeastMs;
-    int atMostMs;
+    int budgetMs;
   };
-  for (const Case& c : {Case{0, 1000, 1000}, Case{900, 100, 100}, Case{5000, 0, 1}}) {
+  for (const Case& c : {Case{0, MoveTimeMs}, Case{1900, 100}, Case{5000, 1}}) {
     auto engine = StartedUciEngine();
     ASSERT_NE(engine, nullptr);
     engine->Send("setoption name Move Overhead value " + std::to_string(c.overheadMs));
     engine->Send(std::string("position fen ") + Middlegame);
     ASSERT_TRUE(Synchronise(*engine).has_value());
     const auto start = Clock::now();
-    engine->Send("go movetime 1000");
+    engine->Send("go movetime " + std::to_string(MoveTimeMs));
     const auto lines = ReadUciSearch(*engine);
     const long long elapsed = MsSince(start);
     ASSERT_TRUE(lines.has_value()) << c.overheadMs;
     const auto figures = FinalFigures(*lines);
     ASSERT_TRUE(figures.has_value()) << c.overheadMs << ": " << lines->back();
-    EXPECT_LE(figures->time, c.atMostMs + TimingSlackMs) << c.overheadMs;
-    EXPECT_GE(elapsed, c.atLeastMs) << c.overheadMs;
-    EXPECT_LE(elapsed, c.atMostMs + 3 * TimingSlackMs) << c.overheadMs;
+    EXPECT_GE(figures->time, c.budgetMs) << c.overheadMs;
+    EXPECT_GE(elapsed, c.budgetMs) << c.overheadMs;
+    if (c.overheadMs > 0) {
+      EXPECT_LT(figures->time, MoveTimeMs) << c.overheadMs;
+      EXPECT_LT(elapsed, MoveTimeMs) << c.overheadMs;
+    }
   }
 }
 

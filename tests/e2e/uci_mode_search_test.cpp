@@ -329,6 +329,31 @@ TEST(UciModeSearchTest, AForcedMoveIsSearchedForItsScore) {
   }
 }
 
+// The only move that is not mated at once is searched on until the mate behind it shows, with
+// every evaluation, where a shallow selective search saw only a bad position.
+TEST(UciModeSearchTest, TheOnlyMoveThatIsNotMatedAtOnceIsSearchedOn) {
+  for (const char* knowledge : {"none", "small", "medium", "large"}) {
+    for (const char* go : {"go depth 7", "go wtime 60000 btime 60000"}) {
+      const std::string context = std::string(knowledge) + ", " + go;
+      auto engine = StartedUciEngine();
+      ASSERT_NE(engine, nullptr);
+      engine->Send(std::string("setoption name Knowledge value ") + knowledge);
+      engine->Send("position fen 3a1k3/4a4/9/9/5R2P/2B6/9/9/9/4KA3 b - - 0 1");
+      engine->Send(go);
+      const auto lines = ReadUciSearch(*engine);
+      ASSERT_TRUE(lines.has_value()) << context;
+      const std::vector<InfoLine> infos = DepthLines(*lines);
+      ASSERT_FALSE(infos.empty()) << context;
+      if (std::string(go) == "go depth 7") {
+        EXPECT_EQ(infos.back().depth, 7) << context;
+      }
+      EXPECT_TRUE(infos.back().mate) << context;
+      EXPECT_EQ(infos.back().score, -1) << context;
+      EXPECT_EQ(BestMoveOf(lines->back()).move, "f9e9") << context;
+    }
+  }
+}
+
 TEST(UciModeSearchTest, NoLegalMoveAnswersBestmoveNone) {
   for (const char* go : {"go depth 3", "go wtime 1000 btime 1000", "go nodes 100"}) {
     auto engine = StartedUciEngine();

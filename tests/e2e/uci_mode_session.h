@@ -45,7 +45,7 @@ inline std::vector<std::string> UciHandshakeLines(const std::string& bookPath = 
       "option name MultiPV type spin default 1 min 1 max 64",
       "option name Move Overhead type spin default 20 min 0 max 5000",
       "option name OwnBook type check default true",
-      "option name BookFile type string default " + bookPath,
+      "option name BookFile type string default " + EngineSidePath(bookPath),
       "option name Pruning type combo default large var large var none var small var medium",
       "option name Knowledge type combo default large var large var none var small var medium",
       "option name EvalFile type string default <built-in>",

@@ -62,6 +62,33 @@ TEST(UciSearchTest, ASingleLegalMoveIsSearchedForItsScore) {
   }
 }
 
+// Black's only move that is not mated at once, f9e9, is mated by almost any red reply: a
+// shallow selective search misses it, so the search goes on to the depth asked (or on a clock
+// to a few plies) and finds the mate, with every evaluation.
+TEST(UciSearchTest, TheOnlyMoveThatIsNotMatedAtOnceIsSearchedOn) {
+  for (const char* knowledge : {"none", "small", "medium", "large"}) {
+    for (const char* go : {"go depth 7", "go time 60000 increment 0"}) {
+      const std::string context = std::string(knowledge) + ", " + go;
+      auto engine = StartedEngine();
+      ASSERT_NE(engine, nullptr);
+      engine->Send(std::string("setoption knowledge ") + knowledge);
+      engine->Send("position fen 3a1k3/4a4/9/9/5R2P/2B6/9/9/9/4KA3 b - - 0 1");
+      engine->Send(go);
+      const auto lines = ReadSearch(*engine);
+      ASSERT_TRUE(lines.has_value()) << context;
+      ASSERT_GE(lines->size(), 2u) << context;
+      EXPECT_EQ(lines->back(), "bestmove f9e9") << context;
+      const Lines last = SplitWords(lines->at(lines->size() - 2));
+      ASSERT_GE(last.size(), 7u) << context;
+      if (std::string(go) == "go depth 7") {
+        EXPECT_EQ(last[2], "7") << context;
+      }
+      EXPECT_EQ(last[4], "-27998") << context << ": " << lines->at(lines->size() - 2);
+      EXPECT_EQ(last[6], "f9e9") << context;
+    }
+  }
+}
+
 TEST(UciSearchTest, GoDepthPrintsDeepeningLinesAndALegalBestMove) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);

@@ -21,7 +21,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 TEST(EvaluationAllocations, NoneWhilePreparingOrEvaluating) {
@@ -44,4 +44,4 @@ TEST(EvaluationAllocations, NoneWhilePreparingOrEvaluating) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

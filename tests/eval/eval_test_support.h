@@ -11,7 +11,7 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 
-namespace zem::test {
+namespace zem::testing {
 
 // A position holds its whole history; keep test positions off the stack.
 inline std::unique_ptr<Position> NewPosition() {
@@ -88,4 +88,4 @@ constexpr i32 NoCutBeta = 1000000;
 
 inline i32 FullScore(const Position& position) { return Evaluate(position, NoCutAlpha, NoCutBeta); }
 
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -9,7 +9,7 @@
 #include "tests/command_run.h"
 #include "tests/eval/eval_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 struct ToolRun {
@@ -68,4 +68,4 @@ TEST_F(EvalTool, ScoreOfAFenMatchesTheLibrary) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -2,7 +2,7 @@
 
 #include "tests/eval/eval_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 TEST(Evaluate, StartPositionStages) {
@@ -75,4 +75,4 @@ TEST(Evaluate, FullScoreIsTheSumOfTheStages) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -8,7 +8,7 @@
 #include "tests/eval/eval_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 struct MaterialCase {
@@ -55,4 +55,4 @@ TEST(Knowledge, LesserLevelsKnowNoColour) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

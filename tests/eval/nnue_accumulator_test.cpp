@@ -15,7 +15,7 @@
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 using nnue::Accumulator;
@@ -260,4 +260,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::ValuesIn(AllShapes),
                          [](const auto& shapeInfo) { return ShapeName(shapeInfo.index); });
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -13,7 +13,7 @@
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 struct FeatureCase {
@@ -180,4 +180,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, NetworkScore, ::testing::ValuesIn(AllShapes),
                          [](const auto& shapeInfo) { return ShapeName(shapeInfo.index); });
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -15,7 +15,7 @@
 #include "tests/book/temp_dir.h"
 #include "tests/eval/nnue_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 std::string AsText(const std::vector<u8>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -226,4 +226,4 @@ TEST(NetworkFile, BuiltInNetworkLoadsWhenThereIsOne) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -13,7 +13,7 @@
 #include "tests/eval/nnue_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 using nnue::Kernel;
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(Vector, Kernels, ::testing::Values(Kernel::Avx2, Kernel
                          });
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

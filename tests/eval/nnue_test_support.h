@@ -14,7 +14,7 @@
 #include "eval/nnue/network.h"
 #include "support/int_types.h"
 
-namespace zem::test {
+namespace zem::testing {
 
 constexpr nnue::NetworkShape DefaultShape{};
 // Sizes that are no multiple of any vector width, so every kernel runs its tail too.
@@ -29,13 +29,29 @@ inline std::string ShapeName(std::size_t index) {
   return std::vector<std::string>{"Default", "Odd", "King", "OddKing"}.at(index);
 }
 
+// A network with every weight zero and the given shape.
+inline nnue::Network ZeroNetwork(const nnue::NetworkShape& shape) {
+  nnue::Network n;
+  n.shape = shape;
+  n.inputBias.assign(shape.l1, 0);
+  n.inputWeights.assign(static_cast<std::size_t>(shape.featureCount) * shape.l1, 0);
+  const std::size_t stacks = shape.stacks;
+  n.hidden1Bias.assign(stacks * shape.l2, 0);
+  n.hidden1Weights.assign(stacks * shape.l2 * 2 * shape.l1, 0);
+  n.hidden2Bias.assign(stacks * shape.l3, 0);
+  n.hidden2Weights.assign(stacks * shape.l3 * shape.l2, 0);
+  n.outputBias.assign(stacks, 0);
+  n.outputWeights.assign(stacks * shape.l3, 0);
+  return n;
+}
+
 inline nnue::Network RandomNetwork(u32 seed, const nnue::NetworkShape& shape = DefaultShape) {
   std::mt19937 random(seed);
   // Plain modular draws: the same numbers on every standard library.
   auto draw = [&random](int low, int high) {
     return low + static_cast<int>(random() % static_cast<u32>(high - low + 1));
   };
-  nnue::Network n = nnue::ZeroNetwork(shape);
+  nnue::Network n = ZeroNetwork(shape);
   for (i16& v : n.inputBias) v = static_cast<i16>(draw(-50, 150));
   for (i16& v : n.inputWeights) v = static_cast<i16>(draw(-40, 40));
   for (i32& v : n.hidden1Bias) v = draw(-4000, 8000);
@@ -122,4 +138,4 @@ inline i32 ReferenceScore(const nnue::Network& n, const Position& position) {
   return static_cast<i32>(std::clamp<i64>(out * n.shape.scale / (127 * 64), -20000, 20000));
 }
 
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -11,7 +11,7 @@
 #include "tests/eval/eval_test_support.h"
 #include "tests/eval/nnue_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 class NetworkEvalTool : public ::testing::Test {
@@ -59,4 +59,4 @@ TEST_F(NetworkEvalTool, BenchmarksWithTheNetwork) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -3,7 +3,7 @@
 #include "eval/eval_tables.h"
 #include "tests/eval/eval_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 constexpr int BlackPawn = 0, BlackKnight = 1, BlackCannon = 2, BlackRook = 3, BlackAdvisor = 4, BlackBishop = 5,
@@ -199,4 +199,4 @@ TEST(EvalTables, BoardsAreLeftRightSymmetricAndZeroOffTheBoard) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -7,7 +7,7 @@
 #include "tests/eval/eval_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 // The baseline and the values of every piece on the board, with the prepared tables.
@@ -55,4 +55,4 @@ TEST(SideScore, KeptByMakeAndUnmake) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

@@ -6,7 +6,7 @@
 #include "eval/stage_terms.h"
 #include "tests/eval/eval_test_support.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 enum class Stage { Palace, Pins, RookMobility, KnightMobility };
@@ -120,4 +120,4 @@ TEST(StageTerms, FacingCannonIsWorthTheFullBaseAtFullPhase) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

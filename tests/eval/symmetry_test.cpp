@@ -7,7 +7,7 @@
 #include "tests/eval/eval_test_support.h"
 #include "tests/eval/tree_walk.h"
 
-namespace zem::test {
+namespace zem::testing {
 namespace {
 
 const char* const symmetryRoots[] = {
@@ -101,4 +101,4 @@ TEST(EvaluationSymmetry, SelfSymmetricBoardsScoreTheTempoBonus) {
 }
 
 }  // namespace
-}  // namespace zem::test
+}  // namespace zem::testing

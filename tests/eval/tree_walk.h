@@ -8,7 +8,7 @@
 #include "board/perft.h"
 #include "board/position.h"
 
-namespace zem::test {
+namespace zem::testing {
 
 // Calls visit(position) at every node of the tree down to depth plies.
 template <typename Visit>
@@ -39,4 +39,4 @@ void RandomPlayout(Position& position, std::mt19937& random, int plies, Visit&& 
   for (; made > 0; --made) position.unmakeMove();
 }
 
-}  // namespace zem::test
+}  // namespace zem::testing

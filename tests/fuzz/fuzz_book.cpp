@@ -204,7 +204,7 @@ void CheckDriver(const std::string& path, const Target& target) {
   engine->shared.limits = SearchLimits{};
   engine->shared.limits.depthLimit = 1;
   engine->shared.hashTable.ClearHashTable();
-  engine->shared.hashTable.seeded = 0;
+  engine->shared.hashTable.seeded = false;
   Move answer = NoMove;
   RunSearch(*engine, &answer);
   Require(std::find(target.moves.begin(), target.moves.end(), answer) != target.moves.end(),

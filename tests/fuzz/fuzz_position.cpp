@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A reproducible search: an empty table without the opening seed, no book, no output.
   engine.shared.hashTable.ClearHashTable();
-  engine.shared.hashTable.seeded = 0;
+  engine.shared.hashTable.seeded = false;
   engine.shared.settings.useBook = false;
   engine.ponder = false;
   engine.shared.limits = SearchLimits{};

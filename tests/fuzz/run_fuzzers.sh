@@ -48,23 +48,35 @@ cmake -S . -B build-fuzz -DZEM_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUIL
 }
 
 out=build-fuzz/fuzz
-# Per-target options: lines longer than the channel's read size need inputs above 4 KB.
+# Per-target options: lines longer than the channel's read size need inputs above 4 KB; whole
+# network files (the built-in one is 648 KB) need a limit above the largest, here the 1 MB up to
+# which the network target pads a file to its header's size, and its flag byte.
 options_for() {
   case "$1" in
     fuzz_text_channel) echo "-max_len=20000" ;;
+    fuzz_network) echo "-max_len=1048577" ;;
     fuzz_position) echo "-dict=tests/fuzz/fuzz_position.dict" ;;
     *) echo "" ;;
   esac
 }
 
+# Seeds made from the checkout's files rather than kept twice: the built-in network, behind the
+# network target's flag byte (0: the bytes as they are).
+seed_files() {
+  mkdir -p "$out/seeds/fuzz_network"
+  { printf '\000'; cat data/zem.nnue; } >"$out/seeds/fuzz_network/builtin_network.bin"
+}
+
 run_one() {
   local name=$1
-  mkdir -p "$out/corpus/$name" "$out/artifacts/$name"
+  mkdir -p "$out/corpus/$name" "$out/artifacts/$name" "$out/seeds/$name"
   # shellcheck disable=SC2046
   "$out/$name" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$name/" $(options_for "$name") \
-    "$out/corpus/$name" "tests/fuzz/corpus/$name" >"$out/$name.log" 2>&1
+    "$out/corpus/$name" "tests/fuzz/corpus/$name" "$out/seeds/$name" >"$out/$name.log" 2>&1
 }
+
+seed_files
 
 targets=()
 for source in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done

@@ -11,7 +11,7 @@
 namespace zem::match {
 namespace {
 
-using test::FakeEngine;
+using testing::FakeEngine;
 
 std::vector<std::string> LinesOf(const std::string& path) {
   std::ifstream in(path);
@@ -103,8 +103,8 @@ TEST(EngineClient, FixedDepthAndMoveTime) {
     SearchLimit limit;
     const char* go;
   } cases[] = {
-      {Protocol::Ucci, test::DepthLimit(7), "go depth 7"},
-      {Protocol::Uci, test::DepthLimit(7), "go depth 7"},
+      {Protocol::Ucci, testing::DepthLimit(7), "go depth 7"},
+      {Protocol::Uci, testing::DepthLimit(7), "go depth 7"},
       {Protocol::Ucci, SearchLimit{0, 0, 0, 0, 300}, "go infinite"},
       {Protocol::Uci, SearchLimit{0, 0, 0, 0, 300}, "go movetime 300"},
   };
@@ -140,7 +140,7 @@ TEST(EngineClient, RanksFromOne) {
   MoveRequest request;
   request.fen = std::string(StartFen);
   request.moves = {"h2e2", "a9a8", "i0i1"};
-  request.limit = test::DepthLimit(1);
+  request.limit = testing::DepthLimit(1);
   const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
   EXPECT_EQ(reply.word, "h10g8");
   EXPECT_EQ(reply.move, "h9g7");
@@ -188,7 +188,7 @@ TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
     ASSERT_EQ(client->Start(), "");
     MoveRequest request;
     request.fen = std::string(StartFen);
-    request.limit = test::DepthLimit(1);
+    request.limit = testing::DepthLimit(1);
     const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
     EXPECT_TRUE(reply.hasScore) << c.action;
     EXPECT_EQ(reply.score, c.score) << c.action;
@@ -219,7 +219,7 @@ TEST(EngineClient, ScoreOnlyFromTheSearchOfTheMovePlayed) {
     ASSERT_EQ(client->Start(), "");
     MoveRequest request;
     request.fen = std::string(StartFen);
-    request.limit = test::DepthLimit(1);
+    request.limit = testing::DepthLimit(1);
     const MoveReply reply = client->Search(request, Clock::now() + std::chrono::seconds(10));
     EXPECT_EQ(reply.move, "h2e2") << c.name;
     EXPECT_EQ(reply.hasScore, c.hasScore) << c.name;

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "match/engine_client.h"
+#include "match/engine/engine_client.h"
 #include "tests/book/temp_dir.h"
 
 namespace zem::match {

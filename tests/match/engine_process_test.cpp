@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "match/engine_process.h"
+#include "match/engine/engine_process.h"
 
 namespace zem::match {
 namespace {

@@ -7,32 +7,32 @@
 #include <string>
 #include <vector>
 
-#include "match/engine_client.h"
-#include "match/game.h"
+#include "match/engine/engine_client.h"
+#include "match/game/game.h"
 
-namespace zem::match::test {
+namespace zem::testing {
 
-inline EngineConfig FakeEngine(const std::vector<std::string>& script, const std::string& name = "fake") {
-  EngineConfig config;
+inline match::EngineConfig FakeEngine(const std::vector<std::string>& script, const std::string& name = "fake") {
+  match::EngineConfig config;
   config.command = FAKE_ENGINE_BINARY;
   config.args = script;
   config.name = name;
   return config;
 }
 
-inline SearchLimit DepthLimit(i32 depth) {
-  SearchLimit limit;
+inline match::SearchLimit DepthLimit(i32 depth) {
+  match::SearchLimit limit;
   limit.depth = depth;
   return limit;
 }
 
 // One game between two engines, both under the same limit.
-inline GameRecord PlayBetween(const EngineConfig& red, const EngineConfig& black, const std::string& fen,
-                              const SearchLimit& limit, const GameSettings& settings) {
-  std::unique_ptr<EngineClient> redClient = MakeEngineClient(red);
-  std::unique_ptr<EngineClient> blackClient = MakeEngineClient(black);
-  Opening opening{fen, {}, fen};
-  return PlayGame(opening, {redClient.get(), limit, false}, {blackClient.get(), limit, false}, settings);
+inline match::GameRecord PlayBetween(const match::EngineConfig& red, const match::EngineConfig& black, const std::string& fen,
+                              const match::SearchLimit& limit, const match::GameSettings& settings) {
+  std::unique_ptr<match::EngineClient> redClient = match::MakeEngineClient(red);
+  std::unique_ptr<match::EngineClient> blackClient = match::MakeEngineClient(black);
+  match::Opening opening{fen, {}, fen};
+  return match::PlayGame(opening, {redClient.get(), limit, false}, {blackClient.get(), limit, false}, settings);
 }
 
-}  // namespace zem::match::test
+}  // namespace zem::testing

@@ -10,8 +10,8 @@
 namespace zem::match {
 namespace {
 
-using test::DepthLimit;
-using test::FakeEngine;
+using testing::DepthLimit;
+using testing::FakeEngine;
 
 // Kings only (black e9, red d0, whose open file guards d9 and d8) and two red rooks.
 constexpr const char* MateFen = "4k4/R8/9/9/9/9/9/9/9/3K4R w";
@@ -82,7 +82,7 @@ TEST_P(GameRulings, EndAsTheRulesSay) {
   settings.rules = c.rules;
   settings.replyTimeoutMs = 400;
   const GameRecord record =
-      test::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), c.fen, DepthLimit(1), settings);
+      testing::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), c.fen, DepthLimit(1), settings);
   EXPECT_EQ(record.outcome, c.outcome) << record.reason;
   EXPECT_NE(record.reason.find(c.reason), std::string::npos) << record.reason;
   EXPECT_EQ(record.failure, c.failure) << record.reason;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GameRulings, ::testing::ValuesIn(Cases),
 TEST(GameRulings, DrawOfferIsPassedOn) {
   zem::testing::TempDir dir;
   const std::string log = dir.file("black.txt");
-  test::PlayBetween(FakeEngine({"raw:bestmove_h2e2_draw", "h0g2"}, "red"), FakeEngine({"--log", log, "h9g7", "i9h9"}, "black"),
+  testing::PlayBetween(FakeEngine({"raw:bestmove_h2e2_draw", "h0g2"}, "red"), FakeEngine({"--log", log, "h9g7", "i9h9"}, "black"),
                     Start, DepthLimit(1), GameSettings{});
   std::ifstream in(log);
   std::vector<std::string> goes;
@@ -113,7 +113,7 @@ TEST(GameRulings, StoppedMatchCutsTheGameShort) {
   GameSettings settings;
   settings.stopMatch = &stop;
   const GameRecord record =
-      test::PlayBetween(FakeEngine({"h2e2"}, "red"), FakeEngine({"h9g7"}, "black"), Start, DepthLimit(1), settings);
+      testing::PlayBetween(FakeEngine({"h2e2"}, "red"), FakeEngine({"h9g7"}, "black"), Start, DepthLimit(1), settings);
   EXPECT_TRUE(record.cutShort);
   EXPECT_EQ(record.outcome, Outcome::None);
   EXPECT_TRUE(record.moves.empty());
@@ -140,7 +140,7 @@ TEST(GameRulings, AdjudicationOnBothEnginesScores) {
     settings.resign = c.resign;
     settings.draw = c.draw;
     const GameRecord record =
-        test::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), Start, DepthLimit(1), settings);
+        testing::PlayBetween(FakeEngine(c.red, "red"), FakeEngine(c.black, "black"), Start, DepthLimit(1), settings);
     EXPECT_EQ(record.outcome, c.outcome) << i << ": " << record.reason;
     EXPECT_EQ(record.moves.size(), c.moves) << i << ": " << record.reason;
     const bool adjudicated = i < 3;
@@ -149,17 +149,19 @@ TEST(GameRulings, AdjudicationOnBothEnginesScores) {
   }
 }
 
-// Red thinks 260 ms a move on a 400 ms clock: without increment the second move is late; with
-// 250 ms a move it keeps going until it stops answering, and the flag falls then.
+// Red thinks 600 ms a move on a 1000 ms clock: without increment the second move is late; with
+// 700 ms a move the clock grows and red keeps going until it stops answering, and the flag falls
+// then. The arithmetic move by move is GameClockArithmetic's; here every move that must be in
+// time has 450 ms to spare, which a loaded machine meets, and a late one cannot come sooner.
 TEST(GameClock, TimeLossWithAndWithoutIncrement) {
-  const std::vector<std::string> slowRed = {"sleep:260:h2e2", "sleep:260:h0g2", "sleep:260:i0h0", "stall"};
+  const std::vector<std::string> slowRed = {"sleep:600:h2e2", "sleep:600:h0g2", "sleep:600:i0h0", "stall"};
   GameSettings settings;
-  for (const i64 increment : {i64(0), i64(250)}) {
+  for (const i64 increment : {i64(0), i64(700)}) {
     SearchLimit limit;
-    limit.baseMs = 400;
+    limit.baseMs = 1000;
     limit.incrementMs = increment;
     const GameRecord record =
-        test::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);
+        testing::PlayBetween(FakeEngine(slowRed, "red"), FakeEngine(CalmBlack, "black"), Start, limit, settings);
     EXPECT_EQ(record.outcome, Outcome::BlackWins) << increment;
     EXPECT_EQ(record.reason, "red loses on time") << increment;
     EXPECT_EQ(record.termination, Termination::TimeForfeit) << increment;
@@ -177,7 +179,7 @@ TEST(GameClock, MovesPerPeriodRenewsTheClock) {
   limit.baseMs = 1000;
   limit.movesPerPeriod = 2;
   const GameRecord record =
-      test::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
+      testing::PlayBetween(FakeEngine(red, "red"), FakeEngine(CalmBlack, "black"), Start, limit, GameSettings{});
   EXPECT_EQ(record.reason, "red loses on time");
   EXPECT_EQ(record.moves.size(), 6u);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zem::match::test {
+namespace zem::testing {
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -25,4 +25,4 @@ inline std::vector<std::string> WithoutTimes(const std::string& summary) {
   return lines;
 }
 
-}  // namespace zem::match::test
+}  // namespace zem::testing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "match/match_options.h"
-#include "match/match_report.h"
+#include "match/report/match_report.h"
 
 namespace zem::match {
 namespace {
@@ -17,7 +17,7 @@ TEST(MatchReport, Usage) {
             "                     [--tc BASE+INC | --tc MOVES/BASE | --depth N | --movetime MS]\n"
             "                     [--games N] [--concurrency K] [--openings FILE] [--seed N] [--reuse]\n"
             "                     [--max-moves N] [--max-game N] [--margin MS] [--timeout S]\n"
-            "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE]\n"
+            "                     [--resign SCORE MOVES] [--draw SCORE MOVES] [--pgn FILE [--pgn-overwrite]]\n"
             "                     [--sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]]\n"
             "                     [--shard K/N] [--results FILE]\n"
             "       zemtool match --merge FILE...\n");

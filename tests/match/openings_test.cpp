@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/position.h"
-#include "match/openings.h"
+#include "match/game/openings.h"
 
 namespace zem::match {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "match/pgn_writer.h"
+#include "match/report/pgn_writer.h"
 
 namespace zem::match {
 namespace {
@@ -110,6 +110,45 @@ TEST(PgnWriter, AppendingGoesOnAfterTheWholeGamesWhereverTheFileWasCut) {
   const PgnContinuation other = ContinuePgn("some notes\n");
   EXPECT_EQ(other.keep, 11u);
   EXPECT_EQ(other.separator, "\n");
+}
+
+// A match appends only to a PGN: games of tags and moves from the first byte; resumed, only to
+// one whose whole games are all between its two engines.
+TEST(PgnWriter, OnlyAPgnOfGamesIsAppendedTo) {
+  GameRecord game;
+  game.opening = {std::string(StartFen), {"h2e2", "h9g7"}, "h2e2 h9g7"};
+  game.redName = "zem";
+  game.blackName = "fsf \"11\"";
+  game.moves = {{"h0g2", true, 23, 8, 512}};
+  game.outcome = Outcome::Draw;
+  const std::string one = FormatPgn(game, PgnContext{});
+  std::swap(game.redName, game.blackName);
+  const std::string two = one + FormatPgn(game, PgnContext{});
+  const std::vector<std::string> players = {"zem", "fsf \"11\""};
+  const struct {
+    std::string text;
+    std::vector<std::string> players;
+    const char* refusal;  // a part of it; empty: appended to
+  } cases[] = {
+      {"", players, ""},
+      {two, {}, ""},
+      {two, players, ""},
+      {two + one.substr(0, 40), players, ""},                 // a last game cut short
+      {two + "[Red \"x", players, ""},                        // cut inside its tags
+      {two, {"zem", "other"}, "game 1 is between \"zem\" and \"fsf \\\"11\\\"\", not between this match's"},
+      {"# ZEM\n\nA Xiangqi engine.\n", {}, "it does not begin with a game's tags"},
+      {"notes\n\n" + two, {}, "it does not begin with a game's tags"},
+      {std::string("ZEMN\x01\0\0\0", 8), {}, "binary bytes"},
+      {two + "\n\n[not a tag\n", {}, "game 3 does not begin with a tag"},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = PgnRefusal(c.text, c.players);
+    if (std::string(c.refusal).empty()) {
+      EXPECT_EQ(refusal, "") << c.text;
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal << "\n" << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "match/match_options.h"
-#include "match/play_settings.h"
+#include "match/results/play_settings.h"
+#include "match/results/results_file.h"
 
 namespace zem::match {
 namespace {
@@ -113,6 +114,41 @@ TEST(PlaySettings, DifferencesNameTheControlByValue) {
   EXPECT_EQ(PlayDifferences({"10+0.1", 2}, ours, "in a", "in b"), "the dialects, init lines or game rules differ");
   EXPECT_EQ(PlayDifferences({"5+0", 2}, ours, "in a", "in b"),
             "tc=5+0 in a, tc=10+0.1 in b; the dialects, init lines or game rules differ");
+}
+
+MatchOptions OptionsOf(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  MatchOptions options;
+  EXPECT_EQ(ParseMatchOptions(int(argv.size()), argv.data(), options), "");
+  return options;
+}
+
+// The fingerprint hashes the dialects' names, so that a new order of an enumeration changes no
+// stored file; the older fingerprint, of the numbers they had, stays what runners wrote (these
+// values are what they wrote for these settings).
+TEST(PlaySettings, TheFingerprintHashesNamesAndTheOlderOneStays) {
+  const struct {
+    std::vector<std::string> words;
+    u64 older;
+  } cases[] = {
+      {{"--engine", "cmd=/a/zem", "name=new", "init=setoption hashsize 16", "--engine", "cmd=/b/zem", "name=old",
+        "--tc", "10+0.1"},
+       0x26a1edcf46e00132ULL},
+      {{"--engine", "cmd=/a/zem", "proto=uci", "units=s", "--engine", "cmd=fairy-stockfish", "proto=ucci", "ranks=1",
+        "units=ms", "init=setoption UCI_Variant xiangqi", "--depth", "4", "--max-moves", "40"},
+       0xbb4d68279cf515ddULL},
+  };
+  for (const auto& c : cases) {
+    const MatchOptions options = OptionsOf(c.words);
+    EXPECT_EQ(OrdinalRulesHash(options), c.older);
+    EXPECT_NE(PlaySettingsOf(options).rulesHash, c.older);
+  }
+  EXPECT_STREQ(ProtocolName(Protocol::Ucci), "ucci");
+  EXPECT_STREQ(ProtocolName(Protocol::Uci), "uci");
+  EXPECT_STREQ(TimeUnitsName(TimeUnits::Auto), "auto");
+  EXPECT_STREQ(TimeUnitsName(TimeUnits::Milliseconds), "ms");
+  EXPECT_STREQ(TimeUnitsName(TimeUnits::Seconds), "s");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "match/referee.h"
+#include "match/game/referee.h"
 
 namespace zem::match {
 namespace {
@@ -81,6 +81,9 @@ TEST_P(RepetitionCycles, RuledAtTheThirdOccurrence) {
     } else {
       EXPECT_EQ(ruling.outcome, c.outcome) << ruling.reason;
       EXPECT_EQ(ruling.reason, c.reason);
+      // The rules' rulings say their ending by name first.
+      EXPECT_TRUE(ruling.reason.starts_with(EndingName(ruling.ending))) << ruling.reason;
+      EXPECT_NE(ruling.ending, Ending::None) << ruling.reason;
     }
   }
 }

@@ -4,9 +4,10 @@
 
 #include <set>
 
-#include "match/results_file.h"
-#include "match/results_merge.h"
-#include "match/results_resume.h"
+#include "match/results/results_file.h"
+#include "support/checksums.h"
+#include "match/results/results_merge.h"
+#include "match/results/results_resume.h"
 
 namespace zem::match {
 namespace {
@@ -35,7 +36,7 @@ ResultsHeading Heading(i32 shard, i32 shards) {
   h.shard = shard;
   h.shards = shards;
   h.seed = 7;
-  h.openingsHash = TextHash("h2e2 h9g7\n");
+  h.openingsHash = Fnv1a64("h2e2 h9g7\n");
   h.sprt = SprtBounds{-1.5, 4, 0.05, 0.1};
   return h;
 }
@@ -329,6 +330,19 @@ TEST(ResultsResume, PlaySettingsAreCheckedWhenTheFileHasThem) {
       EXPECT_FALSE(point.resume) << bytes;
     }
   }
+}
+
+// A file whose fingerprint is the one runners wrote before they hashed the dialects by name is
+// the same match when that older fingerprint is named, and only then.
+TEST(ResultsResume, AFileWithTheOlderFingerprintResumes) {
+  const ResultsHeading here = Played(2, 3, "10+0.1", 5);
+  const std::string text = FileText(Played(2, 3, "10+0.1", 8), {Game(2, 2)});
+  ResumePoint point;
+  EXPECT_EQ(ParseResumePoint(text, here, point, 8), "");
+  EXPECT_TRUE(point.resume);
+  EXPECT_EQ(point.file.games.size(), 1u);
+  EXPECT_EQ(ParseResumePoint(text, here, point), "another match (the dialects, init lines or game rules differ)");
+  EXPECT_EQ(ParseResumePoint(text, here, point, 9), "another match (the dialects, init lines or game rules differ)");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/read_file.h"
-#include "match/results_file.h"
+#include "match/results/results_file.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
 #include "tests/match/match_output.h"
@@ -31,8 +31,8 @@ extern char** environ;
 namespace zem::match {
 namespace {
 
-using test::Lines;
-using test::WithoutTimes;
+using testing::Lines;
+using testing::WithoutTimes;
 using zem::testing::CommandRun;
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;
@@ -487,6 +487,51 @@ TEST(MatchResume, ThePgnGoesOnWithTheGamesAlreadyInIt) {
     ASSERT_EQ(match.Run(results, "--pgn " + pgn).status, 0) << match.Stderr();
     EXPECT_EQ(withoutDates(TextOf(pgn)), withoutDates(fullPgn)) << more << "\n" << TextOf(pgn);
   }
+}
+
+// A new match appends its games to a PGN already there, as match runners do; a file that is no
+// PGN, or on resuming a PGN of other engines, is refused before any engine starts and left as
+// it is; --pgn-overwrite replaces it.
+TEST(MatchPgnFile, AnExistingFileIsAppendedToOrRefusedNeverEmptied) {
+  ScriptedMatch match;
+  match.games = 4;
+  const std::string pgn = match.dir.file("games.pgn");
+  ASSERT_EQ(match.Run(match.dir.file("r1.txt"), "--pgn " + pgn).status, 0) << match.Stderr();
+  const std::string first = TextOf(pgn);
+  ASSERT_EQ(match.Run(match.dir.file("r2.txt"), "--pgn " + pgn).status, 0) << match.Stderr();
+  const std::string both = TextOf(pgn);
+  EXPECT_EQ(both.substr(0, first.size()), first);
+  auto count = [](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find("[Event "); at != std::string::npos; at = text.find("[Event ", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(both), 2 * match.games);
+
+  const std::string readme = match.dir.write("README.md", TextOf(std::string(ZEM_SOURCE_DIR) + "/README.md"));
+  const std::string network = match.dir.write("zem.nnue", TextOf(std::string(ZEM_SOURCE_DIR) + "/data/zem.nnue"));
+  for (const std::string& path : {readme, network}) {
+    const std::string before = TextOf(path);
+    const CommandRun refused = match.Run(match.dir.file("r3.txt"), "--pgn " + path);
+    EXPECT_EQ(refused.status, 2) << match.Stderr();
+    EXPECT_NE(match.Stderr().find(path + " is not a PGN file of this match"), std::string::npos) << match.Stderr();
+    EXPECT_EQ(TextOf(path), before);
+  }
+  // Resumed, the PGN must hold this match's games: one of other engines is refused.
+  const std::string results = match.dir.file("r1.txt");
+  match.dir.write("r1.txt", Truncated(TextOf(results), 2, 0));
+  std::string others = first;
+  for (std::size_t at; (at = others.find("\"b\"]")) != std::string::npos;) others.replace(at, 4, "\"c\"]");
+  const std::string other = match.dir.write("other.pgn", others);
+  const CommandRun resumed = match.Run(results, "--pgn " + other);
+  EXPECT_EQ(resumed.status, 2) << match.Stderr();
+  EXPECT_NE(match.Stderr().find("is not a PGN file of this match (game 1 is between"), std::string::npos)
+      << match.Stderr();
+  EXPECT_EQ(TextOf(other), others);
+  // Told to, the runner replaces the file.
+  ASSERT_EQ(match.Run(match.dir.file("r4.txt"), "--pgn " + readme + " --pgn-overwrite").status, 0) << match.Stderr();
+  EXPECT_EQ(count(TextOf(readme)), match.games);
+  EXPECT_EQ(TextOf(readme).rfind("[Event ", 0), 0u);
 }
 
 }  // namespace

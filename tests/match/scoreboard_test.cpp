@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "match/scoreboard.h"
+#include "match/report/scoreboard.h"
 
 namespace zem::match {
 namespace {

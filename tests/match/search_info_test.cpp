@@ -1,8 +1,10 @@
 // The fields of "info" lines in both dialects, as the GUI shows them and the runner records them.
 #include <gtest/gtest.h>
 
-#include "match/engine_client.h"
-#include "match/search_info.h"
+#include <string>
+
+#include "match/engine/engine_client.h"
+#include "match/engine/search_info.h"
 
 namespace zem::match {
 namespace {
@@ -53,6 +55,21 @@ TEST(SearchInfo, ReadsTheFieldsOfEitherDialect) {
     EXPECT_EQ(info.nps, c.nps) << c.line;
     EXPECT_EQ(info.pv, c.pv) << c.line;
   }
+}
+
+// A mate's moves come back from its score as they were reported, mover's side and count alike:
+// "mate 3" is a mate in three moves, not in three plies.
+TEST(SearchInfo, AMateScoreGivesBackItsMoves) {
+  for (const i32 moves : {1, 2, 3, 7, 40, -1, -2, -3, -40}) {
+    const SearchInfo info = ParseSearchInfo(SplitWords("info depth 9 score mate " + std::to_string(moves)));
+    ASSERT_TRUE(info.mate) << moves;
+    EXPECT_EQ(info.score, MateReportScore(moves)) << moves;
+    EXPECT_EQ(MateMovesOfReport(info.score), moves) << moves;
+    EXPECT_EQ(info.score > 0, moves > 0) << moves;
+  }
+  // A shorter mate ranks higher for the mating side.
+  EXPECT_GT(MateReportScore(2), MateReportScore(3));
+  EXPECT_LT(MateReportScore(-2), MateReportScore(-3));
 }
 
 }  // namespace

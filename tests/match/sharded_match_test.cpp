@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "match/results_file.h"
+#include "match/results/results_file.h"
 #include "support/read_file.h"
 #include "tests/match/match_output.h"
 #include "tests/book/temp_dir.h"
@@ -20,8 +20,8 @@ namespace {
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;
 using zem::testing::TempDir;
-using test::Lines;
-using test::WithoutTimes;
+using testing::Lines;
+using testing::WithoutTimes;
 
 // The counts of a summary, to add the slices' up.
 struct Counts {

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "match/stats.h"
+#include "match/report/stats.h"
 
 namespace zem::match {
 namespace {

@@ -66,7 +66,7 @@ TEST_F(PollTest, StopAndQuitEndTheSearch) {
   EXPECT_TRUE(PollUntilLine());
   EXPECT_TRUE(engine->thread.stopRequested);
   EXPECT_FALSE(session->quitRequested);
-  engine->thread.stopRequested = 0;
+  engine->thread.stopRequested = false;
   Send("quit\n");
   EXPECT_TRUE(PollUntilLine());
   EXPECT_TRUE(session->quitRequested);
@@ -79,7 +79,7 @@ TEST_F(PollTest, PonderhitTurnsPonderingIntoATimedSearchOrStopsIt) {
   EXPECT_FALSE(engine->ponder);
   EXPECT_FALSE(engine->thread.stopRequested);
   engine->ponder = true;
-  engine->stopOnPonderhit = 1;
+  engine->stopOnPonderhit = true;
   Send("ponderhit\n");
   EXPECT_TRUE(PollUntilLine());
   EXPECT_TRUE(engine->thread.stopRequested);
@@ -90,7 +90,7 @@ TEST_F(PollTest, TheEndOfInputActsLikeQuit) {
   input = -1;
   EXPECT_TRUE(PollUntilLine());
   EXPECT_TRUE(session->quitRequested);
-  engine->thread.stopRequested = 0;
+  engine->thread.stopRequested = false;
   EXPECT_TRUE(PollInput(engine->thread)) << "and keeps doing so";
 }
 

@@ -93,7 +93,7 @@ TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
   const Budgets adaptive{248, 1986, 9930};
   for (const char* level : {"small", "medium", "large", "none"}) {
     Handle(("setoption pruning " + std::string(level)).c_str());
-    const bool weighs = PruningFor(engine().shared.settings.pruningLevel).adaptiveClock;
+    const bool weighs = LevelParamsFor(engine().shared.settings.pruningLevel).clock.adaptive;
     const Budgets& expected = weighs ? adaptive : classical;
     ASSERT_TRUE(Go("go time 60000 movestogo 30")) << level;
     const SearchLimits& limits = engine().shared.limits;
@@ -106,7 +106,7 @@ TEST_F(UcciCommandsTest, TheLevelsPickTheirClockArithmetic) {
     EXPECT_FALSE(limits.adaptiveClock) << level;
     EXPECT_EQ(limits.timeTarget, 3500u) << level;
   }
-  EXPECT_FALSE(PruningFor(PruningNone).adaptiveClock);
+  EXPECT_FALSE(LevelParamsFor(PruningNone).clock.adaptive);
 }
 
 TEST_F(UcciCommandsTest, SecondsAndThePonderBonusChangeTheBudgets) {
@@ -244,7 +244,7 @@ TEST_F(UcciCommandsTest, PositionAndBanMovesReachTheEngine) {
 }
 
 TEST_F(UcciCommandsTest, NewGameClearsTheTableAndSeedsAgain) {
-  engine().shared.hashTable.seeded = 0;
+  engine().shared.hashTable.seeded = false;
   // A rook step that no seeded opening choice (nor its mirror) offers.
   const Move stored = textToMove(std::string_view("a0a1"));
   engine().shared.hashTable.StoreHash(engine().thread.position, BoundExact, 5, 7, stored);

@@ -48,6 +48,10 @@ const PlanCase PlanCases[] = {
     {"go mate 2 infinite", Red, 20, false, ModeDepth, MaxDepth, 0, 0, 0, 0, true, false, 2},
     {"go movetime 1000", Red, 20, false, ModeClock, MaxDepth, 0, 980, 980, 980, false, false, 0},
     {"go movetime 1000", Red, 0, false, ModeClock, MaxDepth, 0, 1000, 1000, 1000, false, false, 0},
+    // The overhead comes off a move time, down to a millisecond.
+    {"go movetime 1000", Red, 900, false, ModeClock, MaxDepth, 0, 100, 100, 100, false, false, 0},
+    {"go movetime 1000", Black, 999, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
+    {"go movetime 1000", Red, 5000, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     {"go movetime 10", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     {"go ponder movetime 500", Black, 100, false, ModeClock, MaxDepth, 0, 400, 400, 400, false, true, 0},
     // Red's clock with an increment and no opponent clock: "go time 60000 increment 500".

@@ -25,7 +25,7 @@ using testing::SearchToDepth;
 std::unique_ptr<MainSearch> EngineAt(i32 knowledge, u32 networkSeed = 17) {
   auto engine = testing::MakeEngine();
   SetKnowledgeLevel(*engine, knowledge);
-  engine->shared.network = test::LoadedRandomNetwork(networkSeed);
+  engine->shared.network = testing::LoadedRandomNetwork(networkSeed);
   return engine;
 }
 
@@ -73,7 +73,7 @@ TEST(KnowledgeLevels, LeftOverSumsChangeNoSearch) {
   auto used = EngineAt(KnowledgeLarge, 1);
   LoadPosition(*used, StartFen);
   SearchToDepth(*used, 5);
-  used->shared.network = test::LoadedRandomNetwork(2);
+  used->shared.network = testing::LoadedRandomNetwork(2);
   LoadPosition(*used, Middlegame);
   SearchToDepth(*used, 4);
   used->shared.hashTable.ClearHashTable();

@@ -143,7 +143,7 @@ TEST(PruningTable, LevelNoneSwitchesEveryTechniqueOff) {
   EXPECT_EQ(none.nullDepthDivisor, 0);
   EXPECT_FALSE(none.counterMoves);
   EXPECT_FALSE(none.historyMalus);
-  EXPECT_FALSE(none.adaptiveClock);
+  EXPECT_FALSE(LevelParamsFor(PruningNone).clock.adaptive);
   for (i32 depth = 1; depth < 80; ++depth) {
     for (i32 moveNumber = 1; moveNumber < 80; ++moveNumber) {
       ASSERT_EQ(LateMoveReduction(PruningNone, depth, moveNumber), 0);

@@ -121,14 +121,21 @@ TEST(TableAging, GenerationsCycleAndNeverStampEntriesAsEmptyOnes) {
 }
 
 TEST(TableAging, OnAtEveryLevelButNone) {
-  EXPECT_FALSE(PruningFor(PruningNone).tableAging);
-  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(PruningFor(level).tableAging) << level;
+  EXPECT_FALSE(LevelParamsFor(PruningNone).table.aging);
+  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).table.aging) << level;
+}
+
+// Whether main slot index holds an entry: an empty slot is all zeros. Read after the search's
+// threads have stopped.
+bool SlotInUse(const HashTable& table, u32 index) {
+  const HashSlot& slot = table.entries[index];
+  return (slot.word[0] | slot.word[1] | slot.word[2] | slot.word[3]) != 0;
 }
 
 // Of the thousand slots that hashfull samples in a table of 1024.
 i32 SlotsInUse(const HashTable& table) {
   i32 used = 0;
-  for (u32 i = 0; i < 1000; ++i) used += table.SlotInUse(i) ? 1 : 0;
+  for (u32 i = 0; i < 1000; ++i) used += SlotInUse(table, i) ? 1 : 0;
   return used;
 }
 
@@ -148,7 +155,7 @@ TEST(TableAging, HashfullCountsOnlyTheRunningSearchsEntries) {
     EXPECT_GT(first, 300) << level;
     EXPECT_EQ(first, SlotsInUse(table)) << level << ": all entries are the first search's";
 
-    table.BeginSearch(PruningFor(level).tableAging);
+    table.BeginSearch(LevelParamsFor(level).table.aging);
     EXPECT_EQ(table.FullPermille(), level == PruningNone ? first : 0) << level;
 
     // An endgame shares no positions with the opening: what the second search counts is what it

@@ -95,8 +95,8 @@ TEST(ThreadVote, TheDriverAnswersWithTheVoteWhereItIsOn) {
 }
 
 TEST(ThreadVote, OnAtEveryLevelButNone) {
-  EXPECT_FALSE(PruningFor(PruningNone).threadVote);
-  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(PruningFor(level).threadVote) << level;
+  EXPECT_FALSE(LevelParamsFor(PruningNone).threads.vote);
+  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).threads.vote) << level;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,79 @@ namespace {
 
 using zem::testing::TempDir;
 
+// Records of positions (the writer appends only to files whose records read as positions).
 std::vector<PackedRecord> SomeRecords(int count, int salt) {
-  std::vector<PackedRecord> records(static_cast<std::size_t>(count));
+  TrainingPosition position;
+  position.piece.fill(NoRecordPiece);
+  position.piece[4] = 0;                  // red king on e0
+  position.piece[85] = 8;                 // black king on e9
+  position.piece[static_cast<std::size_t>(salt % 80 + 9)] = 4;  // a red chariot
+  std::vector<PackedRecord> records;
   for (int i = 0; i < count; ++i) {
-    for (int b = 0; b < RecordBytes; ++b) records[static_cast<std::size_t>(i)].bytes[static_cast<std::size_t>(b)] = static_cast<u8>(i * 31 + b * 7 + salt);
+    position.ply = static_cast<u16>(i);
+    position.score = static_cast<i16>(i * 31 + salt);
+    records.push_back(Pack(position));
   }
   return records;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string BytesOf(const std::vector<PackedRecord>& records) {
+  return {reinterpret_cast<const char*>(records.data()), records.size() * RecordBytes};
+}
+
+// Records are appended to a file of records only: text, a network or records followed by
+// anything else are refused and left byte for byte; a partial record after whole ones is cut.
+TEST(RecordFile, OnlyAFileOfRecordsIsAppendedTo) {
+  TempDir dir;
+  const std::string records = BytesOf(SomeRecords(3, 5));
+  std::string text = "# ZEM\n\nA Xiangqi engine in C++20, driven over UCCI or UCI pipes.\n";
+  while (text.size() < 300) text += text;
+  std::string network = "ZEMN";
+  for (int i = 0; network.size() < 2000; ++i) network += static_cast<char>(i * 37 + 11);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool appendable;
+  } cases[] = {
+      {"empty.bin", "", true},
+      {"records.bin", records, true},
+      {"cut.bin", records + records.substr(0, 4), true},
+      {"readme.md", text, false},
+      {"network.nnue", network, false},
+      {"short.txt", "ab", false},
+      {"records-then-text.bin", records + text.substr(0, 64), false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.name);
+    WriteBytes(path, c.bytes);
+    EXPECT_EQ(RefusalToAppend(path).empty(), c.appendable) << c.name << ": " << RefusalToAppend(path);
+    RecordWriter writer;
+    std::string note;
+    const std::string error = writer.Open(path, note);
+    if (c.appendable) {
+      EXPECT_EQ(error, "") << c.name;
+      continue;
+    }
+    EXPECT_NE(error.find(path + " is not a record file"), std::string::npos) << error;
+    EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+    EXPECT_NE(writer.Append(SomeRecords(2, 6)), "") << "a refused file is not opened";
+    EXPECT_EQ(Contents(path), c.bytes) << c.name;
+  }
+  EXPECT_NE(RefusalToAppend(dir.file("records-then-text.bin")).find("the record at byte 96 is no position"),
+            std::string::npos)
+      << RefusalToAppend(dir.file("records-then-text.bin"));
+  EXPECT_EQ(RefusalToAppend(dir.file("absent.bin")), "");
+  EXPECT_EQ(RefusalToAppend("/dev/null"), "");
 }
 
 TEST(RecordFile, RecordsReadBackAsWrittenAndAppendsAddToTheEnd) {

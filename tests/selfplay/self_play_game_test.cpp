@@ -208,3 +208,31 @@ TEST_F(SelfPlayGameTest, AFullDiskEndsTheRunWithTheReason) {
 
 }  // namespace
 }  // namespace zem::selfplay
+
+namespace zem::selfplay {
+namespace {
+
+// The shards of a run are consecutive blocks that cover its games once each, as even as the
+// games divide.
+TEST(SelfPlayShards, TheBlocksCoverTheRunsGamesOnceInOrder) {
+  for (const u64 first : {u64{0}, u64{300}}) {
+    for (u64 games = 1; games <= 40; ++games) {
+      for (u64 shards = 1; shards <= games; ++shards) {
+        u64 next = first;
+        for (u64 shard = 1; shard <= shards; ++shard) {
+          const GameBlock block = ShardGames(first, games, shard, shards);
+          EXPECT_EQ(block.firstGame, next) << games << " " << shard << "/" << shards;
+          EXPECT_GE(block.games, games / shards);
+          EXPECT_LE(block.games, games / shards + 1);
+          next += block.games;
+        }
+        EXPECT_EQ(next, first + games) << games << " in " << shards;
+      }
+    }
+  }
+  const GameBlock last = ShardGames(0, u64{1} << 40, u64{1} << 20, u64{1} << 20);
+  EXPECT_EQ(last.firstGame + last.games, u64{1} << 40);
+}
+
+}  // namespace
+}  // namespace zem::selfplay

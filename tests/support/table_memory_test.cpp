@@ -38,7 +38,7 @@ TEST(TableMemoryTest, AllocationsAreZeroedAndLargeOnesStartOnAHugePage) {
     }
     EXPECT_EQ(NonZeroBytes(block, bytes), 0u);
     std::memset(block, 0xA5, bytes);
-    std::free(block);
+    MxFreeTable(block);
   }
   EXPECT_EQ(MxAllocateTable(SIZE_MAX / 16, 32), nullptr) << "the size overflows";
 }
@@ -56,7 +56,7 @@ TEST(TableMemoryTest, AFreshLargeBlockTakesNoMemoryUntilItIsWritten) {
   MxZeroMemory(block, bytes, 4);
   const testing::Residency after = testing::ResidencyOf(block, bytes);
   EXPECT_EQ(after.inMemory, after.pages);
-  std::free(block);
+  MxFreeTable(block);
 }
 
 // Every other 4 MB of a 192 MB block used, as a game uses a table here and there: after the
@@ -75,7 +75,7 @@ TEST(TableMemoryTest, ALargeClearZeroesEveryByteAndLeavesEveryPageInMemory) {
     ASSERT_GT(residency.pages, 0u);
     EXPECT_EQ(residency.inMemory, residency.pages);
     EXPECT_EQ(NonZeroBytes(block, bytes), 0u);
-    std::free(block);
+    MxFreeTable(block);
   }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 std::u16string Units(const MxStringW& s) { return std::u16string(s.Text(), std::size_t(s.Length())); }
 
-MxStringW Decode(const std::string& bytes) { return FromCodePage(bytes.data(), i32(bytes.size()), 0); }
+MxStringW Decode(const std::string& bytes) { return FromCodePage(bytes.data(), i32(bytes.size()), Utf8CodePage); }
 
 TEST(TextCodecTest, DecodesUtf8WithReplacements) {
   struct Case {
@@ -32,21 +32,21 @@ TEST(TextCodecTest, DecodesUtf8WithReplacements) {
 }
 
 TEST(TextCodecTest, CTextStopsAtTheFirstZeroByte) {
-  EXPECT_EQ(FromCodePage("ab\0cd", 0), u"ab");
-  EXPECT_TRUE(FromCodePage(static_cast<const char*>(nullptr), 0).IsEmpty());
-  EXPECT_TRUE(FromCodePage("", 0).IsEmpty());
+  EXPECT_EQ(FromCodePage("ab\0cd", Utf8CodePage), u"ab");
+  EXPECT_TRUE(FromCodePage(static_cast<const char*>(nullptr), Utf8CodePage).IsEmpty());
+  EXPECT_TRUE(FromCodePage("", Utf8CodePage).IsEmpty());
 }
 
 TEST(TextCodecTest, EncodesUtf8) {
   const MxStringW text(u"a\u00E9\u4E2D\U0001F600");
-  const MxBufferA bytes = ToCodePage(text, 0);
+  const MxBufferA bytes = ToCodePage(text, Utf8CodePage);
   EXPECT_EQ(std::string(bytes.Data()), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
   EXPECT_GE(bytes.Size(), bytes.TextLength() + 32);
   EXPECT_EQ(Units(Decode(bytes.Data())), Units(text));
 
   const char16_t lone[] = {u'x', char16_t(0xD800), u'y', char16_t(0xDC00)};
   EXPECT_EQ(std::string(ToCodePage(MxStringW(lone, 4), 65001).Data()), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
-  EXPECT_EQ(ToCodePage(MxStringW(), 0).TextLength(), 0);
+  EXPECT_EQ(ToCodePage(MxStringW(), Utf8CodePage).TextLength(), 0);
 }
 
 TEST(TextCodecTest, ACharacterSplitAcrossChunksIsCarriedOver) {

@@ -132,7 +132,7 @@ TEST(BenchTool, EachKnowledgeLevelHasItsOwnFixedCount) {
 
 TEST(BenchTool, SearchesWithANetworkFileAndRefusesABadOne) {
   zem::testing::TempDir dir;
-  const std::vector<u8> bytes = zem::nnue::EncodeNetwork(zem::test::RandomNetwork(9));
+  const std::vector<u8> bytes = zem::nnue::EncodeNetwork(zem::testing::RandomNetwork(9));
   const std::string good = dir.write("good.nnue", std::string(bytes.begin(), bytes.end()));
   const CommandRun first = RunTool("bench 3 --knowledge large --evalfile " + good);
   ASSERT_EQ(first.status, 0) << first.output;

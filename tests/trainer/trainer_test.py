@@ -84,7 +84,7 @@ class TrainingRun:
     def train(cls, out, epochs, resume=False, checkpoint=None, options=()):
         from trainer import training
         parser_args = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256",
-                       "--threads", "2", "--validation", "0.2", "--lr", "3e-3"] + cls.OPTIONS + list(options)
+                       "--threads", "2", "--validation", "0.2", "--lr", "1e-3"] + cls.OPTIONS + list(options)
         if resume:
             parser_args.append("--resume")
         if checkpoint:
@@ -275,6 +275,121 @@ class KingBucketedTrainerTest(TrainingRun, unittest.TestCase):
             lines = [line for line in run.stdout.splitlines() if line.startswith("nnue ")]
             self.assertEqual(len(lines), 1, run.stdout + run.stderr)
             self.assertEqual(int(lines[0].split()[1]), scores.quantized_score(q, config["scale"], fen), fen)
+
+class TrainerCommandTest(unittest.TestCase):
+    """The command line: options refused before any work, outputs that would overwrite inputs,
+    decode errors that name the place, and a network file written whole or not at all."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_cli_")
+        cls.data = os.path.join(cls.dir, "data.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "300", "--games", "6",
+                        "--threads", "3", "--seed", "5"], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def run_trainer(self, argv, limit_bytes=None):
+        """(status, standard error) of python3 -m trainer with these words."""
+        def limit():
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit_bytes, limit_bytes))
+        run = subprocess.run([sys.executable, "-m", "trainer"] + argv, cwd=os.path.abspath(ARGS.source),
+                             capture_output=True, text=True, preexec_fn=limit if limit_bytes else None)
+        return run.returncode, run.stderr
+
+    def contents(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_options_outside_their_range_are_refused_in_one_line_before_any_work(self):
+        out = os.path.join(self.dir, "refused.nnue")
+        cases = [
+            (["--l1", "0"], "--l1 takes a whole number from 1 to 1024, not 0"),
+            (["--l1", "2000"], "--l1 takes a whole number from 1 to 1024, not 2000"),
+            (["--l1", "-4"], "--l1 takes a whole number from 1 to 1024, not -4"),
+            (["--scale", "0"], "--scale takes a whole number from 1 to 65535, not 0"),
+            (["--batch", "-5"], "--batch takes a whole number from 1 to"),
+            (["--batch", "0"], "--batch takes a whole number from 1 to"),
+            (["--validation", "1"], "--validation takes a number above 0 and at most 0.5, not 1"),
+            (["--validation", "-1"], "--validation takes a number above 0 and at most 0.5, not -1"),
+            (["--epochs", "-1"], "--epochs takes a whole number from 1 to"),
+            (["--threads", "0"], "--threads takes a whole number from 1 to"),
+            (["--blend", "5"], "--blend takes a number from 0 to 1, not 5"),
+            (["--lr", "0"], "--lr takes a number above 0 and at most 1, not 0"),
+            (["--lr-decay", "nan"], "--lr-decay takes a number above 0 and at most 1, not nan"),
+            (["--K", "-3"], "--K takes 0 or a number from 1 to 100000, not -3"),
+            (["--l2", "0"], "--l2 takes a whole number from 1 to 256, not 0"),
+            (["--l3", "300"], "--l3 takes a whole number from 1 to 256, not 300"),
+            (["--version", "2", "--stacks", "17"], "--stacks takes a whole number from 1 to 16, not 17"),
+            (["--warmup", "-1"], "--warmup takes a whole number from 0 to"),
+            (["--lr-min", "2"], "--lr-min takes a number from 0 to 1, not 2"),
+            (["--weight-decay", "-0.1"], "--weight-decay takes a number from 0 to 1, not -0.1"),
+        ]
+        for words, message in cases:
+            status, error = self.run_trainer(["train", self.data, "--out", out] + words)
+            self.assertEqual(status, 2, words)
+            self.assertEqual(error.count("\n"), 1, error)
+            self.assertTrue(error.startswith("trainer: " + message), error)
+            self.assertFalse(os.path.exists(out), words)
+            self.assertFalse(os.path.exists(out + ".ckpt"), words)
+
+    def test_an_output_that_is_one_of_the_inputs_is_refused(self):
+        before = self.contents(self.data)
+        folder = os.path.join(self.dir, "chunks")
+        os.makedirs(folder, exist_ok=True)
+        chunk = os.path.join(folder, "chunk-0000.bin")
+        shutil.copyfile(self.data, chunk)
+        cases = [
+            (["train", self.data, "--out", self.data], "--out %s is one of the record files read" % self.data),
+            (["train", self.data, "--out", os.path.join(self.dir, "n.nnue"), "--checkpoint", self.data],
+             "--checkpoint %s is one of the record files read" % self.data),
+            (["train", folder, "--out", chunk], "--out %s is one of the record files read" % chunk),
+            (["train", self.data, "--out", os.path.join(self.dir, "n.png")], "--out and --plot are the same file"),
+            (["export", self.data, "--out", self.data], "--out %s is one of the record files read" % self.data),
+        ]
+        for words, message in cases:
+            status, error = self.run_trainer(words)
+            self.assertEqual(status, 2, words)
+            self.assertIn(message, error)
+        self.assertEqual(self.contents(self.data), before)
+        self.assertEqual(self.contents(chunk), before)
+
+    def test_data_that_leaves_no_training_positions_is_refused(self):
+        one = os.path.join(self.dir, "one-game.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", one, "--nodes", "300", "--games", "1", "--threads", "1"],
+                       check=True, capture_output=True)
+        out = os.path.join(self.dir, "one-game.nnue")
+        status, error = self.run_trainer(["train", one, "--out", out, "--validation", "0.5"])
+        self.assertEqual(status, 1, error)
+        self.assertIn("all 1 games are held out for validation", error)
+        self.assertFalse(os.path.exists(out))
+
+    def test_a_record_that_is_no_position_is_named_by_file_and_offset(self):
+        bad = os.path.join(self.dir, "bad.bin")
+        with open(bad, "wb") as f:
+            f.write(self.contents(self.data)[:64] + bytes([0xFF] * 32))
+        status, error = self.run_trainer(["train", bad, "--out", os.path.join(self.dir, "bad.nnue")])
+        self.assertEqual(status, 1, error)
+        self.assertIn("trainer: %s: the record at byte 64 has more than 32 pieces" % bad, error)
+
+    def test_a_network_is_written_whole_or_not_at_all(self):
+        out = os.path.join(self.dir, "kept.nnue")
+        status, error = self.run_trainer(["train", self.data, "--out", out, "--epochs", "1", "--batch", "256",
+                                          "--threads", "1", "--validation", "0.3"])
+        self.assertEqual(status, 0, error)
+        good = self.contents(out)
+        self.assertGreater(len(good), 300 * 1024)
+        # Under a file-size limit below the network's size the export fails and the file stays.
+        status, error = self.run_trainer(["export", out + ".ckpt", "--out", out], limit_bytes=200 * 1024)
+        self.assertEqual(status, 1, error)
+        self.assertIn("File too large", error)
+        self.assertEqual(self.contents(out), good)
+        self.assertEqual([name for name in os.listdir(self.dir) if name.endswith(".tmp")], [])
+        status, error = self.run_trainer(["export", out + ".ckpt", "--out", out])
+        self.assertEqual(status, 0, error)
 
 
 def quantization_tolerance(score):
