@@ -8,8 +8,11 @@ import math
 import os
 import sys
 
-# The engine's bounds of a network file (what it loads): the accumulator's width and the scale.
+# The engine's bounds of a network file (what it loads): the accumulator's width, the later
+# layers' widths, the stacks of version 2 and the scale.
 L1_RANGE = (1, 1024)
+HIDDEN_RANGE = (1, 256)
+STACKS_RANGE = (1, 16)
 SCALE_RANGE = (1, 65535)
 
 
@@ -24,11 +27,25 @@ def parser():
     train.add_argument("--batch", type=int, default=16384)
     train.add_argument("--lr", type=float, default=1e-3, help="Adam's learning rate at the start")
     train.add_argument("--lr-decay", type=float, default=0.9, help="the learning rate's factor after each epoch")
+    train.add_argument("--schedule", choices=("exponential", "cosine"), default="exponential",
+                       help="the learning rate: --lr-decay after each epoch, or a cosine over all steps to --lr-min")
+    train.add_argument("--lr-min", type=float, default=0.01, help="the cosine schedule's last rate, a fraction of --lr")
+    train.add_argument("--warmup", type=int, default=0, help="steps over which the rate rises linearly at the start")
+    train.add_argument("--weight-decay", type=float, default=0.0,
+                       help="AdamW's decoupled weight decay of the later layers and the first layer's bias")
+    train.add_argument("--sparse", action="store_true",
+                       help="sparse first-layer gradients: a step updates only the rows of the batch's features")
     train.add_argument("--blend", type=float, default=0.3,
                        help="weight of the game result in the target (0: the score alone, 1: the result alone)")
     train.add_argument("--K", type=float, default=0, help="the score scale of the win probability; 0 fits it")
     train.add_argument("--scale", type=int, default=400, help="S of the file: score = output * S")
+    train.add_argument("--version", type=int, choices=(1, 2), default=1,
+                       help="the network file's version: 1 plain features, 2 king-bucketed features and stacks")
     train.add_argument("--l1", type=int, default=256, help="accumulator width per perspective")
+    train.add_argument("--l2", type=int, default=32, help="width of the second layer")
+    train.add_argument("--l3", type=int, default=32, help="width of the third layer")
+    train.add_argument("--stacks", type=int, default=8,
+                       help="version 2: stacks of later layers, one chosen by the count of pieces (1 to 16)")
     train.add_argument("--threads", type=int, default=6)
     train.add_argument("--validation", type=float, default=0.05, help="fraction of the games held out")
     train.add_argument("--limit", type=int, default=None, help="read at most this many positions")
@@ -36,6 +53,8 @@ def parser():
     train.add_argument("--resume", action="store_true", help="go on from the checkpoint up to --epochs")
     train.add_argument("--plot", default=None, help="training curve PNG (default NET without extension + .png)")
     train.add_argument("--seed", type=int, default=1)
+    train.add_argument("--progress", type=float, default=60,
+                       help="seconds between lines on the epoch's progress and speed (0: none)")
 
     export = commands.add_parser("export", help="write the network file of a checkpoint")
     export.add_argument("checkpoint")
@@ -71,6 +90,10 @@ def option_problem(options):
         whole_number_problem("--epochs", options.epochs, 1, 100000),
         whole_number_problem("--batch", options.batch, 1, 1 << 24),
         whole_number_problem("--l1", options.l1, *L1_RANGE),
+        whole_number_problem("--l2", options.l2, *HIDDEN_RANGE),
+        whole_number_problem("--l3", options.l3, *HIDDEN_RANGE),
+        whole_number_problem("--stacks", options.stacks, *STACKS_RANGE),
+        whole_number_problem("--warmup", options.warmup, 0, 1 << 40),
         whole_number_problem("--scale", options.scale, *SCALE_RANGE),
         whole_number_problem("--threads", options.threads, 1, max(1, os.cpu_count() or 1)),
         whole_number_problem("--limit", options.limit, 1, 1 << 40),
@@ -80,6 +103,9 @@ def option_problem(options):
         fraction_problem("--validation", options.validation, 0.0, 0.5, low_open=True),
         fraction_problem("--lr", options.lr, 0.0, 1.0, low_open=True),
         fraction_problem("--lr-decay", options.lr_decay, 0.0, 1.0, low_open=True),
+        fraction_problem("--lr-min", options.lr_min, 0.0, 1.0),
+        fraction_problem("--weight-decay", options.weight_decay, 0.0, 1.0),
+        fraction_problem("--progress", options.progress, 0.0, 1e9),
         fraction_problem("--K", options.K, 1.0, 100000.0, allowed=0.0),
     ]
     for problem in checks:

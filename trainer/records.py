@@ -17,6 +17,12 @@ KINDS = 7
 FEATURES = 2 * KINDS * SQUARES  # 1260 per perspective
 PAD = FEATURES  # the index of the empty feature slot
 MAX_PIECES = 32
+# The king-bucketed features (network file version 2): the plain ones once per bucket of the
+# perspective's own king, six buckets (its rank 0..2 from the back times file d or e), a king on
+# file f or g read as its mirror on d or c, every square mirrored with it.
+KING_BUCKETS = 6
+KING_FEATURES = KING_BUCKETS * FEATURES  # 7560
+KING_PAD = KING_FEATURES
 
 
 def record_paths(sources):
@@ -134,6 +140,32 @@ def black_perspective(red_features):
     if isinstance(f, np.ndarray):
         return np.where(f == PAD, PAD, flipped)
     return flipped.masked_fill(f == PAD, PAD)
+
+
+def king_bucketed(features):
+    """King-bucketed feature indices (int64 tensor, KING_PAD in the empty slots) from plain ones
+    of the same perspective (int64 tensor [B, 32], PAD in the empty slots), as the engine computes
+    them: the bucket and the mirror from that perspective's own king (feature colour 0, kind 0). A
+    king outside its palace, which no legal position has, reads as on the nearest palace square."""
+    import torch
+    square = features % SQUARES
+    own_king = features // SQUARES == 0
+    king = torch.where(own_king, square, torch.zeros_like(square)).sum(dim=1, keepdim=True)
+    rank = torch.clamp(king // 9, max=2)
+    file = torch.clamp(king % 9, 3, 5)
+    mirrored = file > 4
+    bucket = rank * 2 + torch.where(mirrored, 8 - file, file) - 3
+    seen = torch.where(mirrored, square - square % 9 + 8 - square % 9, square)
+    bucketed = bucket * FEATURES + (features // SQUARES) * SQUARES + seen
+    return torch.where(features == PAD, torch.full_like(features, KING_PAD), bucketed)
+
+
+def stack_of(features, stacks):
+    """The stack of later layers of each position: (pieces - 1) * stacks // 32, as the engine
+    chooses it, from feature indices [B, 32] (PAD or KING_PAD in the empty slots)."""
+    import torch
+    pieces = ((features != PAD) & (features != KING_PAD)).sum(dim=1)
+    return torch.clamp((pieces - 1) * stacks // MAX_PIECES, 0, stacks - 1)
 
 
 FEN_KINDS = {"k": 0, "a": 1, "b": 2, "e": 2, "n": 3, "h": 3, "r": 4, "c": 5, "p": 6}

@@ -59,12 +59,93 @@ class Batches:
     def __len__(self):
         return len(self.score)
 
-    def walk(self, batch, generator=None):
+    def walk(self, network, batch, generator=None):
         order = torch.randperm(len(self), generator=generator) if generator is not None else torch.arange(len(self))
         for start in range(0, len(self), batch):
             rows = order[start:start + batch]
-            stm, other = model_module.perspectives(self.features[rows], self.black[rows])
-            yield stm, other, self.score[rows], self.result[rows]
+            yield network.inputs(self.features[rows], self.black[rows]) + (self.score[rows], self.result[rows])
+
+    def steps(self, batch):
+        return (len(self) + batch - 1) // batch
+
+
+class Optimizers:
+    """Adam for every weight (the first version's checkpoints), or AdamW with weight decay on the
+    later layers and the first layer's bias, and the first layer's rows either with them (dense
+    gradients, no decay) or in a SparseAdam of their own (sparse gradients: a step touches only
+    the rows of the batch's features)."""
+
+    def __init__(self, network, config):
+        kind = config.get("optimizer", "adam")
+        if kind == "adam":
+            self.all = [torch.optim.Adam(network.parameters(), lr=config["lr"])]
+        elif kind == "adamw":
+            self.all = [torch.optim.AdamW([{"params": network.dense_parameters(), "weight_decay": config["weight_decay"]},
+                                           {"params": [network.first.weight], "weight_decay": 0.0}], lr=config["lr"])]
+        else:
+            self.all = [torch.optim.AdamW(network.dense_parameters(), lr=config["lr"],
+                                          weight_decay=config["weight_decay"]),
+                        torch.optim.SparseAdam([network.first.weight], lr=config["lr"])]
+
+    def zero_grad(self):
+        for optimizer in self.all:
+            optimizer.zero_grad(set_to_none=True)
+
+    def step(self):
+        for optimizer in self.all:
+            optimizer.step()
+
+    def set_lr(self, lr):
+        for optimizer in self.all:
+            for group in optimizer.param_groups:
+                group["lr"] = lr
+
+    def state_dict(self):
+        return self.all[0].state_dict() if len(self.all) == 1 else {"optimizers": [o.state_dict() for o in self.all]}
+
+    def load_state_dict(self, state):
+        for optimizer, part in zip(self.all, state["optimizers"] if "optimizers" in state else [state]):
+            optimizer.load_state_dict(part)
+
+
+class Schedule:
+    """The learning rate of every step: "exponential" multiplies it by lr_decay after each epoch
+    (the first version's schedule), "cosine" falls from lr to lr * lr_min over all the steps of
+    all the epochs; both rise linearly over the first warmup steps."""
+
+    def __init__(self, optimizers, config, steps_per_epoch, epochs):
+        self.optimizers = optimizers
+        self.config = config
+        self.steps_per_epoch = max(1, steps_per_epoch)
+        self.total = max(1, self.steps_per_epoch * epochs)
+        self.done = 0
+
+    def rate(self, step):
+        config = self.config
+        if config.get("schedule", "exponential") == "cosine":
+            low = config.get("lr_min", 0.0)
+            factor = low + (1.0 - low) * 0.5 * (1.0 + math.cos(math.pi * min(step, self.total) / self.total))
+        else:
+            factor = config["lr_decay"] ** (step // self.steps_per_epoch)
+        warmup = config.get("warmup", 0)
+        if warmup > 0 and step < warmup:
+            factor *= (step + 1) / warmup
+        return config["lr"] * factor
+
+    def start(self, epoch):
+        """Where an epoch's steps begin, for a run resumed after epoch - 1."""
+        self.done = (epoch - 1) * self.steps_per_epoch
+        self.optimizers.set_lr(self.rate(self.done))
+
+    def step(self):
+        self.done += 1
+        self.optimizers.set_lr(self.rate(self.done))
+
+    def state_dict(self):
+        return {"done": self.done}
+
+    def load_state_dict(self, state):
+        self.done = state.get("done", self.done)
 
 
 def loss_of(output, score, result, config):
@@ -78,8 +159,8 @@ def evaluate_loss(network, batches, config):
     network.eval()
     total, count = 0.0, 0
     with torch.no_grad():
-        for stm, other, score, result in batches.walk(config["batch"] * 4):
-            total += float(loss_of(network(stm, other), score, result, config)) * len(score)
+        for stm, other, stack, score, result in batches.walk(network, config["batch"] * 4):
+            total += float(loss_of(network(stm, other, stack), score, result, config)) * len(score)
             count += len(score)
     network.train()
     return total / max(count, 1)
@@ -98,7 +179,7 @@ def load_network(path, last=False):
     validation loss, or of the last epoch."""
     state = torch.load(path, map_location="cpu")
     config = state["config"]
-    network = model_module.Network(*config["sizes"])
+    network = model_module.build(config)
     best = state.get("best")
     network.load_state_dict(state["model"] if last or best is None else best["model"])
     return network, config
@@ -132,21 +213,27 @@ def train(options, log=print):
     else:
         state = None
         k = options.K if options.K > 0 else fit_scale(positions.score, positions.result)
+        king_buckets = options.version == 2
         config = {"K": k, "scale": options.scale, "blend": options.blend, "batch": options.batch,
-                  "sizes": (options.l1, 32, 32), "lr": options.lr, "lr_decay": options.lr_decay,
+                  "sizes": (options.l1, options.l2, options.l3), "stacks": options.stacks if king_buckets else 1,
+                  "king_buckets": king_buckets, "lr": options.lr, "lr_decay": options.lr_decay,
+                  "schedule": options.schedule, "lr_min": options.lr_min, "warmup": options.warmup,
+                  "weight_decay": options.weight_decay, "optimizer": "sparse" if options.sparse else "adamw",
                   "seed": options.seed}
         history = []
-        log("K %.1f (%s), scale %d, result blend %.2f" % (k, "fitted" if options.K <= 0 else "given", options.scale,
-                                                           options.blend))
-    network = model_module.Network(*config["sizes"])
-    optimizer = torch.optim.Adam(network.parameters(), lr=config["lr"])
-    scheduler = torch.optim.lr_scheduler.ExponentialLR(optimizer, gamma=config["lr_decay"])
+        log("K %.1f (%s), scale %d, result blend %.2f; version %d, %s, %s gradients, %s schedule, weight decay %g" %
+            (k, "fitted" if options.K <= 0 else "given", options.scale, options.blend, options.version,
+             network_file.architecture_text(*config["sizes"], records.KING_FEATURES if king_buckets else records.FEATURES,
+                                            config["stacks"]),
+             "sparse" if options.sparse else "dense", options.schedule, options.weight_decay))
+    network = model_module.build(config, sparse=config.get("optimizer") == "sparse")
+    optimizer = Optimizers(network, config)
+    scheduler = Schedule(optimizer, config, training_set.steps(config["batch"]), options.epochs)
     best = None
     if state is not None:
         best = state.get("best")
         network.load_state_dict(state["model"])
         optimizer.load_state_dict(state["optimizer"])
-        scheduler.load_state_dict(state["scheduler"])
 
     if not history:
         # Before any step: the loss of the initial weights (on a sample of the training positions,
@@ -159,15 +246,21 @@ def train(options, log=print):
         epoch_start = time.time()
         generator = torch.Generator().manual_seed(config["seed"] * 1000003 + epoch)
         total, count = 0.0, 0
-        for stm, other, score, result in training_set.walk(config["batch"], generator):
-            optimizer.zero_grad(set_to_none=True)
-            loss = loss_of(network(stm, other), score, result, config)
+        scheduler.start(epoch)
+        said = epoch_start
+        for stm, other, stack, score, result in training_set.walk(network, config["batch"], generator):
+            if options.progress > 0 and time.time() - said >= options.progress:
+                said = time.time()
+                log("epoch %d: %d of %d positions, %.0f positions/s" %
+                    (epoch, count, len(training_set), count / max(said - epoch_start, 1e-9)))
+            optimizer.zero_grad()
+            loss = loss_of(network(stm, other, stack), score, result, config)
             loss.backward()
             optimizer.step()
+            scheduler.step()
             network.clip_weights()
-            total += float(loss) * len(score)
+            total += float(loss.detach()) * len(score)
             count += len(score)
-        scheduler.step()
         seconds = time.time() - epoch_start
         entry = {"epoch": epoch, "train": total / max(count, 1),
                  "validation": evaluate_loss(network, validation_set, config), "seconds": seconds}

@@ -7,6 +7,12 @@
 // none is near). Every slot carries the key of its position, so a slot left over from another
 // line, another game or another network is never taken for the current one. The stack also
 // keeps the last scores by position key, so that a position met again is not scored again.
+//
+// With king-bucketed features a move of a perspective's own king changes every feature of that
+// perspective: its sums are then refreshed, the other perspective's still follow the move. A
+// refresh starts from the sums last refreshed for the same place of that king (kept per thread
+// with the pieces they were made of) and adds and removes only the rows of the pieces that
+// differ, which between positions of one search are few.
 
 #include "board/position.h"
 #include "eval/nnue/network.h"
@@ -19,10 +25,27 @@ struct Accumulator {
   alignas(CacheLineBytes) i16 values[2][MaxL1];  // by perspective: Black, Red
 };
 
+// Each perspective's half of the sums is known on its own: after a king move only the other
+// half can be taken back to the position before it.
 struct AccumulatorSlot {
-  u64 key = 0;
-  bool valid = false;
+  u64 key[2] = {};  // by perspective
+  bool valid[2] = {};
   Accumulator sums;
+
+  bool holds(Side perspective, u64 positionKey) const { return valid[perspective] && key[perspective] == positionKey; }
+};
+
+// Sums of one perspective refreshed with its king on one palace square, and the squares of the
+// pieces they hold (0 for a piece off the board), by piece number.
+struct RefreshEntry {
+  alignas(CacheLineBytes) i16 values[MaxL1];
+  u8 pieceSquare[32] = {};
+  bool valid = false;
+};
+
+// By perspective and the place of its king (one place only for features without kings).
+struct RefreshCache {
+  RefreshEntry entries[2][PalaceSquares];
 };
 
 // A score the network gave a position, by the position's key.
@@ -46,10 +69,15 @@ struct AccumulatorStack {
   u32 networkChecksum = 0;
   AccumulatorSlot slots[Slots];
   ScoreSlot scores[ScoreSlots];
+  RefreshCache refreshes;
 };
 
 // The sums of the position computed from its pieces alone.
 void RefreshAccumulator(const Network& network, const Position& position, Kernel kernel, Accumulator& sums);
+// One perspective's sums of the position, from the cache's entry for its king's place, which
+// then holds them.
+void RefreshFromCache(const Network& network, const Position& position, Side perspective, Kernel kernel,
+                      RefreshCache& cache, i16* sums);
 // The sums of the current position, from the stack where it can, stored back into it.
 const Accumulator& CurrentAccumulator(const Network& network, const Position& position, AccumulatorStack& stack);
 // Forgets every slot and score.

@@ -3,6 +3,7 @@
 // goes on answering and playing legal moves at every level.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@
 namespace zem::e2e {
 namespace {
 
-std::string NetworkBytes(u32 seed) {
-  const std::vector<u8> bytes = nnue::EncodeNetwork(testing::RandomNetwork(seed));
+std::string NetworkBytes(u32 seed, const nnue::NetworkShape& shape = testing::DefaultShape) {
+  const std::vector<u8> bytes = nnue::EncodeNetwork(testing::RandomNetwork(seed, shape));
   return {bytes.begin(), bytes.end()};
 }
 
@@ -69,6 +70,21 @@ struct BadNetwork {
   const char* reason;
 };
 
+// Each bad file is refused with its name and reason, the engine keeping `kept` and playing on.
+void ExpectRefusedKeeping(EngineProcess& engine, zem::testing::TempDir& dir, std::span<const BadNetwork> bad,
+                          const std::string& kept) {
+  for (const BadNetwork& b : bad) {
+    const std::string path = dir.write(b.name, b.bytes);
+    engine.Send("setoption evalfile " + path);
+    const std::vector<std::string> lines = LinesUntilReady(engine);
+    ASSERT_EQ(lines.size(), 2u) << b.name;
+    EXPECT_EQ(lines[0].rfind("info string network file refused: " + path + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(b.reason), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("; keeping " + kept), std::string::npos) << lines[0];
+    ExpectLegalAnswer(engine, b.name);
+  }
+}
+
 TEST_F(KnowledgeOption, ABadFileIsRefusedAndTheNetworkKept) {
   std::string flipped = NetworkBytes(6);
   flipped[5000] = static_cast<char>(flipped[5000] ^ 4);
@@ -82,21 +98,32 @@ TEST_F(KnowledgeOption, ABadFileIsRefusedAndTheNetworkKept) {
   engine->Send("setoption evalfile " + good);
   engine->Send("setoption knowledge large");
   EXPECT_EQ(LinesUntilReady(*engine), std::vector<std::string>{"readyok"});
-  for (const BadNetwork& b : bad) {
-    const std::string path = dir.write(b.name, b.bytes);
-    engine->Send("setoption evalfile " + path);
-    const std::vector<std::string> lines = LinesUntilReady(*engine);
-    ASSERT_EQ(lines.size(), 2u) << b.name;
-    EXPECT_EQ(lines[0].rfind("info string network file refused: " + path + ": ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(b.reason), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("; keeping " + good), std::string::npos) << lines[0];
-    ExpectLegalAnswer(*engine, b.name);
-  }
+  ExpectRefusedKeeping(*engine, dir, bad, good);
   engine->Send("setoption evalfile " + dir.file("absent.nnue"));
   const std::vector<std::string> lines = LinesUntilReady(*engine);
   EXPECT_EQ(lines.front().rfind("info string network file refused: " + dir.file("absent.nnue") + ": cannot be read", 0), 0u)
       << lines.front();
   ExpectLegalAnswer(*engine, "absent file");
+}
+
+// A king-bucketed network (format version 2) plays; bad files of that version are refused with
+// the reason, and the engine keeps the one it had.
+TEST_F(KnowledgeOption, AKingBucketedNetworkPlaysAndBadOnesAreRefused) {
+  const std::string king = dir.write("king.nnue", NetworkBytes(7, testing::KingShape));
+  engine->Send("setoption evalfile " + king);
+  engine->Send("setoption knowledge large");
+  EXPECT_EQ(LinesUntilReady(*engine), std::vector<std::string>{"readyok"});
+  ExpectLegalAnswer(*engine, "version 2");
+  std::string flipped = NetworkBytes(8, testing::KingShape);
+  flipped[flipped.size() - 10] = static_cast<char>(flipped[flipped.size() - 10] ^ 4);
+  std::string stacks = NetworkBytes(8, testing::KingShape);
+  stacks[32] = 9;  // the stack count, no longer that of the architecture hash
+  const BadNetwork bad[] = {
+      {"flipped2.nnue", flipped, "checksum mismatch"},
+      {"truncated2.nnue", NetworkBytes(8, testing::KingShape).substr(0, 35), "36-byte header"},
+      {"stacks2.nnue", stacks, "wrong architecture"},
+  };
+  ExpectRefusedKeeping(*engine, dir, bad, king);
 }
 
 // Knowledge large without a network is said once, at the option, and plays the classical

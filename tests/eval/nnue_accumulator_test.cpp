@@ -82,33 +82,107 @@ TEST_P(Accumulators, EqualRefreshAtEveryNodeOfATree) {
 }
 
 // A refresh also gives the positions before it their sums, by taking the moves back: the
-// position before is then served from its slot, and equals its own refresh.
+// position before is then served from its slot, and equals its own refresh. With king-bucketed
+// features a perspective's sums are taken back only as far as its king's last move.
 TEST_P(Accumulators, ARefreshFillsThePositionsBeforeIt) {
-  auto position = NewPosition();
-  std::mt19937 random(15);
-  std::vector<Move> line;
-  for (int ply = 0; ply < 30; ++ply) {
-    const std::vector<Move> legal = [&] {
-      Move moves[MaxMoveEntries];
-      return std::vector<Move>(moves, moves + generateLegalMoves(*position, moves));
-    }();
-    if (legal.empty()) break;
-    line.push_back(legal[random() % legal.size()]);
-    ASSERT_TRUE(position->makeMove(line.back()));
-    if (ply == 25 && !position->inCheck() && position->makeNullMove()) line.push_back(NoMove);
-  }
-  ASSERT_TRUE(MatchesRefresh(*position, nnue::CurrentAccumulator(*network, *position, *stack)));
-  for (int back = 1; back < AccumulatorStack::MaxReplay && !line.empty(); ++back) {
-    if (line.back() == NoMove) {
-      position->unmakeNullMove();
-    } else {
-      position->unmakeMove();
+  for (const u32 seed : {15u, 16u, 17u, 18u}) {
+    auto position = NewPosition();
+    std::mt19937 random(seed);
+    std::vector<Move> line;
+    for (int ply = 0; ply < 30; ++ply) {
+      const std::vector<Move> legal = [&] {
+        Move moves[MaxMoveEntries];
+        return std::vector<Move>(moves, moves + generateLegalMoves(*position, moves));
+      }();
+      if (legal.empty()) break;
+      line.push_back(legal[random() % legal.size()]);
+      ASSERT_TRUE(position->makeMove(line.back()));
+      if (ply == 25 && !position->inCheck() && position->makeNullMove()) line.push_back(NoMove);
     }
-    line.pop_back();
-    const AccumulatorSlot& slot = stack->slots[(position->historyCount - 1) % AccumulatorStack::Slots];
-    ASSERT_TRUE(slot.valid && slot.key == position->key) << back << " moves back";
-    ASSERT_TRUE(MatchesRefresh(*position, slot.sums)) << back << " moves back";
+    ASSERT_TRUE(MatchesRefresh(*position, nnue::CurrentAccumulator(*network, *position, *stack)));
+    bool kingMoved[2] = {false, false};
+    for (int back = 1; back < AccumulatorStack::MaxReplay && !line.empty(); ++back) {
+      const HistoryEntry& last = position->history[position->historyCount - 1];
+      for (const Side side : {Black, Red}) kingMoved[side] |= last.move != NoMove && last.moved == kingPiece(side);
+      if (line.back() == NoMove) {
+        position->unmakeNullMove();
+      } else {
+        position->unmakeMove();
+      }
+      line.pop_back();
+      const AccumulatorSlot& slot = stack->slots[(position->historyCount - 1) % AccumulatorStack::Slots];
+      nnue::RefreshAccumulator(*network, *position, nnue::Kernel::Scalar, *fresh);
+      for (const Side side : {Black, Red}) {
+        if (kingMoved[side] && nnue::KingBucketed(network->shape)) {
+          EXPECT_FALSE(slot.holds(side, position->key)) << back << " moves back, past a king move";
+          continue;
+        }
+        ASSERT_TRUE(slot.holds(side, position->key)) << back << " moves back";
+        ASSERT_EQ(std::memcmp(slot.sums.values[side], fresh->values[side], network->shape.l1 * sizeof(i16)), 0)
+            << back << " moves back";
+      }
+    }
   }
+}
+
+// A refresh from the cache equals one from the pieces alone whatever the cache held before:
+// positions of several games, taken in turn, each perspective's entry then being of another
+// position with its king on the same square.
+TEST_P(Accumulators, RefreshFromTheCacheEqualsAFullRefresh) {
+  auto position = NewPosition();
+  auto cache = std::make_unique<nnue::RefreshCache>();
+  std::mt19937 random(21);
+  int refreshed = 0;
+  for (int game = 0; game < 6; ++game) {
+    RandomPlayout(*position, random, 120, [&](Position& p) {
+      if (random() % 3 != 0) return;
+      nnue::RefreshAccumulator(*network, p, nnue::Kernel::Scalar, *fresh);
+      for (const Side side : {Black, Red}) {
+        alignas(64) i16 sums[nnue::MaxL1];
+        nnue::RefreshFromCache(*network, p, side, stack->kernel, *cache, sums);
+        ASSERT_EQ(std::memcmp(sums, fresh->values[side], network->shape.l1 * sizeof(i16)), 0) << fenOf(p);
+        ++refreshed;
+      }
+    });
+  }
+  EXPECT_GT(refreshed, 200);
+}
+
+// Kings walking their palaces with little else on the board: every king move changes its
+// side's bucket. At every ply the kept sums equal a full refresh; a king's move refreshes its
+// own side's sums only (the other side's cache entries stay as they were), and leaves that
+// side's entry for the king's new square holding the position.
+TEST_P(Accumulators, KingMovesRefreshTheirOwnSideOnly) {
+  if (!nnue::KingBucketed(GetParam())) GTEST_SKIP() << "the plain features have no king buckets";
+  auto position = NewPosition();
+  auto before = std::make_unique<nnue::RefreshCache>();
+  int kingMoves = 0;
+  for (const char* fen : {"4k4/9/9/9/2p3p2/2P3P2/9/9/9/4K4 w - - 0 1", "3k5/9/4c4/9/9/9/9/4R4/9/5K3 b - - 0 1"}) {
+    position->loadFen(fen);
+    nnue::CurrentAccumulator(*network, *position, *stack);
+    std::mt19937 random(kingMoves + 1);
+    RandomPlayout(*position, random, 80, [&](Position& p) {
+      const HistoryEntry& last = p.history[p.historyCount - 1];
+      *before = stack->refreshes;
+      ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
+      for (const Side side : {Black, Red}) {
+        if (last.moved != kingPiece(side)) continue;
+        ++kingMoves;
+        const Side other = opponentOf(side);
+        for (int place = 0; place < nnue::PalaceSquares; ++place) {
+          const nnue::RefreshEntry& was = before->entries[other][place];
+          const nnue::RefreshEntry& is = stack->refreshes.entries[other][place];
+          ASSERT_EQ(was.valid, is.valid);
+          ASSERT_EQ(std::memcmp(was.pieceSquare, is.pieceSquare, sizeof is.pieceSquare), 0) << fenOf(p);
+        }
+        const int place = nnue::kingViewOf[side][p.pieceSquare[kingPiece(side)]].palaceSquare;
+        const nnue::RefreshEntry& entry = stack->refreshes.entries[side][place];
+        ASSERT_TRUE(entry.valid);
+        ASSERT_EQ(std::memcmp(entry.pieceSquare, p.pieceSquare + 16, sizeof entry.pieceSquare), 0) << fenOf(p);
+      }
+    });
+  }
+  EXPECT_GT(kingMoves, 20);
 }
 
 TEST_P(Accumulators, NullMovesKeepTheSums) {
@@ -182,8 +256,8 @@ TEST_P(Accumulators, KeptScoresAreThoseOfTheNetworkInUse) {
   EXPECT_GT(visited, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::Values(DefaultShape, OddShape),
-                         [](const auto& shapeInfo) { return shapeInfo.index == 0 ? "Default" : "Odd"; });
+INSTANTIATE_TEST_SUITE_P(Shapes, Accumulators, ::testing::ValuesIn(AllShapes),
+                         [](const auto& shapeInfo) { return ShapeName(shapeInfo.index); });
 
 }  // namespace
 }  // namespace zem::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,32 @@ TEST(Checksums, KnownValues) {
 
 TEST(NetworkFile, ArchitectureText) {
   EXPECT_EQ(nnue::ArchitectureText(DefaultShape), "features=psq1260;l1=256;l2=32;l3=32");
-  EXPECT_EQ(nnue::FileBytes(DefaultShape), nnue::EncodeNetwork(RandomNetwork(1)).size());
+  EXPECT_EQ(nnue::ArchitectureText(KingShape), "features=kingpsq7560;l1=64;l2=16;l3=32;stacks=8");
+  for (const nnue::NetworkShape& shape : AllShapes) {
+    EXPECT_EQ(nnue::FileBytes(shape), nnue::EncodeNetwork(RandomNetwork(1, shape)).size()) << nnue::ArchitectureText(shape);
+  }
+}
+
+// Plain features write version 1, as before there were others, with its 32-byte header; king
+// buckets version 2, whose header holds the stack count too.
+TEST(NetworkFile, TheFeaturesChooseTheVersion) {
+  auto u32At = [](const std::vector<u8>& b, std::size_t at) {
+    return u32{b[at]} | u32{b[at + 1]} << 8 | u32{b[at + 2]} << 16 | u32{b[at + 3]} << 24;
+  };
+  const std::vector<u8> plain = nnue::EncodeNetwork(RandomNetwork(1));
+  EXPECT_EQ(u32At(plain, 4), 1u);
+  EXPECT_EQ(u32At(plain, 12), 1260u);
+  EXPECT_EQ(u32At(plain, 32), static_cast<u32>(static_cast<u16>(RandomNetwork(1).inputBias[0])) |
+                                  static_cast<u32>(static_cast<u16>(RandomNetwork(1).inputBias[1])) << 16);
+  const std::vector<u8> king = nnue::EncodeNetwork(RandomNetwork(1, KingShape));
+  EXPECT_EQ(u32At(king, 4), 2u);
+  EXPECT_EQ(u32At(king, 12), 7560u);
+  EXPECT_EQ(u32At(king, 32), 8u);
 }
 
 TEST(NetworkFile, ReadsBackWhatWasWritten) {
   zem::testing::TempDir dir;
-  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+  for (const nnue::NetworkShape& shape : AllShapes) {
     const nnue::Network written = RandomNetwork(2, shape);
     const std::vector<u8> bytes = nnue::EncodeNetwork(written);
     const nnue::NetworkLoad load = nnue::ReadNetworkFile(dir.write("net.nnue", AsText(bytes)));
@@ -50,6 +71,8 @@ TEST(NetworkFile, ReadsBackWhatWasWritten) {
     const nnue::Network& read = *load.network;
     EXPECT_EQ(read.shape.l1, shape.l1);
     EXPECT_EQ(read.shape.scale, shape.scale);
+    EXPECT_EQ(read.shape.stacks, shape.stacks);
+    EXPECT_EQ(read.shape.featureCount, shape.featureCount);
     EXPECT_EQ(read.inputBias, written.inputBias);
     EXPECT_EQ(read.inputWeights, written.inputWeights);
     EXPECT_EQ(read.hidden1Bias, written.hidden1Bias);
@@ -65,13 +88,21 @@ TEST(NetworkFile, ReadsBackWhatWasWritten) {
 // Loading derives the forms the kernels read from the weights, and puts every array on a cache
 // line so that no vector read straddles two.
 TEST(NetworkFile, LoadingPreparesTheKernelsForms) {
-  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+  for (const nnue::NetworkShape& shape : AllShapes) {
     const auto network = LoadedRandomNetwork(5, shape);
     ASSERT_NE(network, nullptr);
     const int l1 = static_cast<int>(shape.l1), l2 = static_cast<int>(shape.l2), l3 = static_cast<int>(shape.l3);
-    EXPECT_EQ(network->hidden1SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden1Weights.data(), 2 * l1, l2));
-    EXPECT_EQ(network->hidden2SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden2Weights.data(), l2, l3));
-    EXPECT_EQ(network->hidden2WeightsByInput, nnue::GroupWeightsByInput(network->hidden2Weights.data(), l2, l3));
+    const int stacks = static_cast<int>(shape.stacks);
+    EXPECT_EQ(network->hidden1SixteenBitBlocks,
+              nnue::SixteenBitBlocks(network->hidden1Weights.data(), 2 * l1, stacks * l2));
+    EXPECT_EQ(network->hidden2SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden2Weights.data(), l2, stacks * l3));
+    // Each stack regrouped on its own, the stacks in order.
+    CacheAlignedVector<i8> grouped;
+    for (int s = 0; s < stacks; ++s) {
+      const auto one = nnue::GroupWeightsByInput(network->hidden2Weights.data() + s * l3 * l2, l2, l3);
+      grouped.insert(grouped.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(network->hidden2WeightsByInput, grouped);
     EXPECT_FALSE(network->hidden2WeightsByInput.empty());
     for (const void* array : {static_cast<const void*>(network->inputWeights.data()),
                               static_cast<const void*>(network->hidden1Weights.data()),
@@ -93,7 +124,9 @@ const BadFile BadFiles[] = {
     {"half a header", [](std::vector<u8>& b) { b.resize(17); }, "truncated"},
     {"wrong magic", [](std::vector<u8>& b) { b[0] = 'X'; }, "wrong magic"},
     {"a text file", [](std::vector<u8>& b) { b.assign(100, 'a'); }, "wrong magic"},
-    {"another version", [](std::vector<u8>& b) { PutU32(b, 4, 2); }, "version 2"},
+    {"another version", [](std::vector<u8>& b) { PutU32(b, 4, 3); }, "format version 3"},
+    {"version 2 of version 1 features", [](std::vector<u8>& b) { PutU32(b, 4, 2); },
+     "feature count 1260, this engine reads 7560 in version 2"},
     {"wrong architecture hash", [](std::vector<u8>& b) { PutU32(b, 8, Fnv1a32("features=psq1260;l1=512;l2=32;l3=32")); },
      "wrong architecture"},
     {"sizes that do not match the hash", [](std::vector<u8>& b) { PutU32(b, 16, 128); }, "wrong architecture"},
@@ -112,16 +145,51 @@ const BadFile BadFiles[] = {
     {"the checksum flipped", [](std::vector<u8>& b) { b.back() ^= 0x80; }, "checksum mismatch"},
 };
 
+// Version 2 files, of KingShape: the stack count at byte 32, the stacks' weights at the end.
+const BadFile BadKingFiles[] = {
+    {"half the version 2 header", [](std::vector<u8>& b) { b.resize(34); }, "shorter than the 36-byte header"},
+    {"version 1 of version 2 features", [](std::vector<u8>& b) { PutU32(b, 4, 1); }, "wrong architecture"},
+    {"no stacks",
+     [](std::vector<u8>& b) {
+       PutU32(b, 32, 0);
+       PutU32(b, 8, Fnv1a32("features=kingpsq7560;l1=64;l2=16;l3=32;stacks=0"));
+     },
+     "stack count 0"},
+    {"too many stacks",
+     [](std::vector<u8>& b) {
+       PutU32(b, 32, 17);
+       PutU32(b, 8, Fnv1a32("features=kingpsq7560;l1=64;l2=16;l3=32;stacks=17"));
+     },
+     "stack count 17"},
+    {"a stack count that does not match the hash", [](std::vector<u8>& b) { PutU32(b, 32, 4); }, "wrong architecture"},
+    {"plain features in version 2",
+     [](std::vector<u8>& b) {
+       PutU32(b, 12, 1260);
+       PutU32(b, 8, Fnv1a32("features=psq1260;l1=64;l2=16;l3=32"));
+     },
+     "feature count 1260, this engine reads 7560 in version 2"},
+    {"a stack fewer", [](std::vector<u8>& b) { b.resize(b.size() - (4 * 16 + 16 * 128 + 4 * 32 + 32 * 16 + 4 + 32)); },
+     "truncated"},
+    {"the last stack's weight flipped", [](std::vector<u8>& b) { b[b.size() - 7] ^= 2; }, "checksum mismatch"},
+    {"a king bucket's weight flipped", [](std::vector<u8>& b) { b[36 + 128 + 5 * 1260 * 128] ^= 1; }, "checksum mismatch"},
+};
+
 TEST(NetworkFile, RefusesBadFilesNamingFileAndReason) {
   zem::testing::TempDir dir;
-  for (const BadFile& bad : BadFiles) {
-    std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(3));
-    bad.spoil(bytes);
-    const std::string path = dir.write("bad.nnue", AsText(bytes));
-    const nnue::NetworkLoad load = nnue::ReadNetworkFile(path);
-    EXPECT_EQ(load.network, nullptr) << bad.name;
-    EXPECT_EQ(load.error.rfind(path + ": ", 0), 0u) << bad.name << ": " << load.error;
-    EXPECT_NE(load.error.find(bad.reason), std::string::npos) << bad.name << ": " << load.error;
+  struct Family {
+    std::span<const BadFile> files;
+    nnue::NetworkShape shape;
+  };
+  for (const Family& family : {Family{BadFiles, DefaultShape}, Family{BadKingFiles, KingShape}}) {
+    for (const BadFile& bad : family.files) {
+      std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(3, family.shape));
+      bad.spoil(bytes);
+      const std::string path = dir.write("bad.nnue", AsText(bytes));
+      const nnue::NetworkLoad load = nnue::ReadNetworkFile(path);
+      EXPECT_EQ(load.network, nullptr) << bad.name;
+      EXPECT_EQ(load.error.rfind(path + ": ", 0), 0u) << bad.name << ": " << load.error;
+      EXPECT_NE(load.error.find(bad.reason), std::string::npos) << bad.name << ": " << load.error;
+    }
   }
 }
 

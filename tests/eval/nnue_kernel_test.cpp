@@ -172,7 +172,7 @@ TEST(SixteenBitBlocks, RunsFollowTheLargestLaneSums) {
 }
 
 TEST_P(Kernels, EvaluationsAlikeOverRandomGames) {
-  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape}) {
+  for (const nnue::NetworkShape& shape : {DefaultShape, OddShape, KingShape, OddKingShape, WideKingShape}) {
     const auto network = LoadedRandomNetwork(21, shape);
     auto position = NewPosition();
     std::mt19937 games(2);

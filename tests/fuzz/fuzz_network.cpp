@@ -39,11 +39,13 @@ std::vector<u8> BuildFile(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t flags = data[0];
   std::vector<u8> bytes(data + 1, data + size);
   if (bytes.size() < nnue::HeaderBytes) return bytes;
+  // Version 2 headers hold the stack count too.
+  const bool second = ReadU32(bytes, 4) == nnue::KingBucketFormatVersion && bytes.size() >= nnue::KingBucketHeaderBytes;
   const nnue::NetworkShape shape{ReadU32(bytes, 12), ReadU32(bytes, 16), ReadU32(bytes, 20), ReadU32(bytes, 24),
-                                 ReadU32(bytes, 28)};
+                                 ReadU32(bytes, 28), second ? ReadU32(bytes, 32) : 1};
   if ((flags & 2) != 0) PutU32(bytes, 8, nnue::ArchitectureHash(shape));
   if ((flags & 1) != 0 && shape.l1 <= nnue::MaxL1 && shape.l2 <= nnue::MaxHiddenWidth &&
-      shape.l3 <= nnue::MaxHiddenWidth && nnue::FileBytes(shape) < (u64{1} << 20)) {
+      shape.l3 <= nnue::MaxHiddenWidth && shape.stacks <= nnue::MaxStacks && nnue::FileBytes(shape) < (u64{1} << 20)) {
     bytes.resize(nnue::FileBytes(shape));
     PutU32(bytes, bytes.size() - 4, Crc32(bytes.data(), bytes.size() - 4));
   }
@@ -55,7 +57,7 @@ void CheckGame(const nnue::Network& network) {
   static auto stack = std::make_unique<nnue::AccumulatorStack>();
   position->loadFen(StartFen);
   // A fixed line with captures, so that every kind of feature change is met.
-  const char* moves[] = {"h2e2", "h9g7", "e2e6", "c6c5", "e6a6", "a9a6", "b2b9", "g7e6"};
+  const char* moves[] = {"h2e2", "h9g7", "e2e6", "c6c5", "e6a6", "a9a6", "b2b9", "g7e6", "e0e1", "e9e8"};
   for (const char* text : moves) {
     const Move move = textToMove(text);
     if (!position->isValidMove(move) || !position->makeMove(move)) break;

@@ -32,6 +32,27 @@ FENS = [
 ]
 
 
+# Both kings off the centre file: their left-right mirrors read alike to king-bucketed features.
+OFF_CENTRE_FENS = [
+    "r1bk1abr1/4a4/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1CN1C1N2/4A4/R1BA1KBR1 w - - 0 1",
+    "3k5/4a4/9/9/9/9/9/9/4A4/5K3 b - - 0 1",
+    "2b2a3/3ka4/4b4/p3p3p/2p6/6P2/P3c3P/2N1B4/4A4/3K1AB2 w - - 0 1",
+]
+
+
+def mirrored(fen):
+    """The left-right mirror of a position."""
+    board, rest = fen.split(" ", 1)
+    return "/".join(row[::-1] for row in board.split("/")) + " " + rest
+
+
+def self_play_data(directory):
+    path = os.path.join(directory, "data.bin")
+    subprocess.run([ARGS.zemtool, "selfplay", "--out", path, "--nodes", "400", "--games", "24",
+                    "--threads", "4", "--seed", "3"], check=True, capture_output=True)
+    return path
+
+
 def colour_flipped(fen):
     """The half-turn of the board with the colours swapped and the other side to move."""
     board, side = fen.split()[:2]
@@ -40,15 +61,18 @@ def colour_flipped(fen):
     return "%s %s - - 0 1" % (flipped, "b" if side == "w" else "w")
 
 
-class TrainerTest(unittest.TestCase):
+class TrainingRun:
+    """A class's training run on records of its own: OPTIONS added to the train command."""
+
+    OPTIONS = []
+    NAME = "net.nnue"
+
     @classmethod
     def setUpClass(cls):
         from trainer import __main__ as cli  # noqa: F401 (imported for the command)
         cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
-        cls.data = os.path.join(cls.dir, "data.bin")
-        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "400", "--games", "24",
-                        "--threads", "4", "--seed", "3"], check=True, capture_output=True)
-        cls.net = os.path.join(cls.dir, "net.nnue")
+        cls.data = self_play_data(cls.dir)
+        cls.net = os.path.join(cls.dir, cls.NAME)
         cls.log = []
         cls.history = cls.train(cls.net, epochs=3)
 
@@ -57,10 +81,10 @@ class TrainerTest(unittest.TestCase):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     @classmethod
-    def train(cls, out, epochs, resume=False, checkpoint=None):
+    def train(cls, out, epochs, resume=False, checkpoint=None, options=()):
         from trainer import training
         parser_args = ["train", cls.data, "--out", out, "--epochs", str(epochs), "--batch", "256",
-                       "--threads", "2", "--validation", "0.2", "--lr", "1e-3"]
+                       "--threads", "2", "--validation", "0.2", "--lr", "1e-3"] + cls.OPTIONS + list(options)
         if resume:
             parser_args.append("--resume")
         if checkpoint:
@@ -68,6 +92,24 @@ class TrainerTest(unittest.TestCase):
         options = cli_options(parser_args)
         return training.train(options, log=cls.log.append)
 
+    def expect_float_and_quantized_scores_agree(self, fens):
+        """The float and quantized scores of the class's network within the quantization error,
+        and each alike for a position and its colour-flipped half-turn; the network, its config
+        and its quantized arrays."""
+        from trainer import network_file, scores, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q = network_file.quantize(network)
+        for fen in fens:
+            exact = scores.float_score(network, config["scale"], fen)
+            quantized = scores.quantized_score(q, config["scale"], fen)
+            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
+            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
+                                   places=3, msg=fen)
+            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+        return network, config, q
+
+
+class TrainerTest(TrainingRun, unittest.TestCase):
     def test_records_decode_to_positions_with_both_kings(self):
         import numpy as np
         from trainer import records
@@ -147,16 +189,7 @@ class TrainerTest(unittest.TestCase):
             self.assertIn("bad.nnue", str(refused.exception))
 
     def test_float_and_quantized_scores_agree_and_are_colour_symmetric(self):
-        from trainer import network_file, scores, training
-        network, config = training.load_network(self.net + ".ckpt")
-        q = network_file.quantize(network)
-        for fen in FENS:
-            exact = scores.float_score(network, config["scale"], fen)
-            quantized = scores.quantized_score(q, config["scale"], fen)
-            self.assertLessEqual(abs(exact - quantized), quantization_tolerance(exact), fen)
-            self.assertAlmostEqual(scores.float_score(network, config["scale"], colour_flipped(fen)), exact,
-                                   places=3, msg=fen)
-            self.assertEqual(scores.quantized_score(q, config["scale"], colour_flipped(fen)), quantized, fen)
+        self.expect_float_and_quantized_scores_agree(FENS)
 
     def test_the_engine_computes_the_quantized_score(self):
         from trainer import network_file, scores, training
@@ -174,6 +207,74 @@ class TrainerTest(unittest.TestCase):
             exact = scores.float_score(network, config["scale"], fen)
             self.assertLessEqual(abs(exact - engine), quantization_tolerance(exact), fen)
 
+
+class KingBucketedTrainerTest(TrainingRun, unittest.TestCase):
+    """A small version 2 network (king-bucketed features, four stacks) trained with sparse
+    first-layer gradients, a cosine schedule and weight decay: its file, its float and quantized
+    scores, their symmetries, and the engine's score of it."""
+
+    OPTIONS = ["--version", "2", "--l1", "64", "--l2", "16", "--l3", "32", "--stacks", "4", "--sparse",
+               "--schedule", "cosine", "--warmup", "5", "--weight-decay", "1e-4"]
+    NAME = "king.nnue"
+
+    def test_training_lowers_the_loss(self):
+        self.assertEqual([h["epoch"] for h in self.history], [0, 1, 2, 3])
+        self.assertLess(self.history[-1]["train"], self.history[0]["train"])
+        self.assertLess(self.history[-1]["validation"], self.history[0]["validation"])
+
+    def test_a_resumed_run_goes_on_from_its_checkpoint(self):
+        # With a schedule by epochs, the same as a run that was never stopped: the sparse and
+        # dense optimizers' states and the step count come back from the checkpoint.
+        out = os.path.join(self.dir, "resumed.nnue")
+        by_epochs = ["--schedule", "exponential"]
+        first = self.train(out, epochs=1, options=by_epochs)
+        resumed = self.train(out, epochs=2, resume=True, options=by_epochs)
+        self.assertEqual(resumed[:2], first)
+        again = self.train(os.path.join(self.dir, "again.nnue"), epochs=2, options=by_epochs)
+        self.assertEqual([round(h["train"], 6) for h in again], [round(h["train"], 6) for h in resumed])
+
+    def test_the_file_is_version_2_reads_back_and_bad_files_are_refused(self):
+        from trainer import network_file, records, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q, scale = network_file.read(self.net)
+        self.assertEqual((q["sizes"], q["stacks"], q["features"]), ((64, 16, 32), 4, records.KING_FEATURES))
+        expected = network_file.quantize(network)
+        for key in ("b0", "w0", "b1", "w1", "b2", "w2", "b3", "w3"):
+            self.assertTrue((q[key] == expected[key]).all(), key)
+        with open(self.net, "rb") as f:
+            data = f.read()
+        self.assertEqual(len(data), network_file.expected_size(64, 16, 32, records.KING_FEATURES, 4))
+        self.assertEqual(struct.unpack_from("<2I", data, 4),
+                         (2, network_file.fnv1a32("features=kingpsq7560;l1=64;l2=16;l3=32;stacks=4")))
+        self.assertEqual(struct.unpack_from("<I", data, 32)[0], 4)
+        stacks = bytearray(data)
+        stacks[32] = 5
+        cases = [("version 1 has 1260 features", data[:4] + struct.pack("<I", 1) + data[8:]),
+                 ("architecture", bytes(stacks)), ("bytes where the header implies", data[:-40]),
+                 ("too short for a version 2", data[:36]), ("version 3", data[:4] + struct.pack("<I", 3) + data[8:])]
+        for reason, bad in cases:
+            with self.assertRaises(ValueError) as refused:
+                network_file.parse(bad, "bad.nnue")
+            self.assertIn(reason, str(refused.exception))
+
+    def test_float_and_quantized_scores_agree_and_are_symmetric(self):
+        from trainer import scores
+        network, config, q = self.expect_float_and_quantized_scores_agree(FENS + OFF_CENTRE_FENS)
+        for fen in OFF_CENTRE_FENS:
+            self.assertAlmostEqual(scores.float_score(network, config["scale"], mirrored(fen)),
+                                   scores.float_score(network, config["scale"], fen), places=3, msg=fen)
+            self.assertEqual(scores.quantized_score(q, config["scale"], mirrored(fen)),
+                             scores.quantized_score(q, config["scale"], fen), fen)
+
+    def test_the_engine_computes_the_quantized_score(self):
+        from trainer import network_file, scores, training
+        network, config = training.load_network(self.net + ".ckpt")
+        q = network_file.quantize(network)
+        for fen in FENS + OFF_CENTRE_FENS + [mirrored(f) for f in OFF_CENTRE_FENS]:
+            run = subprocess.run([ARGS.zemtool, "eval", "--evalfile", self.net, fen], capture_output=True, text=True)
+            lines = [line for line in run.stdout.splitlines() if line.startswith("nnue ")]
+            self.assertEqual(len(lines), 1, run.stdout + run.stderr)
+            self.assertEqual(int(lines[0].split()[1]), scores.quantized_score(q, config["scale"], fen), fen)
 
 class TrainerCommandTest(unittest.TestCase):
     """The command line: options refused before any work, outputs that would overwrite inputs,
@@ -220,6 +321,12 @@ class TrainerCommandTest(unittest.TestCase):
             (["--lr", "0"], "--lr takes a number above 0 and at most 1, not 0"),
             (["--lr-decay", "nan"], "--lr-decay takes a number above 0 and at most 1, not nan"),
             (["--K", "-3"], "--K takes 0 or a number from 1 to 100000, not -3"),
+            (["--l2", "0"], "--l2 takes a whole number from 1 to 256, not 0"),
+            (["--l3", "300"], "--l3 takes a whole number from 1 to 256, not 300"),
+            (["--version", "2", "--stacks", "17"], "--stacks takes a whole number from 1 to 16, not 17"),
+            (["--warmup", "-1"], "--warmup takes a whole number from 0 to"),
+            (["--lr-min", "2"], "--lr-min takes a number from 0 to 1, not 2"),
+            (["--weight-decay", "-0.1"], "--weight-decay takes a number from 0 to 1, not -0.1"),
         ]
         for words, message in cases:
             status, error = self.run_trainer(["train", self.data, "--out", out] + words)
