@@ -287,4 +287,17 @@ i32 Position::repetitionStatus(i32 count) const {
   return 0;
 }
 
+u32 Position::repetitionStart() const {
+  if (repetitionPly[key & (RepetitionSlots - 1)] == 0) return 0;
+  // Entries made by the side to move lie at odd distances from the end.
+  for (i32 i = static_cast<i32>(historyCount) - 1; i >= 0; --i) {
+    const HistoryEntry& e = history[i];
+    if (e.move == NoMove || e.captured != 0) return 0;
+    if (((historyCount - 1 - static_cast<u32>(i)) & 1) != 0 && e.savedLock[0] == lock[0] && e.savedLock[1] == lock[1]) {
+      return static_cast<u32>(i);
+    }
+  }
+  return 0;
+}
+
 }  // namespace zem

@@ -159,7 +159,9 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, alpha, beta);
 
   ++thread.mainNodes;
-  const i32 settled = NodePrologue(position, alpha, beta);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const PruningParams& prune = level.pruning;
+  const i32 settled = NodePrologue(position, alpha, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
 
   ProbeResult probe;
@@ -180,7 +182,6 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
   const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
@@ -236,7 +237,9 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, beta - 1, beta);
 
   ++thread.mainNodes;
-  const i32 settled = NodePrologue(position, beta - 1, beta);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const PruningParams& prune = level.pruning;
+  const i32 settled = NodePrologue(position, beta - 1, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
 
   ProbeResult probe;
@@ -245,7 +248,6 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const PruningParams& prune = PruningFor(thread.shared.settings.pruningLevel);
   const bool inCheck = position.inCheck();
   const i32 staticScore = NodeStaticScore(thread, prune, inCheck, depth);
 

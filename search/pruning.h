@@ -67,6 +67,13 @@ struct ThreadParams {
   bool vote;
 };
 
+// Repeated positions at a level.
+struct RepetitionParams {
+  // Ruled by the rules of play (rules/repetition_rules.h), as the match referee rules them. Off:
+  // the classical test of the engine's own check and chase flags.
+  bool rulesOfPlay;
+};
+
 // The clock at a level.
 struct ClockParams {
   // Budgets from the time left over the moves expected, weighed at each iteration's end by how
@@ -80,10 +87,12 @@ struct LevelParams {
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
+  RepetitionParams repetitions;
 };
 
 constexpr LevelParams LevelTable[PruningLevelCount] = {
-    // none: the classical search, its table without age, the main thread's answer.
+    // none: the classical search, its table without age, the main thread's answer, the classical
+    // repetition test.
     {.pruning = {.lmrMinDepth = 0,
                  .lmrMinMoves = 0,
                  .lmrBase100 = 0,
@@ -101,9 +110,10 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .table = {.aging = false},
      .threads = {.vote = false},
-     .clock = {.adaptive = false}},
+     .clock = {.adaptive = false},
+     .repetitions = {.rulesOfPlay = false}},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
-    // the clock follows the search.
+    // the clock follows the search, repetitions are ruled by the rules of play.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 50,
@@ -121,7 +131,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true}},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -140,7 +151,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = false},
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true}},
     // large: medium, counter moves and the history malus.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -159,7 +171,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true}},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

@@ -5,6 +5,7 @@
 #include "eval/evaluate.h"
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
+#include "search/pruning.h"
 #include "search/static_score.h"
 
 namespace zem {
@@ -43,7 +44,8 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
     thread.pvLength[ply] = 0;
   }
   const bool keepsLine = ply + 1 < MaxSearchPly;
-  const i32 settled = NodePrologue(position, alpha, beta);
+  const bool rulesOfPlay = LevelParamsFor(thread.shared.settings.pruningLevel).repetitions.rulesOfPlay;
+  const i32 settled = NodePrologue(position, alpha, beta, rulesOfPlay);
   if (settled != NoScore) return settled;
   thread.selDepth = std::max(thread.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(thread, alpha, beta);

@@ -97,7 +97,7 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
   const Case cases[] = {
       {"bench 4", "nodes 143537"},
       {"bench 4 --pruning none", "nodes 143537"},
-      {"bench --pruning small 4", "nodes 122889"},
+      {"bench --pruning small 4", "nodes 122859"},
       {"bench 4 --pruning medium", "nodes 52654"},
       {"bench 4 --pruning large", "nodes 51944"},
   };
