@@ -1,4 +1,5 @@
 #include "board/line_attacks.h"
+#include "board/on_board.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -7,11 +8,6 @@ namespace zem {
 namespace {
 
 inline u32 materialBit(Piece piece, Square square) { return 1u << pieceBitIndex[piece][square]; }
-
-inline void toggleOccupancy(Position& pos, Square square) {
-  pos.rankBits[rankOf(square)] ^= squareRankBit[square];
-  pos.fileBits[fileOf(square)] ^= squareFileBit[square];
-}
 
 inline void toggleKeys(Position& pos, PieceKind kind, Square square) {
   pos.key ^= pieceKey(kind, square);
@@ -23,32 +19,6 @@ inline void toggleSideKeys(Position& pos) {
   pos.key ^= sideKey();
   pos.lock[0] ^= sideLock(0);
   pos.lock[1] ^= sideLock(1);
-}
-
-// What the attack tests read of a move of piece p from `from` to `to` capturing c (0 for
-// none): the board, the piece squares and the line masks; keys, material and scores aside.
-inline void moveOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
-  pos.board[from] = 0;
-  pos.board[to] = p;
-  pos.pieceSquare[p] = to;
-  if (c != 0) {
-    pos.pieceSquare[c] = 0;
-  } else {
-    toggleOccupancy(pos, to);
-  }
-  toggleOccupancy(pos, from);
-}
-
-inline void takeBackOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
-  pos.board[from] = p;
-  pos.board[to] = c;
-  pos.pieceSquare[p] = from;
-  if (c != 0) {
-    pos.pieceSquare[c] = to;
-  } else {
-    toggleOccupancy(pos, to);
-  }
-  toggleOccupancy(pos, from);
 }
 
 // Saves what taking the move back restores without recomputation.
