@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "board/exchange.h"
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
 #include "search/static_score.h"
@@ -30,11 +31,12 @@ struct NodeMoves {
 // The move that led to this node, 0 after a null move.
 Move PreviousMove(const Position& position) { return position.lastEntry().move; }
 
-NodeMoves SetUpNodePicker(ThreadSearch& thread, const PruningParams& prune, i32 ply, Move hashMove) {
+NodeMoves SetUpNodePicker(ThreadSearch& thread, const LevelParams& level, i32 ply, Move hashMove) {
   Position& position = thread.position;
   MovePicker& picker = thread.pickers[ply];
-  const Move counter = prune.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
-  InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter);
+  const Move counter = level.pruning.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
+  InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter,
+             level.exchange.order);
   NodeMoves node{position.inCheck(), 0};
   if (node.inCheck) node.legalEvasions = SetUpEvasions(picker, position);
   return node;
@@ -137,6 +139,15 @@ bool SkipsQuietMove(const PruningParams& prune, i32 depth, i32 lateQuietMoves, i
          staticScore + prune.futilityBase + prune.futilityPerPly * depth <= alpha;
 }
 
+// Exchange pruning: the move, not yet made, loses more material by exchange than the depth
+// allows at a shallow zero-window node.
+bool LosesTooMuch(Position& position, const ExchangeParams& exchange, i32 depth, Move move) {
+  if (depth > exchange.pruningDepth) return false;
+  const bool capture = position.board[toSquare(move)] != 0;
+  const i32 allowed = capture ? exchange.captureMargin * depth : exchange.quietMargin * depth * depth;
+  return !staticExchangeAtLeast(position, move, -allowed);
+}
+
 }  // namespace
 
 void ExtendPv(ThreadSearch& thread, i32 ply, Move move) {
@@ -182,7 +193,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     hashMove = thread.pvLine[ply][0];
   }
 
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, hashMove);
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, hashMove);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
@@ -276,7 +287,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     }
   }
 
-  const NodeMoves node = SetUpNodePicker(thread, prune, ply, probe.move);
+  const NodeMoves node = SetUpNodePicker(thread, level, ply, probe.move);
   MovePicker& picker = thread.pickers[ply];
   i32 best = -Infinity;
   Move bestMove = NoMove;
@@ -298,8 +309,13 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
         continue;
       }
     }
+    const bool losing = !node.inCheck && best > -MateZone && LosesTooMuch(position, level.exchange, depth, move);
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
+    if (losing && !position.inCheck()) {
+      position.unmakeMove();
+      continue;
+    }
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
     if (prune.historyMalus && position.lastEntry().captured == 0) tried.Add(move);

@@ -67,6 +67,22 @@ struct ThreadParams {
   bool vote;
 };
 
+// The static exchange (board/exchange.h) at a level.
+struct ExchangeParams {
+  // Captures that do not lose material by exchange come before the killers, the losing ones
+  // after the quiet moves.
+  bool order;
+  // Quiescence searches the captures that do not lose material by exchange, in place of the
+  // classical capture-score threshold.
+  bool quiescence;
+  // At a zero-window node up to this depth, once a move has been searched, a quiet move whose
+  // exchange loses more than quietMargin * depth * depth and a capture whose exchange loses more
+  // than captureMargin * depth are skipped, unless they give check. 0 switches it off.
+  i32 pruningDepth;
+  i32 quietMargin;
+  i32 captureMargin;
+};
+
 // Repeated positions at a level.
 struct RepetitionParams {
   // Ruled by the rules of play (rules/repetition_rules.h), as the match referee rules them. Off:
@@ -88,6 +104,7 @@ struct LevelParams {
   ThreadParams threads;
   ClockParams clock;
   RepetitionParams repetitions;
+  ExchangeParams exchange;
 };
 
 constexpr LevelParams LevelTable[PruningLevelCount] = {
@@ -111,9 +128,11 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .table = {.aging = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false},
-     .repetitions = {.rulesOfPlay = false}},
+     .repetitions = {.rulesOfPlay = false},
+     .exchange = {.order = false, .quiescence = false, .pruningDepth = 0, .quietMargin = 0, .captureMargin = 0}},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
-    // the clock follows the search, repetitions are ruled by the rules of play.
+    // the clock follows the search, repetitions are ruled by the rules of play; captures are
+    // ordered, searched in quiescence and pruned by their exchange.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 50,
@@ -132,7 +151,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
-     .repetitions = {.rulesOfPlay = true}},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -152,7 +172,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
-     .repetitions = {.rulesOfPlay = true}},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
     // large: medium, counter moves and the history malus.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -172,7 +193,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
-     .repetitions = {.rulesOfPlay = true}},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

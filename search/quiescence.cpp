@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "board/exchange.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
@@ -44,8 +45,8 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
     thread.pvLength[ply] = 0;
   }
   const bool keepsLine = ply + 1 < MaxSearchPly;
-  const bool rulesOfPlay = LevelParamsFor(thread.shared.settings.pruningLevel).repetitions.rulesOfPlay;
-  const i32 settled = NodePrologue(position, alpha, beta, rulesOfPlay);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const i32 settled = NodePrologue(position, alpha, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
   thread.selDepth = std::max(thread.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(thread, alpha, beta);
@@ -69,8 +70,14 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
   SortMoves(list, 0, picker.count);
 
   for (i32 i = 0; i < picker.count; ++i) {
-    if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
     const Move move = list[i].move;
+    if (!inCheck) {
+      if (level.exchange.quiescence) {
+        if (!staticExchangeAtLeast(position, move, 0)) continue;
+      } else if (list[i].orderScore < QuiescenceCaptureScore) {
+        break;
+      }
+    }
     if (move == NoMove) break;
     if (!position.makeMove(move)) continue;
     const i32 s = -SearchQuiescence(thread, -beta, -alpha);

@@ -46,7 +46,9 @@ class TrainerTest(unittest.TestCase):
         from trainer import __main__ as cli  # noqa: F401 (imported for the command)
         cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
         cls.data = os.path.join(cls.dir, "data.bin")
-        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "400", "--games", "24",
+        # Enough games that the validation fifth shows the loss falling whichever games the
+        # search plays: with 24, some searches' games gave a validation split too small for it.
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "400", "--games", "48",
                         "--threads", "4", "--seed", "3"], check=True, capture_output=True)
         cls.net = os.path.join(cls.dir, "net.nnue")
         cls.log = []
@@ -80,8 +82,8 @@ class TrainerTest(unittest.TestCase):
         self.assertTrue(np.all(red_kings == 1) and np.all(black_kings == 1))
         self.assertTrue(set(np.unique(positions.result)) <= {0.0, 0.5, 1.0})
         games = int(positions.game[-1]) + 1
-        self.assertLessEqual(games, 24)
-        self.assertGreaterEqual(games, 20)
+        self.assertLessEqual(games, 48)
+        self.assertGreaterEqual(games, 40)
 
     def test_the_documented_bytes_of_the_start_position_decode_to_its_features(self):
         import numpy as np
