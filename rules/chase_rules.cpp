@@ -39,7 +39,7 @@ bool Chaser(u8 piece) {
 bool Protected(const PlainBoard& board, int from, int to) {
   const PlainBoard next = AfterCapture(board, from, to);
   const Side defender = opponentOf(pieceSideOf[board.cells[std::size_t(from)]]);
-  for (int cell = 0; cell < PlainCells; ++cell) {
+  for (int cell = 0; cell < BoardIndexCount; ++cell) {
     const u8 piece = next.cells[std::size_t(cell)];
     if (piece != 0 && pieceSideOf[piece] == defender && LegalCapture(next, cell, to)) return true;
   }
@@ -50,7 +50,7 @@ bool Protected(const PlainBoard& board, int from, int to) {
 std::array<int, 48> CellsOfPieces(const PlainBoard& board) {
   std::array<int, 48> cells;
   cells.fill(-1);
-  for (int cell = 0; cell < PlainCells; ++cell) {
+  for (int cell = 0; cell < BoardIndexCount; ++cell) {
     if (board.cells[std::size_t(cell)] != 0) cells[board.cells[std::size_t(cell)]] = cell;
   }
   return cells;

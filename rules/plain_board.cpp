@@ -7,9 +7,6 @@ namespace zem::rules {
 
 namespace {
 
-int FileOfCell(int cell) { return cell % PlainFiles; }
-int CellAt(int rank, int file) { return rank * PlainFiles + file; }
-
 Side SideOf(u8 piece) { return pieceSideOf[piece]; }
 
 bool InOwnPalace(int rank, int file, Side side) {
@@ -18,14 +15,14 @@ bool InOwnPalace(int rank, int file, Side side) {
 
 // Pieces strictly between two cells of one rank or file.
 int PiecesBetween(const PlainBoard& board, int from, int to) {
-  const int dr = RankOfCell(to) - RankOfCell(from);
-  const int df = FileOfCell(to) - FileOfCell(from);
+  const int dr = RankOfBoardIndex(to) - RankOfBoardIndex(from);
+  const int df = FileOfBoardIndex(to) - FileOfBoardIndex(from);
   const int stepRank = (dr > 0) - (dr < 0);
   const int stepFile = (df > 0) - (df < 0);
   int count = 0;
-  for (int r = RankOfCell(from) + stepRank, f = FileOfCell(from) + stepFile;
-       r != RankOfCell(to) || f != FileOfCell(to); r += stepRank, f += stepFile) {
-    count += board.cells[std::size_t(CellAt(r, f))] != 0;
+  for (int r = RankOfBoardIndex(from) + stepRank, f = FileOfBoardIndex(from) + stepFile;
+       r != RankOfBoardIndex(to) || f != FileOfBoardIndex(to); r += stepRank, f += stepFile) {
+    count += board.cells[std::size_t(BoardIndexAt(r, f))] != 0;
   }
   return count;
 }
@@ -34,10 +31,8 @@ int PiecesBetween(const PlainBoard& board, int from, int to) {
 
 PlainBoard PlainBoardOf(const Position& position) {
   PlainBoard board;
-  for (int rank = 0; rank < PlainRanks; ++rank) {
-    for (int file = 0; file < PlainFiles; ++file) {
-      board.cells[std::size_t(CellAt(rank, file))] = position.board[squareAt(LastRank - rank, FirstFile + file)];
-    }
+  for (int index = 0; index < BoardIndexCount; ++index) {
+    board.cells[std::size_t(index)] = position.board[SquareOfBoardIndex(index)];
   }
   return board;
 }
@@ -47,8 +42,8 @@ bool CanCapture(const PlainBoard& board, int from, int to) {
   const u8 victim = board.cells[std::size_t(to)];
   if (piece == 0 || victim == 0 || SideOf(piece) == SideOf(victim)) return false;
   const Side side = SideOf(piece);
-  const int fromRank = RankOfCell(from), fromFile = FileOfCell(from);
-  const int toRank = RankOfCell(to), toFile = FileOfCell(to);
+  const int fromRank = RankOfBoardIndex(from), fromFile = FileOfBoardIndex(from);
+  const int toRank = RankOfBoardIndex(to), toFile = FileOfBoardIndex(to);
   const int dr = toRank - fromRank;
   const int df = toFile - fromFile;
   const bool straight = (dr == 0) != (df == 0);
@@ -59,12 +54,12 @@ bool CanCapture(const PlainBoard& board, int from, int to) {
       return straight && PiecesBetween(board, from, to) == 1;
     case KnightType: {
       if (!((std::abs(dr) == 2 && std::abs(df) == 1) || (std::abs(dr) == 1 && std::abs(df) == 2))) return false;
-      const int leg = std::abs(dr) == 2 ? CellAt(fromRank + dr / 2, fromFile) : CellAt(fromRank, fromFile + df / 2);
+      const int leg = std::abs(dr) == 2 ? BoardIndexAt(fromRank + dr / 2, fromFile) : BoardIndexAt(fromRank, fromFile + df / 2);
       return board.cells[std::size_t(leg)] == 0;
     }
     case BishopType:
       return std::abs(dr) == 2 && std::abs(df) == 2 && OnOwnHalf(to, side) &&
-             board.cells[std::size_t(CellAt(fromRank + dr / 2, fromFile + df / 2))] == 0;
+             board.cells[std::size_t(BoardIndexAt(fromRank + dr / 2, fromFile + df / 2))] == 0;
     case AdvisorType:
       return std::abs(dr) == 1 && std::abs(df) == 1 && InOwnPalace(toRank, toFile, side);
     case KingType:
@@ -82,7 +77,7 @@ bool KingAttacked(const PlainBoard& board, Side side) {
   const auto king = std::find(board.cells.begin(), board.cells.end(), kingPiece(side));
   if (king == board.cells.end()) return false;
   const int kingCell = int(king - board.cells.begin());
-  for (int cell = 0; cell < PlainCells; ++cell) {
+  for (int cell = 0; cell < BoardIndexCount; ++cell) {
     const u8 piece = board.cells[std::size_t(cell)];
     if (piece != 0 && SideOf(piece) != side && CanCapture(board, cell, kingCell)) return true;
   }

@@ -1,31 +1,27 @@
 #pragma once
 
-// The board as the rules of play read it: 90 plain cells and the capture and check tests on
+// The board as the rules of play read it: its 90 points and the capture and check tests on
 // them, written from the rules rather than for speed, so that what they rule is easy to check.
 
 #include <array>
 
+#include "board/board_index.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "support/int_types.h"
 
 namespace zem::rules {
 
-constexpr int PlainFiles = 9;
-constexpr int PlainRanks = 10;
-constexpr int PlainCells = PlainFiles * PlainRanks;
-
-// The board as 90 cells, index rank * 9 + file with rank 0 red's back rank, each holding the
-// piece number of board/types.h (its identity across moves) or 0.
+// The board as its 90 points by the board index (board/board_index.h), each holding the piece
+// number of board/types.h (its identity across moves) or 0.
 struct PlainBoard {
-  std::array<u8, PlainCells> cells{};
+  std::array<u8, BoardIndexCount> cells{};
 };
 
-// The cell of a playing square of the 16x16 board.
-constexpr int CellOf(Square square) { return (LastRank - rankOf(square)) * PlainFiles + fileOf(square) - FirstFile; }
-constexpr int RankOfCell(int cell) { return cell / PlainFiles; }
 // Red's half is ranks 0..4.
-constexpr bool OnOwnHalf(int cell, Side side) { return side == Red ? RankOfCell(cell) <= 4 : RankOfCell(cell) >= 5; }
+constexpr bool OnOwnHalf(int cell, Side side) {
+  return side == Red ? RankOfBoardIndex(cell) <= 4 : RankOfBoardIndex(cell) >= 5;
+}
 
 PlainBoard PlainBoardOf(const Position& position);
 

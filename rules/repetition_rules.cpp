@@ -18,8 +18,8 @@ RepetitionVerdict JudgeRepetition(const Position& position, u32 since) {
     const HistoryEntry& entry = position.history[i];
     const Side mover = pieceSideOf[entry.moved];
     PlainBoard before = after;
-    before.cells[std::size_t(CellOf(fromSquare(entry.move)))] = entry.moved;
-    before.cells[std::size_t(CellOf(toSquare(entry.move)))] = 0;
+    before.cells[std::size_t(BoardIndexOf(fromSquare(entry.move)))] = entry.moved;
+    before.cells[std::size_t(BoardIndexOf(toSquare(entry.move)))] = 0;
     PersistenceTally& tally = tallies[mover];
     if (entry.status == StatusCheck) {
       tally.AddCheck();

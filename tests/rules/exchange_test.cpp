@@ -22,7 +22,7 @@ int ValueOf(u8 piece) { return piece == 0 ? 0 : MaterialValueOfType[pieceTypeOf[
 // What `side` gains on `to` by capturing there in turn with the other side, or stopping.
 int BruteExchange(const PlainBoard& board, Side side, int to) {
   int best = 0;
-  for (int from = 0; from < PlainCells; ++from) {
+  for (int from = 0; from < BoardIndexCount; ++from) {
     const u8 piece = board.cells[std::size_t(from)];
     if (piece == 0 || pieceSideOf[piece] != side || !LegalCapture(board, from, to)) continue;
     const int value = ValueOf(board.cells[std::size_t(to)]) -
@@ -34,8 +34,8 @@ int BruteExchange(const PlainBoard& board, Side side, int to) {
 
 int BruteExchangeOf(const Position& position, Move move) {
   const PlainBoard board = PlainBoardOf(position);
-  const int from = CellOf(fromSquare(move));
-  const int to = CellOf(toSquare(move));
+  const int from = BoardIndexOf(fromSquare(move));
+  const int to = BoardIndexOf(toSquare(move));
   const int gain = ValueOf(board.cells[std::size_t(to)]);
   return gain - BruteExchange(AfterCapture(board, from, to), opponentOf(position.side()), to);
 }

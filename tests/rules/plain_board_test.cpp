@@ -27,7 +27,7 @@ TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
       const std::vector<Move> moves = zem::testing::LegalMoves(position);
       std::set<std::pair<int, int>> engine, plain;
       for (const Move move : moves) {
-        if (position.board[toSquare(move)] != 0) engine.insert({CellOf(fromSquare(move)), CellOf(toSquare(move))});
+        if (position.board[toSquare(move)] != 0) engine.insert({BoardIndexOf(fromSquare(move)), BoardIndexOf(toSquare(move))});
       }
       for (int from = 0; from < 90; ++from) {
         if (board.cells[std::size_t(from)] == 0 || pieceSideOf[board.cells[std::size_t(from)]] != side) continue;
