@@ -19,6 +19,7 @@ import sys
 LAYERS = [
     ["support"],
     ["board"],
+    ["rules"],
     ["eval", "book", "match"],
     ["search"],
     ["protocol", "selfplay", "tune"],

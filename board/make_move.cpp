@@ -1,4 +1,5 @@
 #include "board/line_attacks.h"
+#include "board/on_board.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -7,11 +8,6 @@ namespace zem {
 namespace {
 
 inline u32 materialBit(Piece piece, Square square) { return 1u << pieceBitIndex[piece][square]; }
-
-inline void toggleOccupancy(Position& pos, Square square) {
-  pos.rankBits[rankOf(square)] ^= squareRankBit[square];
-  pos.fileBits[fileOf(square)] ^= squareFileBit[square];
-}
 
 inline void toggleKeys(Position& pos, PieceKind kind, Square square) {
   pos.key ^= pieceKey(kind, square);
@@ -23,32 +19,6 @@ inline void toggleSideKeys(Position& pos) {
   pos.key ^= sideKey();
   pos.lock[0] ^= sideLock(0);
   pos.lock[1] ^= sideLock(1);
-}
-
-// What the attack tests read of a move of piece p from `from` to `to` capturing c (0 for
-// none): the board, the piece squares and the line masks; keys, material and scores aside.
-inline void moveOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
-  pos.board[from] = 0;
-  pos.board[to] = p;
-  pos.pieceSquare[p] = to;
-  if (c != 0) {
-    pos.pieceSquare[c] = 0;
-  } else {
-    toggleOccupancy(pos, to);
-  }
-  toggleOccupancy(pos, from);
-}
-
-inline void takeBackOnBoard(Position& pos, Square from, Square to, Piece p, Piece c) {
-  pos.board[from] = p;
-  pos.board[to] = c;
-  pos.pieceSquare[p] = from;
-  if (c != 0) {
-    pos.pieceSquare[c] = to;
-  } else {
-    toggleOccupancy(pos, to);
-  }
-  toggleOccupancy(pos, from);
 }
 
 // Saves what taking the move back restores without recomputation.
@@ -282,6 +252,19 @@ i32 Position::repetitionStatus(i32 count) const {
     if (e.status < ownMinimum) ownMinimum = e.status;
     if (e.savedLock[0] == lock[0] && e.savedLock[1] == lock[1] && --count == 0) {
       return ownMinimum > opponentMinimum ? 3 : ownMinimum < opponentMinimum ? 5 : 1;
+    }
+  }
+  return 0;
+}
+
+u32 Position::repetitionStart() const {
+  if (repetitionPly[key & (RepetitionSlots - 1)] == 0) return 0;
+  // Entries made by the side to move lie at odd distances from the end.
+  for (i32 i = static_cast<i32>(historyCount) - 1; i >= 0; --i) {
+    const HistoryEntry& e = history[i];
+    if (e.move == NoMove || e.captured != 0) return 0;
+    if (((historyCount - 1 - static_cast<u32>(i)) & 1) != 0 && e.savedLock[0] == lock[0] && e.savedLock[1] == lock[1]) {
+      return static_cast<u32>(i);
     }
   }
   return 0;

@@ -102,6 +102,10 @@ struct Position {
   // 0 no repetition, 1 repetition without offender, 3 the side to move is the offender,
   // 5 the opponent is; count earlier occurrences are needed.
   i32 repetitionStatus(i32 count) const;
+  // The history entry that left the last earlier occurrence of the position (same side to
+  // move, no capture or null move since), 0 when there is none. The cycle is the entries from
+  // it to the last.
+  u32 repetitionStart() const;
 
   // ---- Tests (attacks.cpp) ----
   // A pseudo-legal piece move of the side to move (the mover's king may be left attacked).

@@ -125,6 +125,11 @@ constexpr std::array<i8, 48> pieceSideOf = [] {
 
 constexpr bool isPawnPiece(Piece piece) { return (piece & 15) < KnightBase; }
 
+// Fixed piece values in the units of the piece tables (a rook is worth about 200), by piece
+// type: pawn, knight, cannon, rook, advisor, bishop, king. The material-only evaluation counts
+// them and exchanges are weighed by them; a king is never taken, so it is worth nothing here.
+constexpr i32 MaterialValueOfType[7] = {10, 90, 95, 200, 20, 20, 0};
+
 // Per square.
 constexpr std::array<u8, 256> inBoard = detail::buildInBoard();
 // The two palaces: files 6..8 of ranks 3..5 and 10..12.

@@ -32,10 +32,7 @@ static_assert(KnowledgeLevelCount == GradedLevelCount);
 constexpr const char16_t* const* KnowledgeLevelNames = GradedLevelNames;
 constexpr const char16_t* KnowledgeLevelName(i32 level) { return KnowledgeLevelNames[ClampKnowledgeLevel(level)]; }
 
-// Fixed piece values of the material-only level, in the units of the piece tables (a rook is
-// worth about 200); by piece type: pawn, knight, cannon, rook, advisor, bishop, king.
-constexpr i32 MaterialValueOfType[7] = {10, 90, 95, 200, 20, 20, 0};
-
+// The material-only level counts MaterialValueOfType (board/types.h).
 i32 MaterialEvaluation(const Position& position);
 i32 PlacementEvaluation(const Position& position);
 

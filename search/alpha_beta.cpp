@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "board/exchange.h"
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
 #include "search/static_score.h"
@@ -36,7 +37,8 @@ NodeMoves SetUpNodePicker(ThreadSearch& thread, const LevelParams& level, i32 pl
   Position& position = thread.position;
   MovePicker& picker = thread.pickers[ply];
   const Move counter = level.pruning.counterMoves ? thread.counterMoves[PreviousMove(position)] : NoMove;
-  InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter);
+  InitPicker(picker, thread.moveLists[ply], thread.historyTable, hashMove, thread.killers[ply], counter,
+             level.exchange.order);
   if (KeepsHistories(level.histories)) {
     HistoryContext& context = thread.historyContexts[ply];
     context = MakeHistoryContext(*thread.histories, position);
@@ -257,6 +259,15 @@ i32 WithSingular(i32 childDepth, i32 depth, Move move, Move hashMove, const Sing
   return move == hashMove && childDepth == depth - 1 ? childDepth + singular.extension : childDepth;
 }
 
+// Exchange pruning: the move, not yet made, loses more material by exchange than the depth
+// allows at a shallow zero-window node.
+bool LosesTooMuch(Position& position, const ExchangeParams& exchange, i32 depth, Move move) {
+  if (depth > exchange.pruningDepth) return false;
+  const bool capture = position.board[toSquare(move)] != 0;
+  const i32 allowed = capture ? exchange.captureMargin * depth : exchange.quietMargin * depth * depth;
+  return !staticExchangeAtLeast(position, move, -allowed);
+}
+
 }  // namespace
 
 // The stored move's lower bound, less a margin, against a search of the other moves at half the
@@ -310,10 +321,10 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, alpha, beta);
 
   ++thread.mainNodes;
-  const i32 settled = NodePrologue(position, alpha, beta);
+  const LevelParams& level = ActiveLevel(thread.shared.settings);
+  const i32 settled = NodePrologue(position, alpha, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
 
-  const LevelParams& level = ActiveLevel(thread.shared.settings);
   ProbeResult probe;
   const i32 stored = thread.shared.hashTable.ProbeHash(position, alpha, beta, depth, false, probe);
   if (stored != NoScore && level.nodes.pvTableCutoffs) return stored;
@@ -401,7 +412,9 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (depth <= 0 || ply >= MainPlyLimit(thread)) return SearchQuiescence(thread, beta - 1, beta);
 
   ++thread.mainNodes;
-  const i32 settled = NodePrologue(position, beta - 1, beta);
+  const LevelParams& level = ActiveLevel(thread.shared.settings);
+  const PruningParams& prune = level.pruning;
+  const i32 settled = NodePrologue(position, beta - 1, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
 
   // A singular test's search of the other moves: it neither takes nor leaves a stored result and
@@ -414,8 +427,6 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
-  const LevelParams& level = ActiveLevel(thread.shared.settings);
-  const PruningParams& prune = level.pruning;
   const bool inCheck = position.inCheck();
   const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth);
   const i32 staticScore = nodeStatic.score;
@@ -493,8 +504,13 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
         continue;
       }
     }
+    const bool losing = !node.inCheck && best > -MateZone && LosesTooMuch(position, level.exchange, depth, move);
     if (!PlayPicked(position, node, move)) continue;
     ++moveNumber;
+    if (losing && !position.inCheck()) {
+      position.unmakeMove();
+      continue;
+    }
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
     tried.Add(level, position, move);

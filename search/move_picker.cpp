@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "board/exchange.h"
 #include "board/tables.h"
 #include "search/histories.h"
 
@@ -32,6 +33,28 @@ Move NextGoodCapture(MovePicker& picker) {
   return NoMove;
 }
 
+// Ordered by exchange: the next capture that does not lose material, or 0 once every capture
+// is served or kept back with the losing ones.
+Move NextCaptureByExchange(MovePicker& picker, Position& position) {
+  while (picker.index < picker.count) {
+    const Move move = PickBest(picker);
+    if (move != picker.hashMove && !staticExchangeAtLeast(position, move, 0)) {
+      picker.list[picker.index] = picker.list[picker.losingCount];
+      picker.list[picker.losingCount] = picker.scratch;
+      ++picker.losingCount;
+      ++picker.index;
+      continue;
+    }
+    ++picker.index;
+    if (move != picker.hashMove) return move;
+  }
+  return NoMove;
+}
+
+bool Served(const MovePicker& picker, Move move) {
+  return move == picker.hashMove || move == picker.killer1 || move == picker.killer2 || move == picker.counter;
+}
+
 bool KillerUsable(const MovePicker& picker, const Position& position, Move killer) {
   if (killer == NoMove) return false;
   return picker.inCheck || position.isValidMove(killer);
@@ -40,7 +63,7 @@ bool KillerUsable(const MovePicker& picker, const Position& position, Move kille
 }  // namespace
 
 void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2], Move counter) {
+                const Move killers[2], Move counter, bool exchangeOrder) {
   picker.scratch = MoveEntry{};
   picker.history = history;
   picker.list = list;
@@ -52,6 +75,9 @@ void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move ha
   picker.killer2 = killers[1];
   picker.counter = counter;
   picker.inCheck = false;
+  picker.exchangeOrder = exchangeOrder;
+  picker.losingCount = 0;
+  picker.losingIndex = 0;
   picker.histories = nullptr;
   picker.quietHistories = false;
   picker.captureHistory = false;
@@ -66,6 +92,7 @@ void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet,
 i32 SetUpEvasions(MovePicker& picker, Position& position) {
   picker.inCheck = true;
   picker.counter = NoMove;
+  picker.exchangeOrder = false;
   picker.count = generateEvasions(position, picker.list, position.lastCheckInfo());
   bool hashMet = false;
   bool killer1Met = false;
@@ -100,7 +127,7 @@ i32 SetUpEvasions(MovePicker& picker, Position& position) {
   return legal;
 }
 
-Move NextMove(MovePicker& picker, const Position& position) {
+Move NextMove(MovePicker& picker, Position& position) {
   switch (picker.phase) {
     case PickerPhase::Start:
       picker.phase = PickerPhase::Hash;
@@ -117,7 +144,7 @@ Move NextMove(MovePicker& picker, const Position& position) {
       }
       [[fallthrough]];
     case PickerPhase::GoodCaptures: {
-      const Move move = NextGoodCapture(picker);
+      const Move move = picker.exchangeOrder ? NextCaptureByExchange(picker, position) : NextGoodCapture(picker);
       if (move != NoMove) return move;
       picker.phase = PickerPhase::Killer1;
       if (picker.killer1 != picker.hashMove && KillerUsable(picker, position, picker.killer1)) {
@@ -156,10 +183,15 @@ Move NextMove(MovePicker& picker, const Position& position) {
     case PickerPhase::Remaining:
       while (picker.index < picker.count) {
         const Move move = picker.list[picker.index++].move;
-        if (move != picker.hashMove && move != picker.killer1 && move != picker.killer2 &&
-            move != picker.counter) {
-          return move;
-        }
+        if (!Served(picker, move)) return move;
+      }
+      if (!picker.exchangeOrder) return NoMove;
+      picker.phase = PickerPhase::LosingCaptures;
+      [[fallthrough]];
+    case PickerPhase::LosingCaptures:
+      while (picker.losingIndex < picker.losingCount) {
+        const Move move = picker.list[picker.losingIndex++].move;
+        if (!Served(picker, move)) return move;
       }
       return NoMove;
   }

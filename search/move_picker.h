@@ -3,7 +3,7 @@
 // Move ordering: a per-ply picker that hands out the stored move, the good captures, two killer
 // moves, the counter move (at the levels that keep them) and then everything else by history
 // score, generating captures and quiet moves only when the earlier stages have not settled the
-// node.
+// node. Ordered by exchange, the captures that lose material come last, after the quiet moves.
 
 #include "board/movegen.h"
 #include "board/position.h"
@@ -27,6 +27,7 @@ enum class PickerPhase : i32 {
   Killer2,
   Counter,
   Remaining,
+  LosingCaptures,  // ordered by exchange only
 };
 
 struct MovePicker {
@@ -46,12 +47,17 @@ struct MovePicker {
   const HistoryContext* histories;
   bool quietHistories;
   bool captureHistory;
+  // Out of check, captures are good when their exchange does not lose (board/exchange.h); the
+  // losing ones are kept at list[0..losingCount) and served after the quiet moves.
+  bool exchangeOrder;
+  i32 losingCount;
+  i32 losingIndex;
 };
 
 // Index 0, empty list, first stage; killers are the node's ply's two killers. A counter move is
-// served after them, out of check only.
+// served after them, out of check only. exchangeOrder: good and losing captures by exchange.
 void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2], Move counter = NoMove);
+                const Move killers[2], Move counter = NoMove, bool exchangeOrder = false);
 // Orders the node's moves by the histories of the context (which outlives the picker's use).
 void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet, bool capture);
 // In check: fills the list with the legal evasions, keeping back the stored move and killers for
@@ -59,7 +65,8 @@ void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet,
 i32 SetUpEvasions(MovePicker& picker, Position& position);
 // The next move to try, or 0 when none is left. Not in check the caller still has to make the
 // move with makeMove, which may refuse it; in check every move handed out is legal.
-Move NextMove(MovePicker& picker, const Position& position);
+// The position is only read (an exchange is tried on it and taken back).
+Move NextMove(MovePicker& picker, Position& position);
 
 // Swaps the best-scored entry of index..count-1 (the first of equals) to index; its move.
 Move PickBest(MovePicker& picker);

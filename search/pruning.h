@@ -136,6 +136,29 @@ struct ThreadParams {
   bool vote;
 };
 
+// The static exchange (board/exchange.h) at a level.
+struct ExchangeParams {
+  // Captures that do not lose material by exchange come before the killers, the losing ones
+  // after the quiet moves.
+  bool order;
+  // Quiescence searches the captures that do not lose material by exchange, in place of the
+  // classical capture-score threshold.
+  bool quiescence;
+  // At a zero-window node up to this depth, once a move has been searched, a quiet move whose
+  // exchange loses more than quietMargin * depth * depth and a capture whose exchange loses more
+  // than captureMargin * depth are skipped, unless they give check. 0 switches it off.
+  i32 pruningDepth;
+  i32 quietMargin;
+  i32 captureMargin;
+};
+
+// Repeated positions at a level.
+struct RepetitionParams {
+  // Ruled by the rules of play (rules/repetition_rules.h), as the match referee rules them. Off:
+  // the classical test of the engine's own check and chase flags.
+  bool rulesOfPlay;
+};
+
 // The clock at a level.
 struct ClockParams {
   // Budgets from the time left over the moves expected, weighed at each iteration's end by how
@@ -154,6 +177,8 @@ struct LevelParams {
   TableParams table;
   ThreadParams threads;
   ClockParams clock;
+  RepetitionParams repetitions;
+  ExchangeParams exchange;
 };
 
 // The groups as the classical search has them, which the levels below large keep.
@@ -179,7 +204,8 @@ constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 
 constexpr LevelParams LevelTable[PruningLevelCount] = {
-    // none: the classical search, its table without age, the main thread's answer.
+    // none: the classical search, its table without age, the main thread's answer, the classical
+    // repetition test.
     {.pruning = {.lmrMinDepth = 0,
                  .lmrMinMoves = 0,
                  .lmrBase100 = 0,
@@ -202,9 +228,12 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .root = FullWindow,
      .table = {.aging = false},
      .threads = {.vote = false},
-     .clock = {.adaptive = false}},
+     .clock = {.adaptive = false},
+     .repetitions = {.rulesOfPlay = false},
+     .exchange = {.order = false, .quiescence = false, .pruningDepth = 0, .quietMargin = 0, .captureMargin = 0}},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
-    // the clock follows the search.
+    // the clock follows the search, repetitions are ruled by the rules of play; captures are
+    // ordered, searched in quiescence and pruned by their exchange.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 50,
@@ -227,7 +256,9 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -251,7 +282,9 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
     // large: medium, counter moves, the history malus, the histories and the node pruning.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -285,7 +318,9 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .root = FullWindow,
      .table = {.aging = true},
      .threads = {.vote = true},
-     .clock = {.adaptive = true}},
+     .clock = {.adaptive = true},
+     .repetitions = {.rulesOfPlay = true},
+     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

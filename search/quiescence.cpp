@@ -1,10 +1,12 @@
 #include <algorithm>
 
+#include "board/exchange.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "search/thread_search.h"
 #include "search/node_prologue.h"
+#include "search/pruning.h"
 #include "search/static_score.h"
 
 namespace zem {
@@ -43,7 +45,8 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
     thread.pvLength[ply] = 0;
   }
   const bool keepsLine = ply + 1 < MaxSearchPly;
-  const i32 settled = NodePrologue(position, alpha, beta);
+  const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
+  const i32 settled = NodePrologue(position, alpha, beta, level.repetitions.rulesOfPlay);
   if (settled != NoScore) return settled;
   thread.selDepth = std::max(thread.selDepth, ply);
   if (ply >= MaxSearchPly) return StaticScore(thread, alpha, beta);
@@ -67,8 +70,14 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
   SortMoves(list, 0, picker.count);
 
   for (i32 i = 0; i < picker.count; ++i) {
-    if (!inCheck && list[i].orderScore < QuiescenceCaptureScore) break;
     const Move move = list[i].move;
+    if (!inCheck) {
+      if (level.exchange.quiescence) {
+        if (!staticExchangeAtLeast(position, move, 0)) continue;
+      } else if (list[i].orderScore < QuiescenceCaptureScore) {
+        break;
+      }
+    }
     if (move == NoMove) break;
     if (!position.makeMove(move)) continue;
     const i32 s = -SearchQuiescence(thread, -beta, -alpha);

@@ -1,9 +1,7 @@
 #include "match/game/referee.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "board/movegen.h"
+#include "rules/repetition_rules.h"
 
 namespace zem::match {
 
@@ -26,8 +24,8 @@ std::string Referee::Load(std::string_view fen, const std::vector<std::string>& 
   plies = 0;
   pliesSinceCapture = 0;
   Reroot();
-  board = PlainBoardOf(*position);
-  line.assign(1, LinePosition{{position->lock[0], position->lock[1]}, false, {}});
+  board = rules::PlainBoardOf(*position);
+  line.assign(1, LinePosition{{position->lock[0], position->lock[1]}, false, 0});
   if (position->pieceSquare[kingPiece(Red)] == 0 || position->pieceSquare[kingPiece(Black)] == 0) {
     return "the position lacks a king";
   }
@@ -49,13 +47,13 @@ bool Referee::Play(std::string_view moveText) {
   const bool capture = position->lastEntry().captured != 0;
   pliesSinceCapture = capture ? 0 : pliesSinceCapture + 1;
   movesSinceRoot.emplace_back(moveText);
-  const PlainBoard before = board;
-  board = PlainBoardOf(*position);
-  LinePosition reached{{position->lock[0], position->lock[1]}, position->inCheck(), {}};
+  const rules::PlainBoard before = board;
+  board = rules::PlainBoardOf(*position);
+  LinePosition reached{{position->lock[0], position->lock[1]}, position->inCheck(), 0};
   // Repetitions never reach back past a capture.
   if (capture) line.clear();
-  if (!capture && !reached.check) reached.chased = ChasedPieces(before, board, mover);
-  line.push_back(std::move(reached));
+  if (!capture && !reached.check) reached.chased = rules::ChasedPieces(before, board, mover);
+  line.push_back(reached);
   // The position after a capture is a new root. A very long stretch without capture starts a
   // new root too, before the history fills.
   if (capture || position->historyCount >= MaxHistory - 2) Reroot();
@@ -75,35 +73,6 @@ bool Referee::HasLegalMove() const {
   return false;
 }
 
-namespace {
-
-// How a side played in a repetition cycle: 2 it gave check with every move, 1 every move gave
-// check or chased, and the chases all threatened one same piece; 0 otherwise.
-template <typename Moves>
-int Persistence(const Moves& moves) {
-  bool allChecks = true;
-  bool chasing = false;
-  std::vector<u8> common;
-  for (const auto* move : moves) {
-    if (move->check) continue;
-    allChecks = false;
-    if (move->chased.empty()) return 0;
-    if (!chasing) {
-      common = move->chased;
-      chasing = true;
-    } else {
-      std::vector<u8> both;
-      std::set_intersection(common.begin(), common.end(), move->chased.begin(), move->chased.end(),
-                            std::back_inserter(both));
-      common = std::move(both);
-    }
-    if (common.empty()) return 0;
-  }
-  return allChecks ? 2 : 1;
-}
-
-}  // namespace
-
 // The third occurrence of a position, with the same side to move, since the last capture: the
 // side that kept checking or chasing through both cycles loses, the one that checked ahead of
 // the one that chased; otherwise the game is drawn.
@@ -121,14 +90,20 @@ Ruling Referee::JudgeRepetition() const {
   }
   if (found < 2) return {};
   // Moves first+1 .. last; the last one was made by the side not to move.
-  std::vector<const LinePosition*> byMover, byOther;
-  for (std::size_t i = last; i > first; --i) ((last - i) % 2 == 0 ? byMover : byOther).push_back(&line[i]);
-  const int lastMover = Persistence(byMover);
-  const int toMove = Persistence(byOther);
-  if (lastMover == toMove) return RulingOf(Outcome::Draw, Ending::Repetition);
+  rules::PersistenceTally byMover, byOther;
+  for (std::size_t i = last; i > first; --i) {
+    rules::PersistenceTally& tally = (last - i) % 2 == 0 ? byMover : byOther;
+    if (line[i].check) {
+      tally.AddCheck();
+    } else {
+      tally.AddMove(line[i].chased);
+    }
+  }
+  const rules::RepetitionVerdict verdict = rules::JudgeCycle(byOther, byMover);
+  if (verdict.loser == rules::RepetitionLoser::Nobody) return RulingOf(Outcome::Draw, Ending::Repetition);
   const Side sideToMove = position->side();
-  const Side offender = lastMover > toMove ? opponentOf(sideToMove) : sideToMove;
-  return RulingOf(LossFor(offender), std::max(lastMover, toMove) == 2 ? Ending::PerpetualCheck : Ending::PerpetualChase);
+  const Side offender = verdict.loser == rules::RepetitionLoser::SideToMove ? sideToMove : opponentOf(sideToMove);
+  return RulingOf(LossFor(offender), verdict.perpetualCheck ? Ending::PerpetualCheck : Ending::PerpetualChase);
 }
 
 Ruling Referee::Judge(const RuleLimits& limits) const {

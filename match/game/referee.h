@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "board/position.h"
-#include "match/chase_rules.h"
+#include "rules/chase_rules.h"
+#include "rules/plain_board.h"
 #include "match/game/game_ending.h"
 #include "support/int_types.h"
 
@@ -53,8 +54,8 @@ class Referee {
   // A position of the line since the last capture and the move that reached it.
   struct LinePosition {
     u64 lock[2] = {0, 0};
-    bool check = false;         // the move gave check
-    std::vector<u8> chased;     // the pieces the move chased
+    bool check = false;          // the move gave check
+    rules::PieceSet chased = 0;  // the pieces the move chased
   };
 
   void Reroot();
@@ -64,7 +65,7 @@ class Referee {
   // Positions since the last capture, the first one before any move; the position's own
   // history restarts more often, so the cycles are judged on this one.
   std::vector<LinePosition> line;
-  PlainBoard board;
+  rules::PlainBoard board;
   std::string rootFen;
   std::vector<std::string> movesSinceRoot;
   i32 plies = 0;

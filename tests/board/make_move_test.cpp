@@ -196,6 +196,15 @@ TEST_P(Repetitions, Verdict) {
     ASSERT_TRUE(pos->isValidMove(m) && pos->makeMove(m)) << text;
   }
   EXPECT_EQ(pos->repetitionStatus(GetParam().count), GetParam().verdict);
+  // The start of the nearest cycle is found exactly when there is a repetition at all, and the
+  // position before its first move is the one now on the board.
+  const u32 since = pos->repetitionStart();
+  EXPECT_EQ(since != 0, pos->repetitionStatus(1) != 0);
+  if (since != 0) {
+    EXPECT_EQ((pos->historyCount - since) % 2, 0u);
+    EXPECT_EQ(pos->history[since].savedLock[0], pos->lock[0]);
+    EXPECT_EQ(pos->history[since].savedLock[1], pos->lock[1]);
+  }
 }
 
 // A rook checking on ranks 3 and 4 while the king steps between them, and a rook chasing an

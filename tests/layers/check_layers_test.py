@@ -104,7 +104,7 @@ class CheckLayersTest(unittest.TestCase):
                 result = run_check({**CLEAN, **changed})
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertEqual(result.stdout.splitlines(), expected)
-                self.assertIn("support < board < eval, book, match < search", result.stderr)
+                self.assertIn("support < board < rules < eval, book, match < search", result.stderr)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "board/exchange.h"
 #include "search_fixture.h"
 
 namespace zem {
@@ -25,9 +26,10 @@ class PickerTest : public ::testing::Test {
     engine->thread.position.loadFen(StrayKnight);
   }
 
-  std::vector<Move> Drain(Move hashMove, Move killer1, Move killer2, Move counter = NoMove) {
+  std::vector<Move> Drain(Move hashMove, Move killer1, Move killer2, Move counter = NoMove,
+                          bool exchangeOrder = false) {
     const Move killers[2] = {killer1, killer2};
-    InitPicker(picker, list, engine->thread.historyTable, hashMove, killers, counter);
+    InitPicker(picker, list, engine->thread.historyTable, hashMove, killers, counter, exchangeOrder);
     if (engine->thread.position.inCheck()) legal = SetUpEvasions(picker, engine->thread.position);
     std::vector<Move> served;
     for (Move m; (m = NextMove(picker, engine->thread.position)) != NoMove;) served.push_back(m);
@@ -78,6 +80,44 @@ TEST_F(PickerTest, ServesStoredMoveGoodCapturesKillersThenTheRestOnce) {
   EXPECT_EQ(served[i + 1], killer2);
   EXPECT_EQ(served[i + 2], M("c3c4")) << "then by history";
   EXPECT_EQ(served[i + 3], M("i3i4"));
+}
+
+// Ordered by exchange: the pawn takes the knight for free before the killers, and the cannon's
+// capture of the rook-defended knight on b9 (a cannon for a knight) comes after every quiet move.
+TEST_F(PickerTest, ByExchangeLosingCapturesComeAfterTheQuietMoves) {
+  Position& position = engine->thread.position;
+  const Move hash = M("b0c2");
+  const Move killer1 = M("a0a1");
+  const Move killer2 = M("e3e4");
+  engine->thread.historyTable[M("c3c4")] = 90;
+  const std::vector<Move> served = Drain(hash, killer1, killer2, NoMove, true);
+
+  std::vector<Move> all = AllMoves();
+  std::vector<Move> sortedServed = served;
+  std::sort(all.begin(), all.end());
+  std::sort(sortedServed.begin(), sortedServed.end());
+  EXPECT_EQ(sortedServed, all) << "every move exactly once";
+
+  ASSERT_GE(served.size(), 6u);
+  EXPECT_EQ(served[0], hash);
+  EXPECT_EQ(served[1], M("g3g4"));
+  EXPECT_EQ(served[2], killer1);
+  EXPECT_EQ(served[3], killer2);
+  EXPECT_EQ(served[4], M("c3c4")) << "then by history";
+  EXPECT_EQ(served.back(), M("b2b9"));
+  for (std::size_t i = 2; i + 1 < served.size(); ++i) {
+    EXPECT_EQ(position.board[toSquare(served[i])], 0) << moveToText(served[i]) << " among the quiet moves";
+  }
+  EXPECT_EQ(staticExchange(position, M("b2b9")), 90 - 95);
+}
+
+// A stored move that is a losing capture, and killers that are, are served once.
+TEST_F(PickerTest, ByExchangeNothingIsServedTwice) {
+  for (const auto& [h, k1, k2] : {std::tuple{M("b2b9"), M("a0a1"), M("e3e4")}, std::tuple{M("g3g4"), M("b2b9"), NoMove}}) {
+    const std::vector<Move> served = Drain(h, k1, k2, NoMove, true);
+    EXPECT_EQ(std::set<Move>(served.begin(), served.end()).size(), served.size());
+    EXPECT_EQ(served.size(), AllMoves().size());
+  }
 }
 
 TEST_F(PickerTest, InvalidStoredMoveAndKillersAreSkippedAndNothingIsServedTwice) {

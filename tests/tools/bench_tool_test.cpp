@@ -97,9 +97,9 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
   const Case cases[] = {
       {"bench 4", "nodes 143537"},
       {"bench 4 --pruning none", "nodes 143537"},
-      {"bench --pruning small 4", "nodes 122889"},
-      {"bench 4 --pruning medium", "nodes 52654"},
-      {"bench 4 --pruning large", "nodes 42174"},
+      {"bench --pruning small 4", "nodes 100234"},
+      {"bench 4 --pruning medium", "nodes 43936"},
+      {"bench 4 --pruning large", "nodes 38245"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunTool(c.arguments);

@@ -48,7 +48,9 @@ def mirrored(fen):
 
 def self_play_data(directory):
     path = os.path.join(directory, "data.bin")
-    subprocess.run([ARGS.zemtool, "selfplay", "--out", path, "--nodes", "400", "--games", "24",
+    # Enough games that the validation fifth shows the loss falling whichever games the search
+    # plays: with 24, some searches' games gave a validation split too small for it.
+    subprocess.run([ARGS.zemtool, "selfplay", "--out", path, "--nodes", "400", "--games", "48",
                     "--threads", "4", "--seed", "3"], check=True, capture_output=True)
     return path
 
@@ -122,8 +124,8 @@ class TrainerTest(TrainingRun, unittest.TestCase):
         self.assertTrue(np.all(red_kings == 1) and np.all(black_kings == 1))
         self.assertTrue(set(np.unique(positions.result)) <= {0.0, 0.5, 1.0})
         games = int(positions.game[-1]) + 1
-        self.assertLessEqual(games, 24)
-        self.assertGreaterEqual(games, 20)
+        self.assertLessEqual(games, 48)
+        self.assertGreaterEqual(games, 40)
 
     def test_the_documented_bytes_of_the_start_position_decode_to_its_features(self):
         import numpy as np

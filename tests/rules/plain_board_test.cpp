@@ -1,5 +1,5 @@
-// The referee's plain board against the engine's move generator: along random games, the legal
-// captures and the checks it finds are exactly the engine's.
+// The rules' plain board against the engine's move generator: along random games, the legal
+// captures and the checks it finds are exactly the engine's; and the chases of single moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +7,12 @@
 #include <set>
 #include <utility>
 
-#include "match/chase_rules.h"
+#include "rules/chase_rules.h"
+#include "rules/plain_board.h"
 #include "tests/search/legal_moves.h"
 
-namespace zem::match {
+namespace zem::rules {
 namespace {
-
-int CellOf(int square) { return (LastRank - rankOf(square)) * 9 + fileOf(square) - FirstFile; }
 
 TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
   std::mt19937 random(12345);
@@ -28,7 +27,7 @@ TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
       const std::vector<Move> moves = zem::testing::LegalMoves(position);
       std::set<std::pair<int, int>> engine, plain;
       for (const Move move : moves) {
-        if (position.board[toSquare(move)] != 0) engine.insert({CellOf(fromSquare(move)), CellOf(toSquare(move))});
+        if (position.board[toSquare(move)] != 0) engine.insert({BoardIndexOf(fromSquare(move)), BoardIndexOf(toSquare(move))});
       }
       for (int from = 0; from < 90; ++from) {
         if (board.cells[std::size_t(from)] == 0 || pieceSideOf[board.cells[std::size_t(from)]] != side) continue;
@@ -87,9 +86,8 @@ TEST_P(ChaseTable, ChasedPiecesOfAMove) {
   const Side mover = position.side();
   ASSERT_TRUE(position.makeMove(textToMove(c.move))) << c.move;
   const PlainBoard after = PlainBoardOf(position);
-  std::vector<u8> expected;
-  for (const char* square : c.chased) expected.push_back(after.cells[std::size_t((square[1] - '0') * 9 + square[0] - 'a')]);
-  std::sort(expected.begin(), expected.end());
+  PieceSet expected = 0;
+  for (const char* square : c.chased) expected |= PieceBit(after.cells[std::size_t((square[1] - '0') * 9 + square[0] - 'a')]);
   EXPECT_EQ(ChasedPieces(before, after, mover), expected);
 }
 
@@ -97,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(Table, ChaseTable, ::testing::ValuesIn(Chases),
                          [](const ::testing::TestParamInfo<ChaseCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace zem::match
+}  // namespace zem::rules
