@@ -11,7 +11,7 @@
 namespace zem {
 
 struct StrengthLevel {
-  i32 elo;        // measured, on the scale of the README's table (see StrengthLevelElo)
+  i32 elo;        // measured in games of each level against the next, level 1 put at 500
   i32 depth;      // the last iteration; 0: no cap (full strength)
   i32 pruning;    // an index of GradedLevelNames; FromUser at full strength: the user's choice
   i32 knowledge;  // the same for the knowledge level
@@ -21,8 +21,8 @@ constexpr i32 FullStrength = 10;
 constexpr i32 FromUser = -1;
 
 constexpr StrengthLevel StrengthLevels[FullStrength] = {
-    {500, 1, 0, 0},  {700, 1, 0, 1},  {900, 2, 1, 1},  {1100, 3, 1, 2},  {1300, 4, 2, 2},
-    {1500, 5, 2, 2}, {1700, 6, 3, 3}, {1900, 7, 3, 3}, {2100, 9, 3, 3}, {2300, 0, FromUser, FromUser},
+    {500, 1, 0, 0},  {1050, 1, 0, 1}, {1500, 2, 1, 1}, {1810, 3, 1, 2}, {1990, 4, 2, 2},
+    {2210, 5, 2, 2}, {2450, 6, 3, 3}, {2680, 7, 3, 3}, {3100, 9, 3, 3}, {3380, 0, FromUser, FromUser},
 };
 
 constexpr i32 ClampStrengthLevel(i32 level) { return level < 1 ? 1 : level > FullStrength ? FullStrength : level; }
