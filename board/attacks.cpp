@@ -148,8 +148,7 @@ bool Position::isDefendedByIgnoring(Side s, Square square, Square ignoredSquare)
 bool Position::isAttackedBy(Side s, Square q) const {
   if (pieceSquare[kingPiece(opponentOf(s))] == 0) return false;
   const i32 bit = ownPieceBit(s);
-  if (holdsPawnOf(*this, q - 1, bit) || holdsPawnOf(*this, q + 1, bit) ||
-      holdsPawnOf(*this, q - forwardStep(s), bit)) {
+  if (holdsPawnOf(*this, q - 1, bit) || holdsPawnOf(*this, q + 1, bit) || holdsPawnOf(*this, q - forwardStep(s), bit)) {
     return true;
   }
   for (i32 j = 0; j < 2; ++j) {

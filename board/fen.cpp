@@ -147,10 +147,14 @@ std::string dropText(FenDrop why, char32_t c, i32 square) {
   const std::string letter = c >= 0x21 && c < 0x7f ? std::string(1, static_cast<char>(c)) : "?";
   const std::string rank(1, static_cast<char>('0' + LastRank - rankOf(square)));
   switch (why) {
-    case FenDrop::NotAPiece: return "'" + letter + "' is no piece letter";
-    case FenDrop::PastTheRank: return "rank " + rank + " has more than nine squares";
-    case FenDrop::Unreachable: return "'" + letter + "' on " + squareText(square) + " stands where it can never be";
-    case FenDrop::Surplus: return "'" + letter + "' on " + squareText(square) + " is one more than a side has";
+    case FenDrop::NotAPiece:
+      return "'" + letter + "' is no piece letter";
+    case FenDrop::PastTheRank:
+      return "rank " + rank + " has more than nine squares";
+    case FenDrop::Unreachable:
+      return "'" + letter + "' on " + squareText(square) + " stands where it can never be";
+    case FenDrop::Surplus:
+      return "'" + letter + "' on " + squareText(square) + " is one more than a side has";
   }
   return "";
 }

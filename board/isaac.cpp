@@ -10,25 +10,57 @@ constexpr i32 BlockSize = 256;
 
 // The scrambling mixes of the initialisation, one per word size.
 inline void mix32(u32& a, u32& b, u32& c, u32& d, u32& e, u32& f, u32& g, u32& h) {
-  a ^= b << 11; d += a; b += c;
-  b ^= c >> 2;  e += b; c += d;
-  c ^= d << 8;  f += c; d += e;
-  d ^= e >> 16; g += d; e += f;
-  e ^= f << 10; h += e; f += g;
-  f ^= g >> 4;  a += f; g += h;
-  g ^= h << 8;  b += g; h += a;
-  h ^= a >> 9;  c += h; a += b;
+  a ^= b << 11;
+  d += a;
+  b += c;
+  b ^= c >> 2;
+  e += b;
+  c += d;
+  c ^= d << 8;
+  f += c;
+  d += e;
+  d ^= e >> 16;
+  g += d;
+  e += f;
+  e ^= f << 10;
+  h += e;
+  f += g;
+  f ^= g >> 4;
+  a += f;
+  g += h;
+  g ^= h << 8;
+  b += g;
+  h += a;
+  h ^= a >> 9;
+  c += h;
+  a += b;
 }
 
 inline void mix64(u64& a, u64& b, u64& c, u64& d, u64& e, u64& f, u64& g, u64& h) {
-  a -= e; f ^= h >> 9;  h += a;
-  b -= f; g ^= a << 9;  a += b;
-  c -= g; h ^= b >> 23; b += c;
-  d -= h; a ^= c << 15; c += d;
-  e -= a; b ^= d >> 14; d += e;
-  f -= b; c ^= e << 20; e += f;
-  g -= c; d ^= f >> 17; f += g;
-  h -= d; e ^= g << 14; g += h;
+  a -= e;
+  f ^= h >> 9;
+  h += a;
+  b -= f;
+  g ^= a << 9;
+  a += b;
+  c -= g;
+  h ^= b >> 23;
+  b += c;
+  d -= h;
+  a ^= c << 15;
+  c += d;
+  e -= a;
+  b ^= d >> 14;
+  d += e;
+  f -= b;
+  c ^= e << 20;
+  e += f;
+  g -= c;
+  d ^= f >> 17;
+  f += g;
+  h -= d;
+  e ^= g << 14;
+  g += h;
 }
 
 // The published generation routine for both word sizes: each word of the memory is renewed
@@ -56,10 +88,14 @@ void generate(State& s, MixStep mixStep) {
 void generate32(IsaacState& s) {
   generate(s, [](u32 a, i32 k) {
     switch (k) {
-      case 0: return a ^ (a << 13);
-      case 1: return a ^ (a >> 6);
-      case 2: return a ^ (a << 2);
-      default: return a ^ (a >> 16);
+      case 0:
+        return a ^ (a << 13);
+      case 1:
+        return a ^ (a >> 6);
+      case 2:
+        return a ^ (a << 2);
+      default:
+        return a ^ (a >> 16);
     }
   });
 }
@@ -67,10 +103,14 @@ void generate32(IsaacState& s) {
 void generate64(Isaac64State& s) {
   generate(s, [](u64 a, i32 k) {
     switch (k) {
-      case 0: return ~(a ^ (a << 21));
-      case 1: return a ^ (a >> 5);
-      case 2: return a ^ (a << 12);
-      default: return a ^ (a >> 33);
+      case 0:
+        return ~(a ^ (a << 21));
+      case 1:
+        return a ^ (a >> 5);
+      case 2:
+        return a ^ (a << 12);
+      default:
+        return a ^ (a >> 33);
     }
   });
 }

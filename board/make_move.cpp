@@ -58,8 +58,7 @@ inline bool mayExposeKing(const Position& pos, Side s, Piece piece, Square from,
   if (k == 0) return false;
   if (piece == kingPiece(s) || pos.lastEntry().status == StatusCheck) return true;
   if (kingsFace(pos, k, pos.pieceSquare[kingPiece(opponentOf(s))])) return true;
-  return sameFile(from, k) || sameRank(from, k) || sameFile(to, k) || sameRank(to, k) ||
-         moveSpan(from - k) == 2;
+  return sameFile(from, k) || sameRank(from, k) || sameFile(to, k) || sameRank(to, k) || moveSpan(from - k) == 2;
 }
 
 // Steps shared by both makes; checkMover decides whether a self-check refuses the move.
@@ -163,9 +162,9 @@ QuietProbe Position::probeQuietMove(Move move) {
   const Side s = pieceSideOf[p];
   const bool testMover = mayExposeKing(*this, s, p, from, to);
   moveOnBoard(*this, from, to, p, 0);
-  const QuietProbe probe = testMover && isInCheck(s)            ? QuietProbe::Refused
-                           : isInCheck(opponentOf(s))           ? QuietProbe::GivesCheck
-                                                                : QuietProbe::Quiet;
+  const QuietProbe probe = testMover && isInCheck(s)  ? QuietProbe::Refused
+                           : isInCheck(opponentOf(s)) ? QuietProbe::GivesCheck
+                                                      : QuietProbe::Quiet;
   takeBackOnBoard(*this, from, to, p, 0);
   return probe;
 }

@@ -50,10 +50,9 @@ void sliderCaptures(MoveWriter& w, Square from, bool cannon, i32 opponentBit) {
   const Position& pos = w.pos;
   const SlideSquares& r = rankSlideOf(from, pos.rankBits[rankOf(from)]);
   const SlideSquares& f = fileSlideOf(from, pos.fileBits[fileOf(from)]);
-  const Square targets[4] = {onRank(from, cannon ? r.secondPlus : r.firstPlus),
-                          onRank(from, cannon ? r.secondMinus : r.firstMinus),
-                          onFile(from, cannon ? f.secondPlus : f.firstPlus),
-                          onFile(from, cannon ? f.secondMinus : f.firstMinus)};
+  const Square targets[4] = {
+      onRank(from, cannon ? r.secondPlus : r.firstPlus), onRank(from, cannon ? r.secondMinus : r.firstMinus),
+      onFile(from, cannon ? f.secondPlus : f.firstPlus), onFile(from, cannon ? f.secondMinus : f.firstMinus)};
   for (Square to : targets) {
     if (to != from && (pos.board[to] & opponentBit)) w.capture(from, to);
   }
@@ -148,8 +147,7 @@ void interpositions(MoveWriter& w, Side s, Square low, Square high, bool alongRa
   if (low > high) return;
   const Position& pos = w.pos;
   auto inSegment = [&](Square t) {
-    return alongRank ? sameRank(t, low) && t >= low && t <= high
-                     : sameFile(t, low) && t >= low && t <= high;
+    return alongRank ? sameRank(t, low) && t >= low && t <= high : sameFile(t, low) && t >= low && t <= high;
   };
   // Rooks and cannons slide across the line onto it: along their rank onto a file segment,
   // along their file onto a rank segment.
@@ -250,7 +248,7 @@ void screenMovesAway(MoveWriter& w, Square q, bool alongRank) {
       const SlideSquares& f = fileSlideOf(q, pos.fileBits[fileOf(q)]);
       const SlideSquares& r = rankSlideOf(q, pos.rankBits[rankOf(q)]);
       const Square targets[4] = {onFile(q, f.secondPlus), onFile(q, f.secondMinus), onRank(q, r.secondPlus),
-                              onRank(q, r.secondMinus)};
+                                 onRank(q, r.secondMinus)};
       for (Square t : targets) {
         if (t != q && (pos.board[t] & opponentBit)) w.capture(q, t);
       }

@@ -13,9 +13,7 @@ Position::Position() {
   loadFen(StartFen);
 }
 
-void Position::copyFrom(const Position& other) {
-  std::memcpy(static_cast<void*>(this), &other, sizeof *this);
-}
+void Position::copyFrom(const Position& other) { std::memcpy(static_cast<void*>(this), &other, sizeof *this); }
 
 void Position::startHistory() {
   HistoryEntry& root = history[0];

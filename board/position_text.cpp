@@ -26,8 +26,7 @@ static_assert(KeptPlies + 1 < MaxGameHistory);
 // repetitionStatus could give is kept, and the engine goes on from the position actually reached.
 void ReloadKeepingRecentMoves(Position& position) {
   u32 first = position.historyCount;
-  while (first > 1 && position.history[first - 1].captured == 0 &&
-         position.historyCount - first < KeptPlies) {
+  while (first > 1 && position.history[first - 1].captured == 0 && position.historyCount - first < KeptPlies) {
     --first;
   }
   std::array<Move, KeptPlies> kept{};
@@ -41,8 +40,8 @@ void ReloadKeepingRecentMoves(Position& position) {
 
 }  // namespace
 
-std::string SetPosition(Position& position, const MxStringW& fenText,
-                        const std::vector<MxStringW>& moveTexts, std::vector<MxStringW>* skipped) {
+std::string SetPosition(Position& position, const MxStringW& fenText, const std::vector<MxStringW>& moveTexts,
+                        std::vector<MxStringW>* skipped) {
   const std::u16string_view fen(fenText.Text(), static_cast<size_t>(fenText.Length()));
   // A board no game can reach would be searched to nonsense (a king taken at once): the engine
   // keeps the position it had.
@@ -54,7 +53,8 @@ std::string SetPosition(Position& position, const MxStringW& fenText,
     if (position.historyCount >= MaxGameHistory) ReloadKeepingRecentMoves(position);
     const Move move = MoveOfText(text);
     if (move == NoMove) {
-      if (skipped != nullptr) skipped->insert(skipped->end(), moveTexts.begin() + static_cast<long>(i), moveTexts.end());
+      if (skipped != nullptr)
+        skipped->insert(skipped->end(), moveTexts.begin() + static_cast<long>(i), moveTexts.end());
       break;
     }
     // An illegal move is the controller's slip; the game it sends goes on after it.

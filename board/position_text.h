@@ -22,8 +22,7 @@ constexpr u32 MaxGameHistory = 300;
 // skipped, when given, receives the texts that were not played. A FEN that is no position of a
 // game (fenFault) is refused: the position stays as it was, and the reason is returned; empty
 // when the position was set.
-std::string SetPosition(Position& position, const MxStringW& fenText,
-                        const std::vector<MxStringW>& moveTexts,
+std::string SetPosition(Position& position, const MxStringW& fenText, const std::vector<MxStringW>& moveTexts,
                         std::vector<MxStringW>* skipped = nullptr);
 
 // "banmoves": replaces the list by the moves named by the texts, 0 for a text that names a

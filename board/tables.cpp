@@ -34,8 +34,7 @@ void buildSquareBits() {
 
 // One square of a line of `length` squares with occupancy `occupied`; coordinate k of the line
 // is written as k * scale + 3 * scale (a file number, or rank * 16).
-void buildSlideEntry(i32 index, i32 occupied, i32 length, i32 scale, SlideSquares& squares,
-                     SlideMasks& masks) {
+void buildSlideEntry(i32 index, i32 occupied, i32 length, i32 scale, SlideSquares& squares, SlideMasks& masks) {
   const u8 own = static_cast<u8>((index + 3) * scale);
   squares = {own, own, own, own, own, own, own, own};
   masks = {0, 0, 0, 0};

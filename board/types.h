@@ -37,12 +37,12 @@ constexpr PieceKind NoPieceKind = 14;
 constexpr i32 PieceKindCount = 14;
 
 // Offsets of each piece group within a side (piece & 15).
-constexpr i32 PawnBase = 0;     // 0..4
-constexpr i32 KnightBase = 5;   // 5..6
-constexpr i32 CannonBase = 7;   // 7..8
-constexpr i32 RookBase = 9;     // 9..10
-constexpr i32 AdvisorBase = 11; // 11..12
-constexpr i32 BishopBase = 13;  // 13..14
+constexpr i32 PawnBase = 0;      // 0..4
+constexpr i32 KnightBase = 5;    // 5..6
+constexpr i32 CannonBase = 7;    // 7..8
+constexpr i32 RookBase = 9;      // 9..10
+constexpr i32 AdvisorBase = 11;  // 11..12
+constexpr i32 BishopBase = 13;   // 13..14
 constexpr i32 KingIndex = 15;
 
 constexpr Move NoMove = 0;
@@ -102,8 +102,7 @@ constexpr std::array<u8, 48> buildPieceTypes() {
 constexpr std::array<u8, 256> buildInBoard() {
   std::array<u8, 256> t{};
   for (i32 s = 0; s < 256; ++s) {
-    t[s] = rankOf(s) >= FirstRank && rankOf(s) <= LastRank && fileOf(s) >= FirstFile &&
-           fileOf(s) <= LastFile;
+    t[s] = rankOf(s) >= FirstRank && rankOf(s) <= LastRank && fileOf(s) >= FirstFile && fileOf(s) <= LastFile;
   }
   return t;
 }

@@ -66,8 +66,8 @@ void BookBuilder::addGame(const GameText& game, std::string_view sourceName, Pos
     const u64 key = position.key;
     const Move move = validMoveFromText(position, word.text);
     if (move == NoMove || !position.makeMove(move)) {
-      warnings_.push_back(std::string(sourceName) + ":" + std::to_string(word.line) + ": illegal move '" +
-                          word.text + "' in the game starting on line " + std::to_string(game.line) +
+      warnings_.push_back(std::string(sourceName) + ":" + std::to_string(word.line) + ": illegal move '" + word.text +
+                          "' in the game starting on line " + std::to_string(game.line) +
                           "; the rest of that game is skipped");
       return;
     }

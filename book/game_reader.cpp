@@ -51,9 +51,7 @@ GameText gameFromWords(const std::vector<std::string_view>& words, int line) {
   return game;
 }
 
-bool isResult(std::string_view word) {
-  return word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*";
-}
+bool isResult(std::string_view word) { return word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*"; }
 
 // A movetext word without its move number ("12." or "12...") and its annotation marks.
 std::string_view stripMoveDecorations(std::string_view word) {

@@ -25,8 +25,8 @@ BlendFactors ComputeBlendFactors(const Position& position);
 
 // Every stage of Evaluate for a window no lazy test can cut.
 struct EvalBreakdown {
-  i32 placement;          // sideScore[mover] - sideScore[other] + tempoBonus
-  i32 palace[2];          // stage terms by side
+  i32 placement;  // sideScore[mover] - sideScore[other] + tempoBonus
+  i32 palace[2];  // stage terms by side
   i32 pins[2];
   i32 rookMobility[2];
   i32 knightMobility[2];

@@ -32,8 +32,8 @@ void KnightMobilityTerms(const Position& position, SideTerms terms) {
       for (int i = 0; knightMoves[sq][i] != 0 && good < 2; ++i) {
         const int target = knightMoves[sq][i];
         // Cheap tests first: the attack test runs only for empty, reachable, open squares.
-        if (position.board[knightLegs[sq][i]] != 0 || knightPoorSquare[target] != 0 ||
-            position.board[target] != 0 || position.isDefendedBy(opponent, target)) {
+        if (position.board[knightLegs[sq][i]] != 0 || knightPoorSquare[target] != 0 || position.board[target] != 0 ||
+            position.isDefendedBy(opponent, target)) {
           continue;
         }
         ++good;

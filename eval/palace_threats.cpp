@@ -19,7 +19,7 @@ struct PalaceSquares {
 };
 
 constexpr PalaceSquares palaceOf[2] = {
-    {55, 54, 56, palaceCentreBlack, 3},      // black: e9, d9, f9, e8
+    {55, 54, 56, palaceCentreBlack, 3},    // black: e9, d9, f9, e8
     {199, 198, 200, palaceCentreRed, 12},  // red: e0, d0, f0, e1
 };
 

@@ -38,7 +38,8 @@ std::string CheckOptionValue(const match::EngineOption& option, const std::strin
       if (used == value.size() && n >= option.min && n <= option.max) return {};
     } catch (const std::exception&) {
     }
-    return option.name + " takes a whole number from " + std::to_string(option.min) + " to " + std::to_string(option.max);
+    return option.name + " takes a whole number from " + std::to_string(option.min) + " to " +
+           std::to_string(option.max);
   }
   if (option.type == "check") {
     if (value == "true" || value == "false") return {};
@@ -57,7 +58,8 @@ std::vector<std::string> LevelValues(const match::EngineOption& option) {
   };
   std::vector<std::string> values = option.vars;
   if (std::all_of(values.begin(), values.end(), [&](const std::string& v) { return rank(v) >= 0; })) {
-    std::sort(values.begin(), values.end(), [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    std::sort(values.begin(), values.end(),
+              [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   }
   return values;
 }

@@ -35,7 +35,8 @@ std::vector<std::string> Words(std::string_view text) {
 
 // A counter of the FEN: digits only, at most six of them.
 bool ReadCounter(const std::string& word, int& value) {
-  if (word.empty() || word.size() > 6 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (word.empty() || word.size() > 6 ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   value = std::stoi(word);
@@ -92,7 +93,8 @@ std::string CheckFen(std::string_view fen) {
   if (words.size() < 2) return "the FEN needs the side to move after the board: w (red) or b (black)";
   if (words[1] != "w" && words[1] != "r" && words[1] != "b") return "the side to move must be w (red) or b (black)";
   if (words.size() != 2 && words.size() != 6) {
-    return "after the side to move a FEN has \"- - \" and two counters, or nothing: \"" + words.back() + "\" is not a FEN field";
+    return "after the side to move a FEN has \"- - \" and two counters, or nothing: \"" + words.back() +
+           "\" is not a FEN field";
   }
   if (words.size() == 6) {
     int sinceCapture = 0, moveNumber = 0;

@@ -57,7 +57,9 @@ std::optional<MoveFormat> MoveFormatNamed(std::string_view name) {
 
 std::string WriteGamePgn(const PgnHeader& header, const GameLine& game, MoveFormat format) {
   std::string out;
-  auto tag = [&](const char* name, const std::string& value) { out += std::string("[") + name + " " + Quoted(value) + "]\n"; };
+  auto tag = [&](const char* name, const std::string& value) {
+    out += std::string("[") + name + " " + Quoted(value) + "]\n";
+  };
   tag("Event", header.event);
   tag("Site", "?");
   tag("Date", header.date.empty() ? "????.??.??" : header.date);
@@ -86,7 +88,9 @@ std::string WriteGamePgn(const PgnHeader& header, const GameLine& game, MoveForm
     const ShownMove& move = game.Moves()[i];
     match::AppendPgnWord(out, column, MoveText(move, format));
     if (move.byEngine) {
-      match::AppendPgnWord(out, column, "{" + match::PgnMoveComment({move.move, move.hasScore, move.score, move.depth, move.timeMs}) + "}");
+      match::AppendPgnWord(
+          out, column,
+          "{" + match::PgnMoveComment({move.move, move.hasScore, move.score, move.depth, move.timeMs}) + "}");
     }
   }
   match::AppendPgnWord(out, column, header.result);

@@ -11,8 +11,8 @@
 
 namespace zem::gui {
 
-using nlohmann::json;
 using match::Clock;
+using nlohmann::json;
 
 const char* OutcomeText(match::Outcome outcome) {
   switch (outcome) {
@@ -70,7 +70,8 @@ std::string GameSession::StartEngine() {
   if (const match::EngineOption* variant = client->FindOption("UCI_Variant")) {
     const bool offered = std::find(variant->vars.begin(), variant->vars.end(), "xiangqi") != variant->vars.end();
     bool told = false;
-    for (const std::string& initLine : config.initLines) told |= Lower(initLine).find("uci_variant") != std::string::npos;
+    for (const std::string& initLine : config.initLines)
+      told |= Lower(initLine).find("uci_variant") != std::string::npos;
     if (offered && !told) client->SetOption(variant->name, "xiangqi");
   }
   if (std::string problem = client->NewGame(false); !problem.empty()) {
@@ -100,10 +101,12 @@ match::Ruling GameSession::RulingLocked() const {
 }
 
 std::optional<std::chrono::milliseconds> GameSession::ClockLeftLocked() {
-  if (settings.mode != SessionMode::Play || settings.limit.kind != LimitKind::Clock || !line.AtEnd()) return std::nullopt;
+  if (settings.mode != SessionMode::Play || settings.limit.kind != LimitKind::Clock || !line.AtEnd())
+    return std::nullopt;
   if (RulingLocked().outcome != match::Outcome::None) return std::nullopt;
   const i64 left = clockMs[line.RedToMoveAt(line.Cursor()) ? Red : Black];
-  return std::chrono::milliseconds(left) - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - turnStarted);
+  return std::chrono::milliseconds(left) -
+         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - turnStarted);
 }
 
 bool GameSession::FlagFallenLocked() {
@@ -111,7 +114,8 @@ bool GameSession::FlagFallenLocked() {
   if (!left || left->count() > 0) return false;
   const bool red = line.RedToMoveAt(line.Cursor());
   clockMs[red ? Red : Black] = 0;
-  forcedRuling = match::Ruling{red ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::LossOnTime, "time forfeit"};
+  forcedRuling = match::Ruling{red ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::LossOnTime,
+                               "time forfeit"};
   turnStarted = Clock::now();
   return true;
 }
@@ -145,10 +149,13 @@ void GameSession::SaveLocked() {
   if (const std::optional<std::chrono::milliseconds> running = ClockLeftLocked()) {
     left[line.RedToMoveAt(line.Cursor()) ? Red : Black] = std::max<i64>(running->count(), 0);
   }
-  stored.record = {{"moves", moves}, {"cursor", line.Cursor()}, {"settings", SettingsJsonLocked()},
+  stored.record = {{"moves", moves},
+                   {"cursor", line.Cursor()},
+                   {"settings", SettingsJsonLocked()},
                    {"clock", {{"red", left[Red]}, {"black", left[Black]}}}};
   if (forcedRuling) {
-    stored.record["forced"] = {{"outcome", OutcomeText(forcedRuling->outcome)}, {"ending", match::EndingName(forcedRuling->ending)},
+    stored.record["forced"] = {{"outcome", OutcomeText(forcedRuling->outcome)},
+                               {"ending", match::EndingName(forcedRuling->ending)},
                                {"reason", forcedRuling->reason}};
   }
   libraryError = library->Save(stored);
@@ -180,8 +187,8 @@ std::string GameSession::Resume(const StoredGame& saved) {
   forcedRuling.reset();
   if (record.contains("forced")) {
     const json& forced = record["forced"];
-    forcedRuling = match::Ruling{OutcomeNamed(forced.value("outcome", "")), match::EndingNamed(forced.value("ending", "")),
-                                 forced.value("reason", "")};
+    forcedRuling = match::Ruling{OutcomeNamed(forced.value("outcome", "")),
+                                 match::EndingNamed(forced.value("ending", "")), forced.value("reason", "")};
   }
   if (record.contains("clock")) {
     clockMs[Red] = record["clock"].value("red", settings.limit.baseMs);
@@ -258,7 +265,8 @@ std::string GameSession::TakeBack() {
   if (settings.mode == SessionMode::Play && line.RedToMoveAt(plies) != settings.engineRed && plies >= 2) count = 2;
   line.Truncate(plies - count);
   forcedRuling.reset();
-  for (auto it = analysisScores.lower_bound(line.Moves().size() + 1); it != analysisScores.end();) it = analysisScores.erase(it);
+  for (auto it = analysisScores.lower_bound(line.Moves().size() + 1); it != analysisScores.end();)
+    it = analysisScores.erase(it);
   turnStarted = Clock::now();
   GameChanged();
   return {};
@@ -295,7 +303,9 @@ std::string GameSession::ExportPgn(std::string_view formatName) {
   const bool playing = settings.mode == SessionMode::Play;
   header.red = playing && settings.engineRed ? engineName : "player";
   header.black = playing && !settings.engineRed ? engineName : "player";
-  header.date = stored.created.size() >= 10 ? stored.created.substr(0, 4) + "." + stored.created.substr(5, 2) + "." + stored.created.substr(8, 2) : LocalTime("%Y.%m.%d");
+  header.date = stored.created.size() >= 10 ? stored.created.substr(0, 4) + "." + stored.created.substr(5, 2) + "." +
+                                                  stored.created.substr(8, 2)
+                                            : LocalTime("%Y.%m.%d");
   const match::Ruling ruling = forcedRuling ? *forcedRuling : line.RulingAt(line.Moves().size());
   header.result = match::ResultText(ruling.outcome);
   if (ruling.outcome != match::Outcome::None) {
@@ -308,11 +318,12 @@ std::string GameSession::ExportPgn(std::string_view formatName) {
 
 std::string GameSession::Resign() {
   std::lock_guard<std::mutex> lock(mutex);
-  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None) return "only a game that goes on can be resigned, at its last move";
+  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None)
+    return "only a game that goes on can be resigned, at its last move";
   // Against the engine the player resigns; by hand, the side to move.
   const bool redResigns = settings.mode == SessionMode::Play ? !settings.engineRed : line.RedToMoveAt(line.Cursor());
-  forcedRuling = match::Ruling{redResigns ? match::Outcome::BlackWins : match::Outcome::RedWins, match::Ending::Resignation,
-                               redResigns ? "red resigned" : "black resigned"};
+  forcedRuling = match::Ruling{redResigns ? match::Outcome::BlackWins : match::Outcome::RedWins,
+                               match::Ending::Resignation, redResigns ? "red resigned" : "black resigned"};
   GameChanged();
   return {};
 }
@@ -360,9 +371,8 @@ void GameSession::ChargeClock(bool redMoved) {
 bool GameSession::WaitForChange(u64& stateSeen, u64& analysisSeen, std::chrono::milliseconds timeout,
                                 bool& stateChanged, bool& analysisChanged) {
   std::unique_lock<std::mutex> lock(mutex);
-  const bool changed = eventsWake.wait_for(lock, timeout, [&] {
-    return quitting || stateVersion != stateSeen || analysisVersion != analysisSeen;
-  });
+  const bool changed = eventsWake.wait_for(
+      lock, timeout, [&] { return quitting || stateVersion != stateSeen || analysisVersion != analysisSeen; });
   stateChanged = stateVersion != stateSeen;
   analysisChanged = analysisVersion != analysisSeen;
   stateSeen = stateVersion;

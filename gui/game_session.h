@@ -143,7 +143,7 @@ class GameSession {
   std::mutex mutex;
   std::condition_variable workerWake, eventsWake;
   bool quitting = false;
-  u64 generation = 1;      // bumped by every change that makes the engine's search stale
+  u64 generation = 1;  // bumped by every change that makes the engine's search stale
   u64 stateVersion = 1, analysisVersion = 1;
   GameLine line;
   SessionSettings settings;

@@ -108,7 +108,8 @@ std::string GameStore::Open(const std::string& file) {
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
   }
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     std::string problem = Problem("opening it");
     sqlite3_close(db);
     db = nullptr;
@@ -136,11 +137,12 @@ std::string GameStore::Save(StoredGame& game) {
   if (db == nullptr) return "no game library is open";
   game.updated = LocalTime("%Y-%m-%d %H:%M:%S");
   if (game.created.empty()) game.created = game.updated;
-  const char* sql = game.id == 0
-                        ? "INSERT INTO games (created, updated, red, black, level, result, reason, opening, start_fen, plies, record)"
-                          " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
-                        : "UPDATE games SET created=?1, updated=?2, red=?3, black=?4, level=?5, result=?6, reason=?7,"
-                          " opening=?8, start_fen=?9, plies=?10, record=?11 WHERE id=?12";
+  const char* sql =
+      game.id == 0
+          ? "INSERT INTO games (created, updated, red, black, level, result, reason, opening, start_fen, plies, record)"
+            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
+          : "UPDATE games SET created=?1, updated=?2, red=?3, black=?4, level=?5, result=?6, reason=?7,"
+            " opening=?8, start_fen=?9, plies=?10, record=?11 WHERE id=?12";
   Statement statement(db, sql);
   if (!statement.Ok()) return Problem("saving a game");
   statement.Bind(1, game.created);
@@ -177,7 +179,9 @@ std::vector<StoredGame> GameStore::List(std::size_t most) {
   std::lock_guard<std::mutex> lock(mutex);
   std::vector<StoredGame> games;
   if (db == nullptr) return games;
-  Statement statement(db, (std::string("SELECT ") + Columns + " FROM games WHERE plies > 0 ORDER BY updated DESC, id DESC LIMIT ?1").c_str());
+  Statement statement(
+      db, (std::string("SELECT ") + Columns + " FROM games WHERE plies > 0 ORDER BY updated DESC, id DESC LIMIT ?1")
+              .c_str());
   if (!statement.Ok()) return games;
   statement.Bind(1, i64(most));
   while (statement.Step() == SQLITE_ROW) games.push_back(ReadColumns(statement));

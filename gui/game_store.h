@@ -19,7 +19,7 @@ struct sqlite3;
 namespace zem::gui {
 
 struct StoredGame {
-  i64 id = 0;  // 0: not yet in the library
+  i64 id = 0;                    // 0: not yet in the library
   std::string created, updated;  // local time, "2027-01-04 09:40"
   std::string red, black;        // "player" or the engine's name
   std::string level;             // the level it was played at, in words

@@ -30,7 +30,9 @@ constexpr const char* Rear[2] = {"后", "後"};
 
 // Files counted from the mover's right hand: red sits at rank 0 with file i on its right,
 // black faces it with file a on its right.
-int FileNumber(int square, Side side) { return side == Red ? LastFile + 1 - fileOf(square) : fileOf(square) - FirstFile + 1; }
+int FileNumber(int square, Side side) {
+  return side == Red ? LastFile + 1 - fileOf(square) : fileOf(square) - FirstFile + 1;
+}
 
 // How far up the board from the mover's side: red's back rank is the last internal rank.
 int Advance(int square, Side side) { return side == Red ? LastRank - rankOf(square) : rankOf(square) - FirstRank; }
@@ -161,10 +163,10 @@ namespace {
 std::string Canonical(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 35> Spellings{{
       {"傌", "马"}, {"馬", "马"}, {"俥", "车"}, {"車", "车"}, {"砲", "炮"}, {"帥", "帅"}, {"將", "将"},
-      {"進", "进"}, {"後", "后"}, {"一", "1"}, {"二", "2"}, {"三", "3"}, {"四", "4"}, {"五", "5"},
-      {"六", "6"}, {"七", "7"}, {"八", "8"}, {"九", "9"}, {"１", "1"}, {"２", "2"}, {"３", "3"},
-      {"４", "4"}, {"５", "5"}, {"６", "6"}, {"７", "7"}, {"８", "8"}, {"９", "9"}, {".", "="},
-      {"B", "E"}, {"N", "H"}, {"b", "E"}, {"n", "H"}, {"e", "E"}, {"h", "H"}, {"＝", "="},
+      {"進", "进"}, {"後", "后"}, {"一", "1"},  {"二", "2"},  {"三", "3"},  {"四", "4"},  {"五", "5"},
+      {"六", "6"},  {"七", "7"},  {"八", "8"},  {"九", "9"},  {"１", "1"},  {"２", "2"},  {"３", "3"},
+      {"４", "4"},  {"５", "5"},  {"６", "6"},  {"７", "7"},  {"８", "8"},  {"９", "9"},  {".", "="},
+      {"B", "E"},   {"N", "H"},   {"b", "E"},   {"n", "H"},   {"e", "E"},   {"h", "H"},   {"＝", "="},
   }};
   std::string out;
   for (std::size_t at = 0; at < word.size();) {
@@ -201,7 +203,8 @@ Move ReadMoveName(const Position& position, std::string_view word) {
     if (!scratch.makeMove(move)) continue;
     scratch.unmakeMove();
     const bool named = (!coordinates.empty() && moveToText(move) == coordinates) ||
-                       Canonical(ChineseMoveName(position, move)) == wanted || Canonical(WxfMoveName(position, move)) == wanted;
+                       Canonical(ChineseMoveName(position, move)) == wanted ||
+                       Canonical(WxfMoveName(position, move)) == wanted;
     if (!named) continue;
     if (found != 0 && found != move) return 0;
     found = move;

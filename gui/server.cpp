@@ -58,7 +58,8 @@ i64 GameIdOf(const json& value) {
   if (value.is_number_unsigned()) return value.get<i64>();
   if (value.is_string()) {
     const std::string text = value.get<std::string>();
-    if (!text.empty() && text.size() < 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!text.empty() && text.size() < 18 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::stoll(text);
     }
   }
@@ -149,7 +150,8 @@ struct GuiServer::Impl {
 };
 
 bool GuiServer::Impl::Authorized(const httplib::Request& req, httplib::Response& res) const {
-  const std::string token = req.has_header("X-Zem-Token") ? req.get_header_value("X-Zem-Token") : req.get_param_value("token");
+  const std::string token =
+      req.has_header("X-Zem-Token") ? req.get_header_value("X-Zem-Token") : req.get_param_value("token");
   if (!SameSecret(token, settings.token)) {
     SendError(res, 403, "this address needs the token that zemtool gui printed");
     return false;
@@ -163,7 +165,8 @@ bool GuiServer::Impl::Authorized(const httplib::Request& req, httplib::Response&
   // The page is opened by a name this machine answers to, never by a name that some other
   // server's DNS points here.
   const std::string portText = ":" + std::to_string(port);
-  const bool ours = std::any_of(hostNames.begin(), hostNames.end(), [&](const std::string& name) { return host == name + portText; });
+  const bool ours =
+      std::any_of(hostNames.begin(), hostNames.end(), [&](const std::string& name) { return host == name + portText; });
   if (!ours) {
     SendError(res, 403, "unknown host name " + host);
     return false;
@@ -219,8 +222,9 @@ void GuiServer::Impl::CreateSession(const json& body, httplib::Response& res) {
   {
     std::lock_guard<std::mutex> lock(sessionsMutex);
     if (sessions.size() >= settings.maxSessions) {
-      SendError(res, 503, "too many games open (" + std::to_string(settings.maxSessions) +
-                              "); close another page or wait a minute");
+      SendError(
+          res, 503,
+          "too many games open (" + std::to_string(settings.maxSessions) + "); close another page or wait a minute");
       return;
     }
   }
@@ -259,7 +263,8 @@ void GuiServer::Impl::Act(const httplib::Request& req, httplib::Response& res) {
     const i64 gameId = body.contains("game") ? GameIdOf(body["game"]) : 0;
     if (gameId == 0) return SendError(res, 400, "which game? a game's id is a number");
     std::string liveId;
-    if (LiveSessionOf(gameId, liveId)) return SendError(res, 409, "that game is open on a page; open another game there first");
+    if (LiveSessionOf(gameId, liveId))
+      return SendError(res, 409, "that game is open on a page; open another game there first");
     if (std::string problem = library.Remove(gameId); !problem.empty()) return SendError(res, 400, problem);
     res.set_content(json{{"removed", gameId}}.dump(), "application/json");
     return;
@@ -350,7 +355,8 @@ void GuiServer::Impl::Stream(const httplib::Request& req, httplib::Response& res
       [session, seen](std::size_t, httplib::DataSink& sink) {
         bool stateChanged = false, analysisChanged = false;
         u64 stateSeen = seen->state, analysisSeen = seen->analysis;
-        const bool changed = session->WaitForChange(stateSeen, analysisSeen, StreamHeartbeat, stateChanged, analysisChanged);
+        const bool changed =
+            session->WaitForChange(stateSeen, analysisSeen, StreamHeartbeat, stateChanged, analysisChanged);
         std::string out;
         if (stateChanged) {
           seen->state = stateSeen;
@@ -385,7 +391,8 @@ void GuiServer::Impl::Routes() {
   http.set_keep_alive_timeout(ConnectionTimeout.count());
   http.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return Authorized(req, res) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+    return Authorized(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                : httplib::Server::HandlerResponse::Handled;
   });
   http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
@@ -423,16 +430,24 @@ void GuiServer::Impl::Routes() {
   });
   http.Get("/api/pgn", [this](const httplib::Request& req, httplib::Response& res) {
     if (std::shared_ptr<GameSession> session = SessionOf(req, res)) {
-      if (!MoveFormatNamed(req.get_param_value("format"))) return SendError(res, 400, "the PGN's format is iccs, chinese, traditional or wxf");
+      if (!MoveFormatNamed(req.get_param_value("format")))
+        return SendError(res, 400, "the PGN's format is iccs, chinese, traditional or wxf");
       res.set_content(session->ExportPgn(req.get_param_value("format")), "application/x-chess-pgn; charset=utf-8");
     }
   });
   http.Get("/api/library", [this](const httplib::Request&, httplib::Response& res) {
     json games = json::array();
     for (const StoredGame& game : library.List(200)) {
-      games.push_back({{"id", game.id}, {"created", game.created}, {"updated", game.updated}, {"red", game.red},
-                       {"black", game.black}, {"level", game.level}, {"result", game.result}, {"reason", game.reason},
-                       {"opening", game.opening}, {"plies", game.plies}});
+      games.push_back({{"id", game.id},
+                       {"created", game.created},
+                       {"updated", game.updated},
+                       {"red", game.red},
+                       {"black", game.black},
+                       {"level", game.level},
+                       {"result", game.result},
+                       {"reason", game.reason},
+                       {"opening", game.opening},
+                       {"plies", game.plies}});
     }
     res.set_content(json{{"games", games}, {"path", library.Path()}}.dump(), "application/json");
   });
@@ -514,7 +529,8 @@ std::vector<std::string> GuiServer::Urls() const {
     hosts.push_back(host.find(':') != std::string::npos ? "[" + host + "]" : host);
   }
   std::vector<std::string> urls;
-  for (const std::string& name : hosts) urls.push_back("http://" + name + ":" + std::to_string(impl->port) + "/?token=" + impl->settings.token);
+  for (const std::string& name : hosts)
+    urls.push_back("http://" + name + ":" + std::to_string(impl->port) + "/?token=" + impl->settings.token);
   return urls;
 }
 

@@ -19,8 +19,8 @@ struct ServerSettings {
   match::EngineConfig engine;
   std::size_t maxSessions = 4;
   std::size_t maxRequestBytes = 64 * 1024;
-  std::chrono::seconds idleLimit{60};  // a game without an open page this long leaves memory (not the library)
-  std::string token;                   // empty: a random one
+  std::chrono::seconds idleLimit{60};    // a game without an open page this long leaves memory (not the library)
+  std::string token;                     // empty: a random one
   std::string libraryPath = ":memory:";  // the SQLite file of the game library
 };
 

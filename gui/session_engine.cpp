@@ -10,8 +10,8 @@
 
 namespace zem::gui {
 
-using nlohmann::json;
 using match::Clock;
+using nlohmann::json;
 
 namespace {
 
@@ -85,7 +85,8 @@ void GameSession::Work() {
         const std::optional<std::chrono::milliseconds> left = ClockLeftLocked();
         const auto wait = left ? std::clamp(*left, std::chrono::milliseconds(1), std::chrono::milliseconds(1000))
                                : std::chrono::milliseconds(1000);
-        const bool woken = workerWake.wait_for(lock, wait, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
+        const bool woken = workerWake.wait_for(
+            lock, wait, [&] { return quitting || (generation != started && WantedJob() != Job::None); });
         if (FlagFallenLocked()) GameChanged();
         if (woken) break;
       }
@@ -150,7 +151,8 @@ void GameSession::RunJob(Job job, u64 jobGeneration) {
     } else if (job == Job::Think && wanted.level < FullStrength) {
       request.limit.depth = LevelOf(wanted.level).depth;
     } else if (job == Job::Hint) {
-      request.limit.moveTimeMs = std::min<i64>(HintMs, wanted.limit.kind == LimitKind::MoveTime ? wanted.limit.moveTimeMs : HintMs);
+      request.limit.moveTimeMs =
+          std::min<i64>(HintMs, wanted.limit.kind == LimitKind::MoveTime ? wanted.limit.moveTimeMs : HintMs);
       deadlineMs = request.limit.moveTimeMs + OverrunMs;
       if (client->NeedsStopAtMoveTime()) stopAtMs = request.limit.moveTimeMs;
     } else if (wanted.limit.kind == LimitKind::MoveTime) {

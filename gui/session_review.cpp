@@ -8,8 +8,8 @@
 
 namespace zem::gui {
 
-using nlohmann::json;
 using match::Clock;
+using nlohmann::json;
 
 namespace {
 
@@ -56,7 +56,8 @@ std::string GameSession::Review() {
 std::string GameSession::Hint() {
   std::lock_guard<std::mutex> lock(mutex);
   if (settings.mode != SessionMode::Play) return "a hint is for a game against the engine";
-  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None) return "a hint is for the last position of a game that goes on";
+  if (!line.AtEnd() || RulingLocked().outcome != match::Outcome::None)
+    return "a hint is for the last position of a game that goes on";
   if (line.RedToMoveAt(line.Cursor()) == settings.engineRed) return "it is the engine's move";
   hint = HintState{true, line.Cursor(), ""};
   ++generation;
@@ -64,7 +65,8 @@ std::string GameSession::Hint() {
   return {};
 }
 
-bool GameSession::SearchToEnd(const match::MoveRequest& request, u64 jobGeneration, match::SearchInfo& last, std::string& bestMove) {
+bool GameSession::SearchToEnd(const match::MoveRequest& request, u64 jobGeneration, match::SearchInfo& last,
+                              std::string& bestMove) {
   if (!client->StartSearch(request)) {
     std::lock_guard<std::mutex> lock(mutex);
     engineError = "the engine's input is closed";
@@ -140,7 +142,9 @@ void GameSession::RunReview(u64 jobGeneration) {
     std::string best;
     const match::Ruling ruling = reviewed.RulingAt(ply);
     if (ruling.outcome != match::Outcome::None) {
-      score = ruling.outcome == match::Outcome::RedWins ? ScoreCap : ruling.outcome == match::Outcome::BlackWins ? -ScoreCap : 0;
+      score = ruling.outcome == match::Outcome::RedWins     ? ScoreCap
+              : ruling.outcome == match::Outcome::BlackWins ? -ScoreCap
+                                                            : 0;
     } else {
       match::Referee referee;
       referee.Load(reviewed.StartFen(), reviewed.MovesTo(ply));
@@ -158,7 +162,8 @@ void GameSession::RunReview(u64 jobGeneration) {
         }
         if (SearchToEnd(request, searchGeneration, last, best)) break;
         std::lock_guard<std::mutex> lock(mutex);
-        if (quitting || !engineError.empty() || line.MovesTo(line.Moves().size()) != reviewed.MovesTo(reviewed.Moves().size())) {
+        if (quitting || !engineError.empty() ||
+            line.MovesTo(line.Moves().size()) != reviewed.MovesTo(reviewed.Moves().size())) {
           review = ReviewState{};
           status = "idle";
           ++stateVersion;
@@ -197,12 +202,16 @@ json GameSession::ReviewJsonLocked() const {
       const std::string kind = MarkOf(before - after);
       if (kind.empty() || best.empty() || best == line.Moves()[ply - 1].move) continue;
       const std::string& fen = line.FenAt(ply - 1);
-      marks.push_back({{"ply", ply}, {"kind", kind}, {"loss", before - after}, {"best", best},
-                       {"bestName", ChineseMoveName(fen, best)}, {"bestNameTraditional", ChineseMoveName(fen, best, Script::Traditional)}});
+      marks.push_back({{"ply", ply},
+                       {"kind", kind},
+                       {"loss", before - after},
+                       {"best", best},
+                       {"bestName", ChineseMoveName(fen, best)},
+                       {"bestNameTraditional", ChineseMoveName(fen, best, Script::Traditional)}});
     }
   }
-  return {{"running", review.running}, {"done", current}, {"reviewed", review.reviewed}, {"total", review.total},
-          {"depth", ReviewDepth}, {"marks", marks}};
+  return {{"running", review.running}, {"done", current},      {"reviewed", review.reviewed},
+          {"total", review.total},     {"depth", ReviewDepth}, {"marks", marks}};
 }
 
 }  // namespace zem::gui

@@ -9,8 +9,8 @@
 
 namespace zem::gui {
 
-using nlohmann::json;
 using match::Clock;
+using nlohmann::json;
 
 namespace {
 
@@ -56,10 +56,17 @@ std::string LevelText(const SessionSettings& settings) {
 }
 
 json GameSession::SettingsJsonLocked() const {
-  json limit = {{"kind", LimitText(settings.limit.kind)}, {"ms", settings.limit.moveTimeMs},
-                {"depth", settings.limit.depth}, {"base", settings.limit.baseMs}, {"inc", settings.limit.incrementMs}};
-  return {{"mode", ModeText(settings.mode)}, {"engineSide", settings.engineRed ? "red" : "black"},
-          {"limit", limit}, {"levels", settings.levels}, {"multiPv", settings.multiPv}, {"level", settings.level}};
+  json limit = {{"kind", LimitText(settings.limit.kind)},
+                {"ms", settings.limit.moveTimeMs},
+                {"depth", settings.limit.depth},
+                {"base", settings.limit.baseMs},
+                {"inc", settings.limit.incrementMs}};
+  return {{"mode", ModeText(settings.mode)},
+          {"engineSide", settings.engineRed ? "red" : "black"},
+          {"limit", limit},
+          {"levels", settings.levels},
+          {"multiPv", settings.multiPv},
+          {"level", settings.level}};
 }
 
 std::string GameSession::Configure(const json& request) {
@@ -96,7 +103,8 @@ std::string GameSession::ConfigureLocked(const json& request) {
       const std::string kind = value["kind"].get<std::string>();
       i64 n = 0;
       if (kind == "movetime") {
-        if (!value.contains("ms") || !ReadBounded(value["ms"], 50, 3600000, n)) return "the seconds a move are 0.05 to 3600";
+        if (!value.contains("ms") || !ReadBounded(value["ms"], 50, 3600000, n))
+          return "the seconds a move are 0.05 to 3600";
         next.limit.kind = LimitKind::MoveTime;
         next.limit.moveTimeMs = n;
       } else if (kind == "depth") {
@@ -105,8 +113,10 @@ std::string GameSession::ConfigureLocked(const json& request) {
         next.limit.depth = i32(n);
       } else if (kind == "clock") {
         i64 increment = 0;
-        if (!value.contains("base") || !ReadBounded(value["base"], 1000, 36000000, n)) return "the clock's base is 1 second to 600 minutes";
-        if (!value.contains("inc") || !ReadBounded(value["inc"], 0, 600000, increment)) return "the increment is 0 to 600 seconds";
+        if (!value.contains("base") || !ReadBounded(value["base"], 1000, 36000000, n))
+          return "the clock's base is 1 second to 600 minutes";
+        if (!value.contains("inc") || !ReadBounded(value["inc"], 0, 600000, increment))
+          return "the increment is 0 to 600 seconds";
         next.limit.kind = LimitKind::Clock;
         next.limit.baseMs = n;
         next.limit.incrementMs = increment;
@@ -140,7 +150,8 @@ std::string GameSession::ConfigureLocked(const json& request) {
       const match::EngineOption* option = client->FindOption("MultiPV");
       const i64 most = option ? std::min<i64>(MaxMultiPv, option->max) : 1;
       i64 n = 0;
-      if (!ReadBounded(value, 1, std::max<i64>(most, 1), n)) return "multiPv is 1 to " + std::to_string(most) + " for this engine";
+      if (!ReadBounded(value, 1, std::max<i64>(most, 1), n))
+        return "multiPv is 1 to " + std::to_string(most) + " for this engine";
       next.multiPv = i32(n);
     } else {
       return "unknown setting \"" + key + "\"";

@@ -9,9 +9,8 @@
 
 namespace zem::gui {
 
-using nlohmann::json;
 using match::Clock;
-
+using nlohmann::json;
 
 // ---- What the page is sent ----
 
@@ -34,13 +33,14 @@ json GameSession::StateLocked() {
     position.loadFen(line.FenAtCursor());
     const Side mover = position.side();
     const int king = position.pieceSquare[kingPiece(mover)];
-    if (king != 0 && position.isInCheck(mover)) state["checkedKing"] = moveToText(squaresToMove(king, king)).substr(0, 2);
+    if (king != 0 && position.isInCheck(mover))
+      state["checkedKing"] = moveToText(squaresToMove(king, king)).substr(0, 2);
   }
   json moves = json::array();
   for (std::size_t i = 0; i < line.Moves().size(); ++i) {
     const ShownMove& shown = line.Moves()[i];
-    json move = {{"move", shown.move}, {"name", shown.name}, {"nameTraditional", shown.nameTraditional}, {"wxf", shown.wxf},
-                 {"fen", shown.fenAfter}, {"engine", shown.byEngine}};
+    json move = {{"move", shown.move}, {"name", shown.name},    {"nameTraditional", shown.nameTraditional},
+                 {"wxf", shown.wxf},   {"fen", shown.fenAfter}, {"engine", shown.byEngine}};
     const bool redMoved = line.RedToMoveAt(i);
     if (shown.hasScore) {
       move["score"] = redMoved ? shown.score : -shown.score;  // red's view
@@ -55,14 +55,16 @@ json GameSession::StateLocked() {
   if (auto found = analysisScores.find(0); found != analysisScores.end()) state["startScore"] = found->second;
   state["legal"] = forcedRuling && line.AtEnd() ? std::vector<std::string>{} : line.LegalMovesAtCursor();
   const match::Ruling ruling = RulingLocked();
-  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)}, {"ending", match::EndingName(ruling.ending)},
+  state["ruling"] = {{"outcome", OutcomeText(ruling.outcome)},
+                     {"ending", match::EndingName(ruling.ending)},
                      {"reason", ruling.reason}};
   state["settings"] = SettingsJsonLocked();
   state["opening"] = OpeningName(line);
   state["review"] = ReviewJsonLocked();
   if (!hint.move.empty() && hint.ply == line.Cursor() && line.AtEnd()) {
     const std::string& fen = line.FenAtCursor();
-    state["hint"] = {{"move", hint.move}, {"name", ChineseMoveName(fen, hint.move)},
+    state["hint"] = {{"move", hint.move},
+                     {"name", ChineseMoveName(fen, hint.move)},
                      {"nameTraditional", ChineseMoveName(fen, hint.move, Script::Traditional)}};
   }
   state["game"] = {{"id", stored.id}, {"library", library ? library->Path() : ""}, {"error", libraryError}};
@@ -73,12 +75,14 @@ json GameSession::StateLocked() {
     if (option.type == "combo") {
       levels.push_back({{"name", option.name}, {"values", LevelValues(option)}, {"default", option.defaultValue}});
     } else if (option.type == "spin") {
-      numbers.push_back({{"name", option.name}, {"min", option.min}, {"max", option.max}, {"default", option.defaultValue}});
+      numbers.push_back(
+          {{"name", option.name}, {"min", option.min}, {"max", option.max}, {"default", option.defaultValue}});
     }
   }
   const match::EngineOption* multiPv = client->FindOption("MultiPV");
-  state["engine"] = {{"name", config.name}, {"status", engineError.empty() ? status : "failed"}, {"error", engineError},
-                     {"levels", levels}, {"numbers", numbers}, {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
+  state["engine"] = {{"name", config.name},  {"status", engineError.empty() ? status : "failed"},
+                     {"error", engineError}, {"levels", levels},
+                     {"numbers", numbers},   {"maxMultiPv", multiPv ? std::min<i64>(MaxMultiPv, multiPv->max) : 1}};
   if (settings.limit.kind == LimitKind::Clock && settings.mode == SessionMode::Play) {
     const bool running = line.AtEnd() && ruling.outcome == match::Outcome::None;
     const bool redRuns = line.RedToMoveAt(line.Cursor());
@@ -87,7 +91,8 @@ json GameSession::StateLocked() {
       shown[redRuns ? Red : Black] -=
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - turnStarted).count();
     }
-    state["clock"] = {{"red", shown[Red]}, {"black", shown[Black]}, {"running", running ? (redRuns ? "red" : "black") : ""}};
+    state["clock"] = {
+        {"red", shown[Red]}, {"black", shown[Black]}, {"running", running ? (redRuns ? "red" : "black") : ""}};
   }
   return state;
 }
@@ -97,8 +102,11 @@ json GameSession::Analysis() {
   json lines = json::array();
   for (const AnalysisLine& shown : analysisLines) {
     if (shown.info.pv.empty()) continue;
-    json entry = {{"multipv", shown.info.multiPv}, {"depth", shown.info.depth}, {"moves", shown.moves},
-                  {"names", shown.names}, {"namesTraditional", shown.namesTraditional}};
+    json entry = {{"multipv", shown.info.multiPv},
+                  {"depth", shown.info.depth},
+                  {"moves", shown.moves},
+                  {"names", shown.names},
+                  {"namesTraditional", shown.namesTraditional}};
     // Red's view throughout, as the graph and the move list show it; a mate as its moves.
     if (shown.info.hasScore) {
       const i32 score = analysisRedToMove ? shown.info.score : -shown.info.score;

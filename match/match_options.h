@@ -12,17 +12,17 @@
 namespace zem::match {
 
 struct MatchOptions {
-  EngineConfig engines[2];  // A, B
-  SearchLimit limit;        // for an engine without its own
-  std::string openingsFile; // empty: the default set
+  EngineConfig engines[2];   // A, B
+  SearchLimit limit;         // for an engine without its own
+  std::string openingsFile;  // empty: the default set
   bool shuffle = false;
   u64 seed = 0;
   i32 games = 2;
   i32 concurrency = 1;
   bool reuse = false;
   GameSettings game;
-  std::string pgnFile;       // games are appended to it, or to a file cut back to its whole games
-  bool pgnOverwrite = false; // replace the file instead
+  std::string pgnFile;        // games are appended to it, or to a file cut back to its whole games
+  bool pgnOverwrite = false;  // replace the file instead
   bool sprt = false;
   SprtBounds sprtBounds;
   i32 shard = 1, shards = 1;  // plays slice K of N of the schedule

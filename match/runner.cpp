@@ -82,7 +82,8 @@ struct OutputFile {
     return false;
   }
   void Close(std::string& error) {
-    if (file != nullptr && std::fclose(file) != 0 && error.empty()) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (file != nullptr && std::fclose(file) != 0 && error.empty())
+      error = "cannot write " + path + ": " + std::strerror(errno);
     file = nullptr;
   }
 };
@@ -122,7 +123,9 @@ class MatchRun {
     if (options.resultsFile.empty()) return {};
     if (std::string problem = resultsLock.Take(options.resultsFile); !problem.empty()) return problem;
     ResumePoint point;
-    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point, OrdinalRulesHash(options)); !problem.empty()) return problem;
+    if (std::string problem = ReadResumePoint(options.resultsFile, heading, point, OrdinalRulesHash(options));
+        !problem.empty())
+      return problem;
     if (!point.resume) return {};
     resumed = true;
     if (!point.file.heading.play) {
@@ -145,8 +148,9 @@ class MatchRun {
     std::erase_if(schedule, [&](i32 game) { return held[std::size_t(game)]; });
     if (board.verdict != SprtVerdict::Continue) stop.store(true);
     resumedFinished = board.finished;
-    if (!options.quiet) std::fprintf(stderr, "resuming: %zu games of %zu from %s\n", point.file.games.size(), slice.size(),
-                 options.resultsFile.c_str());
+    if (!options.quiet)
+      std::fprintf(stderr, "resuming: %zu games of %zu from %s\n", point.file.games.size(), slice.size(),
+                   options.resultsFile.c_str());
     return {};
   }
 
@@ -166,7 +170,8 @@ class MatchRun {
     std::vector<std::string> players;
     if (resumed) players = {heading.a, heading.b};
     if (std::string problem = PgnRefusal(text, players); !problem.empty()) {
-      return pgn.path + " is not a PGN file of this match (" + problem + "); it is left as it is (--pgn-overwrite replaces it)";
+      return pgn.path + " is not a PGN file of this match (" + problem +
+             "); it is left as it is (--pgn-overwrite replaces it)";
     }
     pgnText = std::move(text);
     pgnAppends = true;
@@ -351,7 +356,8 @@ int RunMatch(const MatchOptions& options) {
     if (problem.empty()) problem = client->NewGame(false);
     const char* which = i == 0 ? "A" : "B";
     if (!problem.empty()) {
-      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", which, options.engines[i].name.c_str(), problem.c_str());
+      std::fprintf(stderr, "zemtool match: engine %s (%s): %s\n", which, options.engines[i].name.c_str(),
+                   problem.c_str());
       return 1;
     }
     // Engines ignore options they do not know, so a misspelt one would pass unnoticed.
@@ -373,7 +379,8 @@ int RunMatchCommand(int argc, char** argv) {
     std::printf("%s", MatchUsage);
     return 0;
   }
-  if (argc >= 1 && std::string(argv[0]) == "--merge") return MergeResults(std::vector<std::string>(argv + 1, argv + argc));
+  if (argc >= 1 && std::string(argv[0]) == "--merge")
+    return MergeResults(std::vector<std::string>(argv + 1, argv + argc));
   MatchOptions options;
   const std::string problem = ParseMatchOptions(argc, argv, options);
   if (!problem.empty()) {

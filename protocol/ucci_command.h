@@ -59,15 +59,99 @@ enum class CommandCode : i32 {
 
 // The protocol's words, in table order; KeywordText gives the text of each.
 enum class Keyword : i32 {
-  Batch, Debug, Ponder, UseBook, UseEgtb, UseMillisec, BookFiles, EgtbPaths, EvalApi, EvalFile, HashSize,
-  Threads, DrawMoves, Repetition, Idle, Pruning, Knowledge, Selectivity, Style, NewGame,
-  AlwaysDraw, CheckBan, AsianRule, ChineseRule, None, Small, Medium, Large, Solid, Normal, Risky,
-  Depth, Nodes, Time, OppTime, MovesToGo, OppMovesToGo, Increment, OppIncrement, Draw, Ucci,
-  IsReady, PonderHit, Stop, SetOption, Position, BanMoves, Go, Quit, Id, Option, UcciOk, ReadyOk,
-  Info, BestMove, NoBestMove, PopHash, Bye, Name, Copyright, Author, User, Fen, StartPos,
-  MidgamePos, CheckmatePos, ZugzwangPos, EndgamePos, Probe, On, Off, True, False, Promotion,
-  Randomness, Moves, Infinite, Score, Pv, CurrMove, Message, Resign, Type, Check, Default, String,
-  Spin, Min, Max, Var, Button, Version, Level,
+  Batch,
+  Debug,
+  Ponder,
+  UseBook,
+  UseEgtb,
+  UseMillisec,
+  BookFiles,
+  EgtbPaths,
+  EvalApi,
+  EvalFile,
+  HashSize,
+  Threads,
+  DrawMoves,
+  Repetition,
+  Idle,
+  Pruning,
+  Knowledge,
+  Selectivity,
+  Style,
+  NewGame,
+  AlwaysDraw,
+  CheckBan,
+  AsianRule,
+  ChineseRule,
+  None,
+  Small,
+  Medium,
+  Large,
+  Solid,
+  Normal,
+  Risky,
+  Depth,
+  Nodes,
+  Time,
+  OppTime,
+  MovesToGo,
+  OppMovesToGo,
+  Increment,
+  OppIncrement,
+  Draw,
+  Ucci,
+  IsReady,
+  PonderHit,
+  Stop,
+  SetOption,
+  Position,
+  BanMoves,
+  Go,
+  Quit,
+  Id,
+  Option,
+  UcciOk,
+  ReadyOk,
+  Info,
+  BestMove,
+  NoBestMove,
+  PopHash,
+  Bye,
+  Name,
+  Copyright,
+  Author,
+  User,
+  Fen,
+  StartPos,
+  MidgamePos,
+  CheckmatePos,
+  ZugzwangPos,
+  EndgamePos,
+  Probe,
+  On,
+  Off,
+  True,
+  False,
+  Promotion,
+  Randomness,
+  Moves,
+  Infinite,
+  Score,
+  Pv,
+  CurrMove,
+  Message,
+  Resign,
+  Type,
+  Check,
+  Default,
+  String,
+  Spin,
+  Min,
+  Max,
+  Var,
+  Button,
+  Version,
+  Level,
 };
 constexpr i32 KeywordCount = 93;
 const char16_t* KeywordText(Keyword word);
@@ -117,13 +201,13 @@ struct UcciCommand {
   std::vector<MxStringW> bookFiles;
   i32 hashSizeValue = 0;
   i32 threadsValue = 0;
-  i32 idleLevel = 0;     // 0 none, 1 small, 2 medium, 3 large
-  i32 pruningLevel = 0;  // same levels
-  i32 knowledgeLevel = 0;  // same levels
-  i32 strengthLevel = 0;   // as written: the engine refuses a value out of range
+  i32 idleLevel = 0;                 // 0 none, 1 small, 2 medium, 3 large
+  i32 pruningLevel = 0;              // same levels
+  i32 knowledgeLevel = 0;            // same levels
+  i32 strengthLevel = 0;             // as written: the engine refuses a value out of range
   std::vector<MxStringW> evalFiles;  // the network file name, or nothing for the built-in one
-  MxStringW positionText;             // FEN text, possibly with a trailing space
-  std::vector<MxStringW> moveTexts;   // four characters each
+  MxStringW positionText;            // FEN text, possibly with a trailing space
+  std::vector<MxStringW> moveTexts;  // four characters each
   std::vector<MxStringW> bannedMoveTexts;
   GoInfiniteArgs goInfinite;
   GoDepthArgs goDepth;

@@ -30,7 +30,8 @@ const UcciOption UcciOptions[] = {
     {Keyword::UseMillisec, Kind::Check, 0, 0, nullptr, [](const EngineSettings&, bool ms) { return Flag(ms); }},
     {Keyword::UseBook, Kind::Check, 0, 0, nullptr, [](const EngineSettings& s, bool) { return Flag(s.useBook); }},
     {Keyword::BookFiles, Kind::String, 0, 0, nullptr, [](const EngineSettings& s, bool) { return s.bookPath; }},
-    {Keyword::HashSize, Kind::Spin, 0, 1048576, nullptr, [](const EngineSettings&, bool) { return MxStringW::FromInt(0); }},
+    {Keyword::HashSize, Kind::Spin, 0, 1048576, nullptr,
+     [](const EngineSettings&, bool) { return MxStringW::FromInt(0); }},
     {Keyword::NewGame, Kind::Button, 0, 0, nullptr, nullptr},
     {Keyword::Pruning, Kind::Combo, 0, 0, PruningLevelNames,
      [](const EngineSettings& s, bool) { return MxStringW(PruningLevelName(s.chosenPruningLevel)); }},
@@ -64,11 +65,21 @@ void AnnounceUcciOptions(TextChannel& channel, const EngineSettings& settings, b
     AppendKeyword(line, option.word);
     AppendKeyword(line, Keyword::Type);
     switch (option.kind) {
-      case Kind::Check: AppendKeyword(line, Keyword::Check); break;
-      case Kind::Spin: AppendKeyword(line, Keyword::Spin); break;
-      case Kind::Button: AppendKeyword(line, Keyword::Button); break;
-      case Kind::String: AppendKeyword(line, Keyword::String); break;
-      case Kind::Combo: line.AppendAscii(" combo"); break;
+      case Kind::Check:
+        AppendKeyword(line, Keyword::Check);
+        break;
+      case Kind::Spin:
+        AppendKeyword(line, Keyword::Spin);
+        break;
+      case Kind::Button:
+        AppendKeyword(line, Keyword::Button);
+        break;
+      case Kind::String:
+        AppendKeyword(line, Keyword::String);
+        break;
+      case Kind::Combo:
+        line.AppendAscii(" combo");
+        break;
     }
     if (option.kind == Kind::Spin) {
       AppendKeyword(line, Keyword::Min);

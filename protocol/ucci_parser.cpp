@@ -8,18 +8,20 @@ namespace zem {
 namespace {
 
 constexpr const char16_t* KeywordTexts[KeywordCount] = {
-    u"batch", u"debug", u"ponder", u"usebook", u"useegtb", u"usemillisec", u"bookfiles",
-    u"egtbpaths", u"evalapi", u"evalfile", u"hashsize", u"threads", u"drawmoves", u"repetition", u"idle",
-    u"pruning", u"knowledge", u"selectivity", u"style", u"newgame", u"alwaysdraw", u"checkban",
-    u"asianrule", u"chineserule", u"none", u"small", u"medium", u"large", u"solid", u"normal",
-    u"risky", u"depth", u"nodes", u"time", u"opptime", u"movestogo", u"oppmovestogo", u"increment",
-    u"oppincrement", u"draw", u"ucci", u"isready", u"ponderhit", u"stop", u"setoption",
-    u"position", u"banmoves", u"go", u"quit", u"id", u"option", u"ucciok", u"readyok", u"info",
-    u"bestmove", u"nobestmove", u"pophash", u"bye", u"name", u"copyright", u"author", u"user",
-    u"fen", u"startpos", u"midgamepos", u"checkmatepos", u"zugzwangpos", u"endgamepos", u"probe",
-    u"on", u"off", u"true", u"false", u"promotion", u"randomness", u"moves", u"infinite", u"score",
-    u"pv", u"currmove", u"message", u"resign", u"type", u"check", u"default", u"string", u"spin",
-    u"min", u"max", u"var", u"button", u"version", u"level",
+    u"batch",     u"debug",        u"ponder",       u"usebook",      u"useegtb",    u"usemillisec", u"bookfiles",
+    u"egtbpaths", u"evalapi",      u"evalfile",     u"hashsize",     u"threads",    u"drawmoves",   u"repetition",
+    u"idle",      u"pruning",      u"knowledge",    u"selectivity",  u"style",      u"newgame",     u"alwaysdraw",
+    u"checkban",  u"asianrule",    u"chineserule",  u"none",         u"small",      u"medium",      u"large",
+    u"solid",     u"normal",       u"risky",        u"depth",        u"nodes",      u"time",        u"opptime",
+    u"movestogo", u"oppmovestogo", u"increment",    u"oppincrement", u"draw",       u"ucci",        u"isready",
+    u"ponderhit", u"stop",         u"setoption",    u"position",     u"banmoves",   u"go",          u"quit",
+    u"id",        u"option",       u"ucciok",       u"readyok",      u"info",       u"bestmove",    u"nobestmove",
+    u"pophash",   u"bye",          u"name",         u"copyright",    u"author",     u"user",        u"fen",
+    u"startpos",  u"midgamepos",   u"checkmatepos", u"zugzwangpos",  u"endgamepos", u"probe",       u"on",
+    u"off",       u"true",         u"false",        u"promotion",    u"randomness", u"moves",       u"infinite",
+    u"score",     u"pv",           u"currmove",     u"message",      u"resign",     u"type",        u"check",
+    u"default",   u"string",       u"spin",         u"min",          u"max",        u"var",         u"button",
+    u"version",   u"level",
 };
 static_assert(sizeof KeywordTexts / sizeof KeywordTexts[0] == std::size_t(Keyword::Level) + 1);
 
@@ -116,7 +118,8 @@ struct OptionRule {
 };
 
 constexpr OptionRule OptionRules[] = {
-    {Keyword::UseMillisec, CommandCode::SetUseMillisec, ValueKind::Boolean, &UcciCommand::useMillisecValue, nullptr, nullptr},
+    {Keyword::UseMillisec, CommandCode::SetUseMillisec, ValueKind::Boolean, &UcciCommand::useMillisecValue, nullptr,
+     nullptr},
     {Keyword::Batch, CommandCode::SetBatch, ValueKind::Boolean, &UcciCommand::batchValue, nullptr, nullptr},
     {Keyword::Debug, CommandCode::SetDebug, ValueKind::Boolean, &UcciCommand::debugValue, nullptr, nullptr},
     {Keyword::Ponder, CommandCode::SetPonder, ValueKind::Boolean, &UcciCommand::ponderValue, nullptr, nullptr},
@@ -181,7 +184,7 @@ void ParseId(WordReader& words, UcciCommand& command) {
   MxStringW field;
   if (!words.Next(field)) return;
   constexpr CommandRule IdRules[] = {
-      {Keyword::Version, CommandCode::IdVersion}, {Keyword::Name, CommandCode::IdName},
+      {Keyword::Version, CommandCode::IdVersion},     {Keyword::Name, CommandCode::IdName},
       {Keyword::Copyright, CommandCode::IdCopyright}, {Keyword::Author, CommandCode::IdAuthor},
       {Keyword::User, CommandCode::IdUser},
   };
@@ -216,9 +219,7 @@ i64 NotNegative(i64 value) { return value > 0 ? value : 0; }
 // The clock words of a timed go. Controllers send them in different orders ("time T increment
 // I opptime O oppincrement OI", or "time T opptime O oppincrement OI increment I"), so each is
 // found by its keyword, with its number right after it.
-enum ClockWord {
-  OwnTime, OwnIncrement, OwnMovesToGo, OppTime, OppIncrement, OppMovesToGo, ClockWords
-};
+enum ClockWord { OwnTime, OwnIncrement, OwnMovesToGo, OppTime, OppIncrement, OppMovesToGo, ClockWords };
 constexpr Keyword ClockKeywords[ClockWords] = {
     Keyword::Time,    Keyword::Increment,    Keyword::MovesToGo,
     Keyword::OppTime, Keyword::OppIncrement, Keyword::OppMovesToGo,
@@ -258,12 +259,10 @@ ClockNumbers ReadClockNumbers(const MxStringW& first, WordReader& words) {
 
 // The clock form: "movestogo" makes it the moves-per-session form, otherwise it is the increment
 // form, which "time" alone also takes (then unclamped). Without its own time it is no go form.
-void ParseGoClock(const MxStringW& first, WordReader& words, bool ponder, bool draw,
-                  UcciCommand& command) {
+void ParseGoClock(const MxStringW& first, WordReader& words, bool ponder, bool draw, UcciCommand& command) {
   const ClockNumbers clock = ReadClockNumbers(first, words);
   if (!clock.Has(OwnTime)) return;
-  const bool opponentGiven =
-      clock.Has(OppTime) || clock.Has(OppIncrement) || clock.Has(OppMovesToGo);
+  const bool opponentGiven = clock.Has(OppTime) || clock.Has(OppIncrement) || clock.Has(OppMovesToGo);
   if (clock.Has(OwnMovesToGo)) {
     command.code = CommandCode::GoMovesToGo;
     GoMovesToGoArgs& args = command.goMovesToGo;
@@ -318,10 +317,14 @@ void ParseGo(WordReader& words, UcciCommand& command) {
 
 // First words that need nothing more than their code.
 constexpr CommandRule PlainCommands[] = {
-    {Keyword::Ucci, CommandCode::Ucci},         {Keyword::UcciOk, CommandCode::UcciOk},
-    {Keyword::IsReady, CommandCode::IsReady},   {Keyword::ReadyOk, CommandCode::ReadyOk},
-    {Keyword::Stop, CommandCode::Stop},         {Keyword::BestMove, CommandCode::BestMove},
-    {Keyword::NoBestMove, CommandCode::NoBestMove}, {Keyword::Quit, CommandCode::Quit},
+    {Keyword::Ucci, CommandCode::Ucci},
+    {Keyword::UcciOk, CommandCode::UcciOk},
+    {Keyword::IsReady, CommandCode::IsReady},
+    {Keyword::ReadyOk, CommandCode::ReadyOk},
+    {Keyword::Stop, CommandCode::Stop},
+    {Keyword::BestMove, CommandCode::BestMove},
+    {Keyword::NoBestMove, CommandCode::NoBestMove},
+    {Keyword::Quit, CommandCode::Quit},
     {Keyword::Bye, CommandCode::Bye},
 };
 

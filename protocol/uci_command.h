@@ -12,7 +12,7 @@
 namespace zem {
 
 enum class UciCode : i32 {
-  None,        // unknown first word: refused with its reason
+  None,  // unknown first word: refused with its reason
   Uci,
   Debug,
   IsReady,
@@ -24,8 +24,8 @@ enum class UciCode : i32 {
   Stop,
   PonderHit,
   Quit,
-  Display,     // "d": the board, its FEN and key
-  Evaluate,    // "eval": the evaluation term by term
+  Display,   // "d": the board, its FEN and key
+  Evaluate,  // "eval": the evaluation term by term
 };
 
 // What "go" asked for; a number that was not given stays at its "not given" value.

@@ -35,8 +35,8 @@ i64 ClockOrZero(const UciGoArgs& go, i64 value) { return go.Given(value) ? Clamp
 
 }  // namespace
 
-UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
-                    bool ponderTimeBonus, bool adaptiveClock, u32 pollMask) {
+UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs, bool ponderTimeBonus, bool adaptiveClock,
+                    u32 pollMask) {
   UciGoPlan plan;
   SearchLimits& limits = plan.limits;
   limits.mode = ModeDepth;
@@ -52,14 +52,14 @@ UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
   const i64 otherIncrement = red ? go.binc : go.winc;
   // Any clock word makes a timed game: the side to move's own clock, when missing, counts as
   // empty rather than as no limit.
-  const bool clockGiven = go.Given(ownTime) || go.Given(otherTime) || go.Given(ownIncrement) ||
-                          go.Given(otherIncrement);
+  const bool clockGiven =
+      go.Given(ownTime) || go.Given(otherTime) || go.Given(ownIncrement) || go.Given(otherIncrement);
   plan.ownClockMissing = clockGiven && !go.Given(ownTime) && !go.infinite;
 
   if (go.Given(go.mate) && go.mate > 0) {
     plan.mateMoves = static_cast<i32>(std::min<i64>(go.mate, MaxDepth));
-    const bool otherLimit = go.Given(go.depth) || go.Given(go.nodes) || go.Given(go.moveTime) ||
-                            clockGiven || go.infinite;
+    const bool otherLimit =
+        go.Given(go.depth) || go.Given(go.nodes) || go.Given(go.moveTime) || clockGiven || go.infinite;
     if (!otherLimit) limits.depthLimit = std::min(2 * plan.mateMoves - 1 + MateSearchSlack, MaxDepth);
   }
   // Every limit given applies and the first one reached ends the search; "infinite" (which

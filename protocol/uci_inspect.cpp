@@ -16,9 +16,7 @@ namespace {
 constexpr i32 Ranks = 10;
 constexpr i32 Files = 9;
 
-void Write(TextChannel& channel, const std::string& line) {
-  channel.WriteLine(MxStringW::FromAscii(line.c_str()));
-}
+void Write(TextChannel& channel, const std::string& line) { channel.WriteLine(MxStringW::FromAscii(line.c_str())); }
 
 // The FEN's placement part expanded to one row of nine characters per rank, rank 9 first.
 std::string ExpandedRows(const std::string& placement) {

@@ -45,10 +45,9 @@ void Go(UciSession& session, const UciCommand& command) {
     PrintPerft(session.channel, search.thread.position, static_cast<i32>(go.perft));
     return;
   }
-  const UciGoPlan plan = PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs,
-                                   session.engine.ponderTimeBonus,
-                                   LevelParamsFor(search.shared.settings.pruningLevel).clock.adaptive,
-                                   SearchLimits{}.pollMask);
+  const UciGoPlan plan =
+      PlanUciGo(go, search.thread.position.side(), session.moveOverheadMs, session.engine.ponderTimeBonus,
+                LevelParamsFor(search.shared.settings.pruningLevel).clock.adaptive, SearchLimits{}.pollMask);
   if (plan.ownClockMissing) {
     InfoString(session, MxStringW::FromAscii(search.thread.position.side() == Red
                                                  ? "go: no wtime for red to move: its clock counts as 0"
@@ -111,7 +110,7 @@ void Serve(UciSession& session, const UciCommand& command) {
     case UciCode::None:  // refused by the parser, which gave the reason
     case UciCode::Debug:
     case UciCode::Register:
-    case UciCode::Stop:       // no search runs while the loop reads
+    case UciCode::Stop:  // no search runs while the loop reads
     case UciCode::PonderHit:
       break;
   }

@@ -54,7 +54,9 @@ Note NoteOf(const std::string& text) { return text.empty() ? Note() : FromCodePa
 const EngineSettings& SettingsOf(const UciSession& session) { return session.engine.search.shared.settings; }
 
 // Up to the machine's memory, as the size rule rounds it.
-i32 MaxHashMb() { return static_cast<i32>(std::min<std::size_t>(HashTable::LargestMegabytes(), std::numeric_limits<i32>::max())); }
+i32 MaxHashMb() {
+  return static_cast<i32>(std::min<std::size_t>(HashTable::LargestMegabytes(), std::numeric_limits<i32>::max()));
+}
 
 Note ApplyHash(UciSession& session, const OptionValue& value) {
   const HashTable& table = SearchOf(session).shared.hashTable;
@@ -150,34 +152,50 @@ Note ApplyElo(UciSession& session, const OptionValue& value) {
 Note Accept(UciSession&, const OptionValue&) { return {}; }
 
 const UciOption UciOptions[] = {
-    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr, [](const UciSession& s) { return Number(SettingsOf(s).threads); }, ApplyThreads},
-    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb(), nullptr, [](const UciSession&) { return Number(DefaultHashMb); }, ApplyHash},
+    {u"Threads", Kind::Spin, 1, HardwareThreads(), nullptr,
+     [](const UciSession& s) { return Number(SettingsOf(s).threads); }, ApplyThreads},
+    {u"Hash", Kind::Spin, MinHashMb, MaxHashMb(), nullptr, [](const UciSession&) { return Number(DefaultHashMb); },
+     ApplyHash},
     {u"Clear Hash", Kind::Button, 0, 0, nullptr, nullptr, ClearHash},
-    {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); }, ApplyPonder},
-    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(SettingsOf(s).multiPv); }, ApplyMultiPv},
-    {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, nullptr, [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
-    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(SettingsOf(s).useBook); }, ApplyOwnBook},
-    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).bookPath; }, ApplyBookFile},
+    {u"Ponder", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.engine.ponderTimeBonus); },
+     ApplyPonder},
+    {u"MultiPV", Kind::Spin, 1, MaxMultiPv, nullptr, [](const UciSession& s) { return Number(SettingsOf(s).multiPv); },
+     ApplyMultiPv},
+    {u"Move Overhead", Kind::Spin, 0, MaxMoveOverheadMs, nullptr,
+     [](const UciSession& s) { return Number(s.moveOverheadMs); }, ApplyMoveOverhead},
+    {u"OwnBook", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(SettingsOf(s).useBook); },
+     ApplyOwnBook},
+    {u"BookFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).bookPath; },
+     ApplyBookFile},
     {u"Pruning", Kind::Combo, 0, 0, PruningLevelNames,
      [](const UciSession& s) { return MxStringW(PruningLevelName(SettingsOf(s).chosenPruningLevel)); }, ApplyPruning},
     {u"Knowledge", Kind::Combo, 0, 0, KnowledgeLevelNames,
-     [](const UciSession& s) { return MxStringW(KnowledgeLevelName(SettingsOf(s).chosenKnowledgeLevel)); }, ApplyKnowledge},
+     [](const UciSession& s) { return MxStringW(KnowledgeLevelName(SettingsOf(s).chosenKnowledgeLevel)); },
+     ApplyKnowledge},
     // Below full strength Level overrides Pruning and Knowledge, which return at level 10.
     {u"Level", Kind::Spin, 1, FullStrength, nullptr, [](const UciSession& s) { return Number(s.level); }, ApplyLevel},
-    {u"UCI_LimitStrength", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.limitStrength); }, ApplyLimitStrength},
+    {u"UCI_LimitStrength", Kind::Check, 0, 0, nullptr, [](const UciSession& s) { return Flag(s.limitStrength); },
+     ApplyLimitStrength},
     {u"UCI_Elo", Kind::Spin, StrengthLevelElo(1), StrengthLevelElo(FullStrength), nullptr,
      [](const UciSession& s) { return Number(s.elo); }, ApplyElo},
-    {u"EvalFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).networkFile; }, ApplyEvalFile},
-    {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); }, Accept},
+    {u"EvalFile", Kind::String, 0, 0, nullptr, [](const UciSession& s) { return SettingsOf(s).networkFile; },
+     ApplyEvalFile},
+    {u"UCI_Variant", Kind::Combo, 0, 0, VariantValues, [](const UciSession&) { return MxStringW(VariantValues[0]); },
+     Accept},
 };
 
 const char* KindWord(Kind kind) {
   switch (kind) {
-    case Kind::Check: return "check";
-    case Kind::Spin: return "spin";
-    case Kind::Button: return "button";
-    case Kind::String: return "string";
-    case Kind::Combo: return "combo";
+    case Kind::Check:
+      return "check";
+    case Kind::Spin:
+      return "spin";
+    case Kind::Button:
+      return "button";
+    case Kind::String:
+      return "string";
+    case Kind::Combo:
+      return "combo";
   }
   return "";
 }
@@ -282,8 +300,9 @@ Note ApplyTuneOption(UciSession& session, const TunableParam& param, const MxStr
   const long long n = std::strtoll(digits.c_str(), &end, 10);
   if (digits.empty() || *end != '\0' || errno == ERANGE || n < param.min || n > param.max) {
     MxStringW refusal = TuneOptionName(param);
-    refusal.AppendAscii((": the value must be a number from " + std::to_string(param.min) + " to " +
-                         std::to_string(param.max)).c_str());
+    refusal.AppendAscii(
+        (": the value must be a number from " + std::to_string(param.min) + " to " + std::to_string(param.max))
+            .c_str());
     return refusal;
   }
   SetTunedValue(SearchOf(session), param, static_cast<i32>(n));

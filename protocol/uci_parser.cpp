@@ -33,9 +33,7 @@ std::vector<WordSpan> SplitWords(const MxStringW& line) {
 
 MxStringW TextOf(const MxStringW& line, WordSpan span) { return line.Mid(span.start, span.end - span.start); }
 
-bool Is(const MxStringW& line, WordSpan span, const char16_t* word) {
-  return TextOf(line, span).EqualsNoCase(word);
-}
+bool Is(const MxStringW& line, WordSpan span, const char16_t* word) { return TextOf(line, span).EqualsNoCase(word); }
 
 void Refuse(UciCommand& command, const char* reason, const MxStringW& subject = MxStringW()) {
   MxStringW text = MxStringW::FromAscii(reason);
@@ -187,18 +185,12 @@ struct CommandWord {
 };
 
 constexpr CommandWord CommandWords[] = {
-    {u"uci", UciCode::Uci},
-    {u"debug", UciCode::Debug},
-    {u"isready", UciCode::IsReady},
-    {u"setoption", UciCode::SetOption},
-    {u"register", UciCode::Register},
-    {u"ucinewgame", UciCode::UciNewGame},
-    {u"position", UciCode::Position},
-    {u"go", UciCode::Go},
-    {u"stop", UciCode::Stop},
-    {u"ponderhit", UciCode::PonderHit},
-    {u"quit", UciCode::Quit},
-    {u"d", UciCode::Display},
+    {u"uci", UciCode::Uci},           {u"debug", UciCode::Debug},
+    {u"isready", UciCode::IsReady},   {u"setoption", UciCode::SetOption},
+    {u"register", UciCode::Register}, {u"ucinewgame", UciCode::UciNewGame},
+    {u"position", UciCode::Position}, {u"go", UciCode::Go},
+    {u"stop", UciCode::Stop},         {u"ponderhit", UciCode::PonderHit},
+    {u"quit", UciCode::Quit},         {u"d", UciCode::Display},
     {u"eval", UciCode::Evaluate},
 };
 

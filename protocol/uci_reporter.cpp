@@ -136,9 +136,8 @@ void UciReporter::ForgetRootLine() {
 void UciReporter::NoBestMove(MainSearch& search) { BestMove(search, NoMove, false); }
 
 void UciReporter::BookMoveOffered(const BookMove& move) {
-  channel.WriteLine(MxStringW::FromAscii(("info string book move " + moveToText(move.move) + " weight " +
-                                          std::to_string(move.weight))
-                                             .c_str()));
+  channel.WriteLine(MxStringW::FromAscii(
+      ("info string book move " + moveToText(move.move) + " weight " + std::to_string(move.weight)).c_str()));
 }
 
 void UciReporter::SearchMovesIgnored() {

@@ -58,8 +58,8 @@ struct UciGoPlan {
 // the control has moves to go),
 // movetime, depth, nodes, mate, infinite. Every limit given applies; the first reached ends the
 // search.
-UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs,
-                    bool ponderTimeBonus, bool adaptiveClock, u32 pollMask);
+UciGoPlan PlanUciGo(const UciGoArgs& go, Side sideToMove, i32 moveOverheadMs, bool ponderTimeBonus, bool adaptiveClock,
+                    u32 pollMask);
 
 // ---- Inspection commands (uci_inspect.cpp) ----
 // "d": the board as text, its FEN and its key.

@@ -54,7 +54,8 @@ bool CanCapture(const PlainBoard& board, int from, int to) {
       return straight && PiecesBetween(board, from, to) == 1;
     case KnightType: {
       if (!((std::abs(dr) == 2 && std::abs(df) == 1) || (std::abs(dr) == 1 && std::abs(df) == 2))) return false;
-      const int leg = std::abs(dr) == 2 ? BoardIndexAt(fromRank + dr / 2, fromFile) : BoardIndexAt(fromRank, fromFile + df / 2);
+      const int leg =
+          std::abs(dr) == 2 ? BoardIndexAt(fromRank + dr / 2, fromFile) : BoardIndexAt(fromRank, fromFile + df / 2);
       return board.cells[std::size_t(leg)] == 0;
     }
     case BishopType:

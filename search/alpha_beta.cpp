@@ -56,8 +56,7 @@ bool PlayPicked(Position& position, const NodeMoves& node, Move move) {
 
 // The depth a move is searched to: checks and single replies are not reduced, and at a known
 // opening position the last ply is searched in full rather than left to quiescence.
-i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool presetHit,
-               Move move, Move& bestMove) {
+i32 ChildDepth(const Position& position, const NodeMoves& node, i32 depth, bool presetHit, Move move, Move& bestMove) {
   if (position.inCheck()) return depth;
   if (node.inCheck && node.legalEvasions == 1) {
     bestMove = move;
@@ -99,9 +98,8 @@ void LearnFromBestMove(ThreadSearch& thread, const LevelParams& level, i32 ply, 
   const Position& position = thread.position;
   const HistoryParams& histories = level.histories;
   if (KeepsHistories(histories)) {
-    UpdateHistoriesAtBest(thread.historyContexts[ply], position, move, depth, tried.quiets.moves,
-                          tried.quiets.count, tried.captures.moves, tried.captures.count,
-                          histories.continuation, histories.capture);
+    UpdateHistoriesAtBest(thread.historyContexts[ply], position, move, depth, tried.quiets.moves, tried.quiets.count,
+                          tried.captures.moves, tried.captures.count, histories.continuation, histories.capture);
   }
   const PruningParams& prune = level.pruning;
   if (!ShouldUpdateHistory(picker.phase, position, move)) return;
@@ -129,9 +127,9 @@ MoveKind KindOf(const Position& position, const MovePicker& picker) {
 
 // How many plies shallower a late quiet move is searched first. Only moves searched to the
 // normal depth qualify, so that checks, single replies and in-check nodes are never reduced.
-i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMoves& node,
-              const MoveKind& kind, const MovePicker& picker, i32 depth, i32 childDepth,
-              i32 moveNumber, Move move, i32 historyScore, bool pvNode, bool worsening = false) {
+i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMoves& node, const MoveKind& kind,
+              const MovePicker& picker, i32 depth, i32 childDepth, i32 moveNumber, Move move, i32 historyScore,
+              bool pvNode, bool worsening = false) {
   const PruningParams& prune = level.pruning;
   if (prune.lmrMinDepth == 0 || depth < prune.lmrMinDepth || moveNumber <= prune.lmrMinMoves) return 0;
   if (node.inCheck || !kind.quiet || childDepth != depth - 1 || move == picker.hashMove) return 0;
@@ -177,8 +175,8 @@ NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
 // NoScore otherwise and in check.
 NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth) {
   const PruningParams& prune = level.pruning;
-  const i32 deepest = std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth,
-                                level.nodes.razorDepth});
+  const i32 deepest =
+      std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth, level.nodes.razorDepth});
   // "Improving" compares with two plies before, so every node takes it.
   if ((depth > deepest && !level.nodes.improving) || inCheck) return {};
   return TakeStatic(thread, level);
@@ -217,8 +215,8 @@ i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i
 }
 
 // The correction history learns from a node's result how far its evaluation was off.
-void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Position& position, i32 best,
-                     i32 bound, Move bestMove, i32 depth) {
+void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Position& position, i32 best, i32 bound,
+                     Move bestMove, i32 depth) {
   if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
   const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
   if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
@@ -241,8 +239,8 @@ QuietVerdict VerdictOn(const ThreadSearch& thread, const LevelParams& level, i32
 }
 
 // Late move pruning, history pruning and futility pruning of a late quiet move at a shallow zero-window node.
-bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32 staticScore,
-                    i32 alpha, i32 continuationScore, bool worsening) {
+bool SkipsQuietMove(const LevelParams& level, i32 depth, i32 lateQuietMoves, i32 staticScore, i32 alpha,
+                    i32 continuationScore, bool worsening) {
   const PruningParams& prune = level.pruning;
   if (depth <= prune.lateMovePruningDepth) {
     const i32 limit = prune.lateMovePruningBase + depth * depth;
@@ -272,8 +270,8 @@ bool LosesTooMuch(Position& position, const ExchangeParams& exchange, i32 depth,
 
 // The stored move's lower bound, less a margin, against a search of the other moves at half the
 // depth. Before the node's picker is set up: the test searches this same ply.
-SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta,
-                            Move hashMove, bool pvNode) {
+SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta, Move hashMove,
+                            bool pvNode) {
   const ExtensionParams& params = level.extensions;
   if (params.singularDepth == 0 || depth < params.singularDepth || hashMove == NoMove) return {};
   if (thread.excludedMoves[ply] != NoMove || ply >= 2 * thread.iterationDepth) return {};
@@ -366,14 +364,14 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
     ++moveNumber;
     tried.Add(level, position, move);
     const MoveKind kind = KindOf(position, picker);
-    const i32 childDepth =
-        WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth, move, hashMove, singular);
+    const i32 childDepth = WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth, move,
+                                        hashMove, singular);
     i32 s;
     if (best == -Infinity) {
       s = -SearchPV(thread, childDepth, -beta, -alpha);
     } else {
-      const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
-                              verdict.whole, true);
+      const i32 r =
+          Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move, verdict.whole, true);
       s = -SearchZeroWindow(thread, childDepth - r, -alpha, true);
       if (r > 0 && s > alpha && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, -alpha, true);
       if (s > alpha && s < beta && !thread.stopRequested) s = -SearchPV(thread, childDepth, -beta, -alpha);
@@ -488,8 +486,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   TriedAtNode tried;
   for (Move move; (move = NextMove(picker, position)) != NoMove;) {
     if (move == excluded) continue;
-    const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining &&
-                      position.board[toSquare(move)] == 0;
+    const bool late = !node.inCheck && picker.phase == PickerPhase::Remaining && position.board[toSquare(move)] == 0;
     // Only once a move has been searched and not found mated, so a skipped move never turns a
     // node into a false mate. A move that would be skipped is only probed, not made: most late
     // quiet moves of a shallow node go no further, and a check is never skipped.
@@ -514,10 +511,10 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     const MoveKind kind = KindOf(position, picker);
     if (late && kind.quiet) ++lateQuietMoves;
     tried.Add(level, position, move);
-    const i32 childDepth = WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth,
-                                        move, probe.move, singular);
-    const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move,
-                            verdict.whole, false, worsening);
+    const i32 childDepth = WithSingular(ChildDepth(position, node, depth, probe.presetHit, move, bestMove), depth, move,
+                                        probe.move, singular);
+    const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move, verdict.whole,
+                            false, worsening);
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
     position.unmakeMove();

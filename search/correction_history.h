@@ -94,8 +94,10 @@ inline i32 CorrectedScore(i32 raw, const CorrectionSlots& slots) {
 // One entry learns an error (search result less the raw evaluation) found at a depth: a running
 // average, the deeper search weighing more.
 constexpr void LearnCorrection(i16& entry, i32 error, i32 depth) {
-  const i32 e = (error < -CorrectionErrorLimit ? -CorrectionErrorLimit
-                 : error > CorrectionErrorLimit ? CorrectionErrorLimit : error) * CorrectionGrain;
+  const i32 e = (error < -CorrectionErrorLimit  ? -CorrectionErrorLimit
+                 : error > CorrectionErrorLimit ? CorrectionErrorLimit
+                                                : error) *
+                CorrectionGrain;
   const i32 w = depth + 1 < CorrectionMaxWeight ? depth + 1 : CorrectionMaxWeight;
   const i32 v = (entry * (256 - w) + e * w) / 256;
   entry = static_cast<i16>(v < -CorrectionLimit ? -CorrectionLimit : v > CorrectionLimit ? CorrectionLimit : v);

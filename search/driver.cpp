@@ -46,8 +46,7 @@ Move ProbeBookMove(MainSearch& search) {
     for (int i = 0; i < lookup.count; ++i) search.events->BookMoveOffered(lookup.moves[i]);
   }
   const Move move = chooseBookMove(lookup, processRandomPair());
-  if (move == NoMove || IsBanned(search.shared, move) || !position.isValidMove(move) ||
-      !position.makeMove(move)) {
+  if (move == NoMove || IsBanned(search.shared, move) || !position.isValidMove(move) || !position.makeMove(move)) {
     return NoMove;
   }
   const bool repeated = position.repetitionStatus(BookRepetitionLimit) != 0;
@@ -115,8 +114,8 @@ void Give(Move* out, Move move) {
 // mate scores, and when the window grows wide).
 i32 SearchIteration(MainSearch& search, const RootParams& root, i32 depth, i32 lastScore, i32 randomMargin,
                     i32& count) {
-  const bool aspires = root.aspirationDelta != 0 && depth >= root.aspirationMinDepth &&
-                       lastScore > -MateZone && lastScore < MateZone && search.shared.settings.multiPv <= 1;
+  const bool aspires = root.aspirationDelta != 0 && depth >= root.aspirationMinDepth && lastScore > -MateZone &&
+                       lastScore < MateZone && search.shared.settings.multiPv <= 1;
   if (!aspires) return SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
   constexpr i32 WideDelta = 400;
   i32 delta = root.aspirationDelta;

@@ -12,9 +12,7 @@ void SetSearchThreads(MainSearch& search, i32 threads) {
   search.helpers.SetHelperCount(search.shared.settings.threads - 1);
 }
 
-bool SetHashSizeMegabytes(MainSearch& search, i32 mb) {
-  return search.shared.hashTable.SetHashSizeMegabytes(mb);
-}
+bool SetHashSizeMegabytes(MainSearch& search, i32 mb) { return search.shared.hashTable.SetHashSizeMegabytes(mb); }
 
 namespace {
 
@@ -46,9 +44,7 @@ void SetBookFile(MainSearch& search, const MxStringW& name) {
   search.shared.settings.bookPath = path;
 }
 
-void SetMultiPv(MainSearch& search, i32 lines) {
-  search.shared.settings.multiPv = std::clamp(lines, 1, MaxMultiPv);
-}
+void SetMultiPv(MainSearch& search, i32 lines) { search.shared.settings.multiPv = std::clamp(lines, 1, MaxMultiPv); }
 
 void SetKnowledgeLevel(MainSearch& search, i32 level) {
   search.shared.settings.chosenKnowledgeLevel = ClampKnowledgeLevel(level);

@@ -62,8 +62,7 @@ bool LoadMatching(const HashSlot& slot, const LockWords& lock, HashEntry& entry)
   copy.word[1] = LoadWord(slot, 1);
   copy.word[3] = LoadWord(slot, 3);
   entry = Decode(copy);
-  return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] &&
-         entry.lock3 == lock.w[3];
+  return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] && entry.lock3 == lock.w[3];
 }
 
 constexpr u16 GenerationMask = HashTable::GenerationCount - 1;

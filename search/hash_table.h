@@ -138,8 +138,7 @@ class HashTable {
   // score is relative to the side to move at the position's current ply; move may be 0.
   void StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move);
   // A score within the bounds the caller can use, or NoScore; result gets the entry's move.
-  i32 ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, bool allowMovelessLower,
-                ProbeResult& result);
+  i32 ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, bool allowMovelessLower, ProbeResult& result);
 
   u32 mask = 1023;
   u32 presetMask = 1023;

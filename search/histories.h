@@ -25,7 +25,8 @@ constexpr i32 PieceTypeCount = 7;
 constexpr std::array<u8, BoardSquares> PlayingSquareIndex = [] {
   std::array<u8, BoardSquares> t{};
   for (i32 r = FirstRank; r <= LastRank; ++r) {
-    for (i32 f = FirstFile; f <= LastFile; ++f) t[squareAt(r, f)] = static_cast<u8>((r - FirstRank) * 9 + f - FirstFile);
+    for (i32 f = FirstFile; f <= LastFile; ++f)
+      t[squareAt(r, f)] = static_cast<u8>((r - FirstRank) * 9 + f - FirstFile);
   }
   return t;
 }();
@@ -99,8 +100,8 @@ inline i32 QuietScore(const HistoryContext& context, const Position& position, M
 
 inline i16& CaptureEntry(SearchHistories& tables, const Position& position, Move move) {
   const Piece mover = position.board[fromSquare(move)];
-  return tables.capture[pieceKindOf[mover]][PlayingSquareIndex[toSquare(move)]]
-                       [pieceTypeOf[position.board[toSquare(move)]]];
+  return tables
+      .capture[pieceKindOf[mover]][PlayingSquareIndex[toSquare(move)]][pieceTypeOf[position.board[toSquare(move)]]];
 }
 
 // A quiet move's bonus (or malus, when negative) in its own and the continuation histories.
@@ -114,9 +115,9 @@ inline void UpdateQuietHistories(const HistoryContext& context, const Position& 
 
 // The histories learn from a node's best move: it earns the bonus of the depth, and each move of
 // its kind tried before it (quiet moves for a quiet one; captures always) loses as much.
-inline void UpdateHistoriesAtBest(const HistoryContext& context, const Position& position, Move best,
-                                  i32 depth, const Move* quiets, i32 quietCount, const Move* captures,
-                                  i32 captureCount, bool withContinuation, bool withCapture) {
+inline void UpdateHistoriesAtBest(const HistoryContext& context, const Position& position, Move best, i32 depth,
+                                  const Move* quiets, i32 quietCount, const Move* captures, i32 captureCount,
+                                  bool withContinuation, bool withCapture) {
   const i32 bonus = HistoryBonus(depth);
   if (position.board[toSquare(best)] == 0) {
     if (withContinuation) {

@@ -19,8 +19,7 @@ u64 SearchedNodes(const MainSearch& search) {
 bool MainSearch::Poll(ThreadSearch& own) {
   const SearchLimits& limits = shared.limits;
   if ((limits.mode & ModeNodes) != 0 && SearchedNodes(*this) > limits.nodeLimit) return Stop(own);
-  if ((limits.mode & ModeClock) != 0 && !ponder &&
-      static_cast<u64>(shared.timer.ElapsedMs()) > limits.timeHardLimit) {
+  if ((limits.mode & ModeClock) != 0 && !ponder && static_cast<u64>(shared.timer.ElapsedMs()) > limits.timeHardLimit) {
     return Stop(own);
   }
   return HeedController(*this);

@@ -74,8 +74,7 @@ bool SkipsBook(const MainSearch& search);
 i32 RestrictRootMoves(MainSearch& search, i32 count);
 // One iteration: SearchRoot, or with MultiPV K the K best root moves, each by a search of its
 // own, reported best first at the end.
-i32 SearchRootLines(MainSearch& search, bool pvsFlag, i32 depth, i32 alpha, i32 beta,
-                    i32 randomMargin, i32& count);
+i32 SearchRootLines(MainSearch& search, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin, i32& count);
 // The mate the limits ask for is found: the best line mates in mateMoves moves or fewer.
 bool MateLimitReached(const MainSearch& search);
 

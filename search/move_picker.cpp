@@ -62,8 +62,8 @@ bool KillerUsable(const MovePicker& picker, const Position& position, Move kille
 
 }  // namespace
 
-void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2], Move counter, bool exchangeOrder) {
+void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove, const Move killers[2],
+                Move counter, bool exchangeOrder) {
   picker.scratch = MoveEntry{};
   picker.history = history;
   picker.list = list;
@@ -162,9 +162,9 @@ Move NextMove(MovePicker& picker, Position& position) {
     case PickerPhase::Killer2:
       picker.phase = PickerPhase::Counter;
       // Quiet only, so that it never repeats a capture of the earlier stages.
-      if (picker.counter != NoMove && picker.counter != picker.hashMove &&
-          picker.counter != picker.killer1 && picker.counter != picker.killer2 &&
-          position.board[toSquare(picker.counter)] == 0 && position.isValidMove(picker.counter)) {
+      if (picker.counter != NoMove && picker.counter != picker.hashMove && picker.counter != picker.killer1 &&
+          picker.counter != picker.killer2 && position.board[toSquare(picker.counter)] == 0 &&
+          position.isValidMove(picker.counter)) {
         return picker.counter;
       }
       picker.counter = NoMove;
@@ -173,8 +173,7 @@ Move NextMove(MovePicker& picker, Position& position) {
       picker.phase = PickerPhase::Remaining;
       if (!picker.inCheck) picker.count += generateQuietMoves(position, picker.list + picker.count);
       if (picker.quietHistories) {
-        ScoreByHistories(picker.list, picker.index, picker.count, *picker.histories, position,
-                         picker.captureHistory);
+        ScoreByHistories(picker.list, picker.index, picker.count, *picker.histories, position, picker.captureHistory);
       } else {
         ScoreByHistory(picker.list, picker.index, picker.count, picker.history);
       }
@@ -265,8 +264,8 @@ void ScoreGoodCaptures(MoveEntry* list, i32 count, const HistoryContext& context
   }
 }
 
-void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context,
-                      const Position& position, bool captureHistory) {
+void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context, const Position& position,
+                      bool captureHistory) {
   for (i32 i = begin; i < end; ++i) {
     const Move move = list[i].move;
     i32 score = 0;
@@ -290,8 +289,7 @@ bool IsGoodCapture(const Position& position, Move move) {
 void UpdateHistoryAndKillers(i32* history, Move killers[2], Move move, i32 depth) {
   // Long analyses would overflow a plain sum of squared depths.
   const i64 sum = static_cast<i64>(history[move]) + static_cast<i64>(depth) * depth;
-  history[move] = sum > std::numeric_limits<i32>::max() ? std::numeric_limits<i32>::max()
-                                                         : static_cast<i32>(sum);
+  history[move] = sum > std::numeric_limits<i32>::max() ? std::numeric_limits<i32>::max() : static_cast<i32>(sum);
   if (killers[0] != move) {
     killers[1] = killers[0];
     killers[0] = move;

@@ -56,8 +56,8 @@ struct MovePicker {
 
 // Index 0, empty list, first stage; killers are the node's ply's two killers. A counter move is
 // served after them, out of check only. exchangeOrder: good and losing captures by exchange.
-void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove,
-                const Move killers[2], Move counter = NoMove, bool exchangeOrder = false);
+void InitPicker(MovePicker& picker, MoveEntry* list, const i32* history, Move hashMove, const Move killers[2],
+                Move counter = NoMove, bool exchangeOrder = false);
 // Orders the node's moves by the histories of the context (which outlives the picker's use).
 void UseHistories(MovePicker& picker, const HistoryContext* context, bool quiet, bool capture);
 // In check: fills the list with the legal evasions, keeping back the stored move and killers for
@@ -81,8 +81,8 @@ constexpr i32 GoodCaptureRankStep = 512;
 void ScoreGoodCaptures(MoveEntry* list, i32 count, const HistoryContext& context, const Position& position);
 // With the quiet histories: list[begin..end) by the quiet and continuation histories, captures
 // among them by the capture history (or in the middle without it).
-void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context,
-                      const Position& position, bool captureHistory);
+void ScoreByHistories(MoveEntry* list, i32 begin, i32 end, const HistoryContext& context, const Position& position,
+                      bool captureHistory);
 // A capture of an undefended piece, or of a piece worth more than the mover.
 bool IsGoodCapture(const Position& position, Move move);
 

@@ -28,9 +28,7 @@ bool ParseMoves(std::string_view text, std::vector<Move>& moves) {
   return true;
 }
 
-std::string LineError(i32 lineNumber, const char* what) {
-  return "line " + std::to_string(lineNumber) + ": " + what;
-}
+std::string LineError(i32 lineNumber, const char* what) { return "line " + std::to_string(lineNumber) + ": " + what; }
 
 PresetRecord RecordOf(const Position& position, Move move) {
   PresetRecord r{};
@@ -79,8 +77,7 @@ bool ParseOpeningLines(std::string_view text, std::vector<OpeningLine>& lines, s
   return true;
 }
 
-bool BuildPresetRecords(const std::vector<OpeningLine>& lines, std::vector<PresetRecord>& records,
-                        std::string& error) {
+bool BuildPresetRecords(const std::vector<OpeningLine>& lines, std::vector<PresetRecord>& records, std::string& error) {
   const auto position = std::make_unique<Position>();
   for (const OpeningLine& line : lines) {
     if (line.recommended == NoMove) continue;
@@ -110,8 +107,8 @@ std::string FormatPresetHeader(const std::vector<PresetRecord>& records, const s
       "#include \"search/hash_table.h\"\n\n"
       "namespace zem {\n\n";
   out += "inline constexpr i32 PresetRecordCount = " + std::to_string(records.size()) + ";\n";
-  out += "inline constexpr PresetRecord PresetRecords[" + std::to_string(records.empty() ? 1 : records.size()) +
-         "] = {\n";
+  out +=
+      "inline constexpr PresetRecord PresetRecords[" + std::to_string(records.empty() ? 1 : records.size()) + "] = {\n";
   std::vector<const OpeningLine*> sources;
   for (const OpeningLine& line : lines) {
     if (line.recommended != NoMove) sources.push_back(&line);

@@ -24,8 +24,7 @@ struct OpeningLine {
 bool ParseOpeningLines(std::string_view text, std::vector<OpeningLine>& lines, std::string& error);
 // Two records per line with a recommended move: the position reached and its left-right mirror.
 // False with a message when a move cannot be played.
-bool BuildPresetRecords(const std::vector<OpeningLine>& lines, std::vector<PresetRecord>& records,
-                        std::string& error);
+bool BuildPresetRecords(const std::vector<OpeningLine>& lines, std::vector<PresetRecord>& records, std::string& error);
 // The C++ header defining PresetRecordCount and PresetRecords.
 std::string FormatPresetHeader(const std::vector<PresetRecord>& records, const std::vector<OpeningLine>& lines);
 

@@ -301,11 +301,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .nullDepthDivisor = 6,
                  .counterMoves = true,
                  .historyMalus = true},
-     .histories = {.continuation = true,
-                   .capture = true,
-                   .reductionDivisor = 8192,
-                   .pruningDepth = 3,
-                   .pruningMargin = 3000},
+     .histories =
+         {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
      .correction = CorrectionOff,
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
@@ -377,8 +374,8 @@ constexpr ReductionGrid MakeReductions(const PruningParams& p) {
 }
 
 constexpr std::array<ReductionGrid, PruningLevelCount> ReductionTables = {
-    MakeReductions(LevelTable[0].pruning), MakeReductions(LevelTable[1].pruning),
-    MakeReductions(LevelTable[2].pruning), MakeReductions(LevelTable[3].pruning)};
+    MakeReductions(LevelTable[0].pruning), MakeReductions(LevelTable[1].pruning), MakeReductions(LevelTable[2].pruning),
+    MakeReductions(LevelTable[3].pruning)};
 
 // The base reduction of the move-number-th move of a node at the given depth.
 constexpr i32 GridReduction(const ReductionGrid& grid, i32 depth, i32 moveNumber) {

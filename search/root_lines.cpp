@@ -83,8 +83,7 @@ bool MateLimitReached(const MainSearch& search) {
   return MateMovesOf(best) <= mateMoves;
 }
 
-i32 SearchRootLines(MainSearch& search, bool pvsFlag, i32 depth, i32 alpha, i32 beta,
-                    i32 randomMargin, i32& count) {
+i32 SearchRootLines(MainSearch& search, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin, i32& count) {
   ThreadSearch& thread = search.thread;
   MovePicker& root = thread.pickers[0];
   const i32 wanted = std::min(search.shared.settings.multiPv, root.count);
@@ -115,8 +114,7 @@ i32 SearchRootLines(MainSearch& search, bool pvsFlag, i32 depth, i32 alpha, i32 
 
   // A later line's own search may score a little above an earlier one: rank them by score.
   if (ranked == wanted) {
-    std::stable_sort(lines, lines + ranked,
-                     [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+    std::stable_sort(lines, lines + ranked, [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
     for (i32 k = 0; k < ranked; ++k) {
       ReportFinished(search, {depth, k + 1, lines[k].score, -Infinity, Infinity, lines[k].moves});
     }

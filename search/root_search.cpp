@@ -35,8 +35,7 @@ i32 PlyLimitFor(i32 depth) {
 }
 
 bool IsBanned(const SharedSearch& shared, Move move) {
-  return std::find(shared.bannedMoves.begin(), shared.bannedMoves.end(), u32{move}) !=
-         shared.bannedMoves.end();
+  return std::find(shared.bannedMoves.begin(), shared.bannedMoves.end(), u32{move}) != shared.bannedMoves.end();
 }
 
 i32 BuildRootMoveList(ThreadSearch& thread, Move hashMove) {
@@ -66,8 +65,7 @@ i32 BuildRootMoveList(ThreadSearch& thread, Move hashMove) {
   return count;
 }
 
-i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
-               i32& count) {
+i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin, i32& count) {
   Position& position = thread.position;
   MovePicker& root = thread.pickers[0];
   count = 0;

@@ -7,10 +7,10 @@
 
 namespace zem {
 
-constexpr i32 Infinity = 30000;   // window bound; -Infinity also means "no move searched yet"
-constexpr i32 NoScore = 29999;    // hash miss or aborted search
-constexpr i32 MateValue = 28000;  // mated at ply p scores p - MateValue
-constexpr i32 MateZone = 27000;   // beyond +-MateZone a score is a mate score
+constexpr i32 Infinity = 30000;        // window bound; -Infinity also means "no move searched yet"
+constexpr i32 NoScore = 29999;         // hash miss or aborted search
+constexpr i32 MateValue = 28000;       // mated at ply p scores p - MateValue
+constexpr i32 MateZone = 27000;        // beyond +-MateZone a score is a mate score
 constexpr i32 PerpetualValue = 29000;  // repetition verdicts: +-(PerpetualValue - p)
 constexpr i32 DrawValue = 20;
 

@@ -26,7 +26,7 @@ struct RootLineReport {
   i32 depth;
   i32 multipv;  // 1 for the best line
   i32 score;
-  i32 alpha;    // the window it was searched with: a score outside it is a bound
+  i32 alpha;  // the window it was searched with: a score outside it is a bound
   i32 beta;
   const Move* moves;
 };

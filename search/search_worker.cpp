@@ -32,8 +32,7 @@ bool SkipsDepth(i32 helperIndex, i32 depth) {
 
 }  // namespace
 
-SearchWorker::SearchWorker(i32 helperIndex, SharedSearch& shared)
-    : index(helperIndex), search(shared, *this) {
+SearchWorker::SearchWorker(i32 helperIndex, SharedSearch& shared) : index(helperIndex), search(shared, *this) {
   thread = std::thread([this] { Serve(); });
 }
 
@@ -70,9 +69,7 @@ void SearchWorker::Wait() {
   changed.wait(lock, [this] { return !searching; });
 }
 
-void SearchWorker::ReportNodes() {
-  nodes.store(search.mainNodes + search.quiescenceNodes, std::memory_order_relaxed);
-}
+void SearchWorker::ReportNodes() { nodes.store(search.mainNodes + search.quiescenceNodes, std::memory_order_relaxed); }
 
 bool SearchWorker::Poll(ThreadSearch& own) {
   ReportNodes();

@@ -18,7 +18,7 @@ constexpr SingularOutcome JudgeSingular(i32 others, i32 singularBeta, i32 beta, 
                                         bool pvNode) {
   if (others < singularBeta) {
     return !pvNode && others < singularBeta - params.doubleMargin ? SingularOutcome::DoubleExtend
-                                                                   : SingularOutcome::Extend;
+                                                                  : SingularOutcome::Extend;
   }
   if (params.multiCut && !pvNode && singularBeta >= beta) return SingularOutcome::MultiCut;
   return SingularOutcome::None;

@@ -20,7 +20,8 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   const HistoryParams& histories = level.histories;
-  if (histories.continuation || histories.capture || level.correction.pawn || level.correction.material) std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
+  if (histories.continuation || histories.capture || level.correction.pawn || level.correction.material)
+    std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
   PrepareEvaluation(thread.position);
   thread.mainNodes = 0;
   thread.quiescenceNodes = 0;

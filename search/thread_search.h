@@ -68,7 +68,7 @@ struct ThreadSearch {
   nnue::AccumulatorStack accumulators;
   bool stopRequested = false;
   i32 iterationDepth = 0;
-  i32 plyLimit = 0;  // main searches drop into quiescence at this ply (at most MaxDepth)
+  i32 plyLimit = 0;           // main searches drop into quiescence at this ply (at most MaxDepth)
   i32 bestScore = -Infinity;  // the score of the best root move, without the random margin
   i32 selDepth = 0;           // the deepest ply reached
   u64 mainNodes = 0;
@@ -98,8 +98,7 @@ i32 BuildRootMoveList(ThreadSearch& thread, Move hashMove);
 void RescoreRootList(MovePicker& root, Move best);
 // One iteration over the root list. count receives the number of moves that do not lose by
 // mate at once. Returns NoScore when the search was stopped.
-i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin,
-               i32& count);
+i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 beta, i32 randomMargin, i32& count);
 // The principal variation as move texts: the moves that can be played from the position, up to
 // max(depth, 1) of them (200 for a mate), ending after the first repeated position.
 MxStringW FormatPv(Position& position, const Move* line, i32 depth, bool mate);
@@ -118,7 +117,7 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta);
 // The singular test of a node's stored move at the level: its stored lower bound, less a margin,
 // against a search of the other moves at half the depth. Called before the node's picker is set
 // up, since the test searches the same ply.
-SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta,
-                            Move hashMove, bool pvNode);
+SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 ply, i32 depth, i32 beta, Move hashMove,
+                            bool pvNode);
 
 }  // namespace zem

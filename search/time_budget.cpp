@@ -87,9 +87,8 @@ TimeBudget AllocateAdaptiveTime(const ClockRequest& request, bool useMillisec, b
   const i64 usable = ClockMs(request.time, useMillisec) - kReserveMs;
   if (usable < 1) return TimeBudget{};
   const i64 increment = request.movesToGoForm ? 0 : ClockMs(request.increment, useMillisec);
-  const i64 moves = request.movesToGoForm
-                        ? std::clamp<i64>(request.movesToGo, 1, kAdaptiveLongestHorizon)
-                        : kAdaptiveMovesLeft;
+  const i64 moves =
+      request.movesToGoForm ? std::clamp<i64>(request.movesToGo, 1, kAdaptiveLongestHorizon) : kAdaptiveMovesLeft;
   // The last move before the control may take it all: the clock is filled again after it.
   const i64 ceiling = moves == 1 ? usable : std::max<i64>(usable / kAdaptiveShareDivisor, 1);
   i64 target = std::min(usable / moves + increment, ceiling);

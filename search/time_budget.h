@@ -52,8 +52,7 @@ inline bool AdaptiveClockFor(bool levelAdaptive, const ClockRequest& request) {
 }
 
 // The one or the other.
-inline TimeBudget AllocateTimeFor(bool adaptive, const ClockRequest& request, bool useMillisec,
-                                  bool ponderTimeBonus) {
+inline TimeBudget AllocateTimeFor(bool adaptive, const ClockRequest& request, bool useMillisec, bool ponderTimeBonus) {
   return adaptive ? AllocateAdaptiveTime(request, useMillisec, ponderTimeBonus)
                   : AllocateTime(request, useMillisec, ponderTimeBonus);
 }

@@ -41,9 +41,8 @@ IterationTrend NextTrend(const IterationTrend& trend, Move best, i32 score) {
   const bool changed = trend.iterations > 0 && best != trend.bestMove;
   next.moveChanges = trend.moveChanges / 2 + (changed ? 1 : 0);
   next.stableIterations = changed || trend.iterations == 0 ? 0 : trend.stableIterations + 1;
-  next.scoreDrop = trend.iterations == 0
-                       ? 0
-                       : std::clamp(trend.lastScore - score, -LargestScoreChange, LargestScoreChange);
+  next.scoreDrop =
+      trend.iterations == 0 ? 0 : std::clamp(trend.lastScore - score, -LargestScoreChange, LargestScoreChange);
   next.lastScore = score;
   next.bestMove = best;
   next.iterations = trend.iterations + 1;

@@ -120,8 +120,8 @@ std::string RefusalToAppend(const std::string& path) {
   if (!error.empty()) return error;
   if (found) bad = (scan.records - 1) * RecordBytes;
   if (found || scan.records == 0) {
-    const std::string what = found ? "the record at byte " + std::to_string(bad) + " is no position"
-                                   : "it holds no whole record";
+    const std::string what =
+        found ? "the record at byte " + std::to_string(bad) + " is no position" : "it holds no whole record";
     return path + " is not a record file (" + what + "); it is left as it is";
   }
   return {};

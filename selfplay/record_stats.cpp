@@ -14,7 +14,8 @@ namespace {
 
 std::string Percent(u64 part, u64 whole) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  std::snprintf(text, sizeof text, "%.1f%%",
+                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
   return text;
 }
 
@@ -82,9 +83,10 @@ std::vector<std::string> FormatRecordStats(const RecordStats& s) {
                     " (a write cut short: selfplay --out cuts them off before it appends)");
   }
   lines.push_back("invalid " + std::to_string(s.invalid));
-  lines.push_back("side to move red " + std::to_string(valid - s.blackToMove) + " black " + std::to_string(s.blackToMove));
-  lines.push_back("results red won " + Percent(s.redWins, valid) + " draw " + Percent(s.draws, valid) +
-                  " black won " + Percent(s.blackWins, valid) + " (of positions)");
+  lines.push_back("side to move red " + std::to_string(valid - s.blackToMove) + " black " +
+                  std::to_string(s.blackToMove));
+  lines.push_back("results red won " + Percent(s.redWins, valid) + " draw " + Percent(s.draws, valid) + " black won " +
+                  Percent(s.blackWins, valid) + " (of positions)");
   const u64 scored = valid - s.mateScores;
   char text[128];
   std::snprintf(text, sizeof text, "score mean %.1f mean |score| %.1f mate scores %llu",
@@ -103,7 +105,8 @@ std::vector<std::string> FormatRecordStats(const RecordStats& s) {
     const std::string to = b + 1 == s.scoreBins.size() ? "+inf" : std::to_string(low + RecordStats::ScoreBinWidth);
     const int bar = most == 0 ? 0 : static_cast<int>(40 * s.scoreBins[b] / most);
     std::snprintf(text, sizeof text, "%8s..%-5s %10llu %s", from.c_str(), to.c_str(),
-                  static_cast<unsigned long long>(s.scoreBins[b]), std::string(static_cast<std::size_t>(bar), '#').c_str());
+                  static_cast<unsigned long long>(s.scoreBins[b]),
+                  std::string(static_cast<std::size_t>(bar), '#').c_str());
     lines.push_back(text);
   }
   return lines;

@@ -24,7 +24,7 @@ struct RecordStats {
   u64 draws = 0;
   u64 blackWins = 0;
   u64 mateScores = 0;  // beyond the mate zone
-  i64 scoreSum = 0;     // side to move's view, mate scores left out
+  i64 scoreSum = 0;    // side to move's view, mate scores left out
   u64 absScoreSum = 0;
   u32 maxPly = 0;
   u64 plySum = 0;

@@ -81,8 +81,7 @@ std::string RunSelfPlay(const RunOptions& options, const std::function<void(cons
     bool arrived = false;
     {
       std::unique_lock<std::mutex> lock(finished.mutex);
-      finished.ready.wait_for(lock, std::chrono::milliseconds(200),
-                              [&] { return finished.games.count(index) != 0; });
+      finished.ready.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished.games.count(index) != 0; });
       const auto found = finished.games.find(index);
       if (found != finished.games.end()) {
         game = std::move(found->second);

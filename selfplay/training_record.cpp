@@ -24,9 +24,10 @@ TrainingPosition TrainingPositionOf(const Position& position, i32 score, u16 ply
   TrainingPosition t;
   for (int i = 0; i < BoardIndexCount; ++i) {
     const int piece = position.board[SquareOfBoardIndex(i)];
-    t.piece[i] = piece == 0 ? NoRecordPiece
-                            : static_cast<i8>((pieceSideOf[piece] == Red ? 0 : BlackColour) +
-                                              KingFirstKindOf[pieceTypeOf[piece]]);
+    t.piece[i] =
+        piece == 0
+            ? NoRecordPiece
+            : static_cast<i8>((pieceSideOf[piece] == Red ? 0 : BlackColour) + KingFirstKindOf[pieceTypeOf[piece]]);
   }
   t.blackToMove = position.side() == Black;
   t.redResult = redResult;

@@ -40,8 +40,7 @@ void* AllocateOrThrow(std::size_t bytes) {
 
 MxFixedPool::MxFixedPool(i32 elementSizeBytes, i32 perBlock)
     // A free element holds the link to the next one, so none may be smaller than the link.
-    : elementSize(elementSizeBytes < static_cast<i32>(LinkBytes) ? static_cast<i32>(LinkBytes)
-                                                                 : elementSizeBytes),
+    : elementSize(elementSizeBytes < static_cast<i32>(LinkBytes) ? static_cast<i32>(LinkBytes) : elementSizeBytes),
       elementsPerBlock(perBlock <= 1 ? 64 : perBlock) {}
 
 MxFixedPool::~MxFixedPool() {

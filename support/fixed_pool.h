@@ -41,7 +41,7 @@ class MxFixedPool {
 
   i32 elementSize;
   i32 elementsPerBlock;
-  void* blocks = nullptr;  // newest block; its first word links to the previous one
+  void* blocks = nullptr;    // newest block; its first word links to the previous one
   void* freeList = nullptr;  // first free element; its first bytes link to the next
   i32 blockCount = 0;
 };
@@ -53,12 +53,18 @@ constexpr i32 LargestPooledCapacity = 512;
 // Index 0..4 of a pooled capacity, or -1 when the capacity is served by the heap.
 constexpr i32 PoolClassOf(i32 capacity) {
   switch (capacity) {
-    case 32: return 0;
-    case 64: return 1;
-    case 128: return 2;
-    case 256: return 3;
-    case 512: return 4;
-    default: return -1;
+    case 32:
+      return 0;
+    case 64:
+      return 1;
+    case 128:
+      return 2;
+    case 256:
+      return 3;
+    case 512:
+      return 4;
+    default:
+      return -1;
   }
 }
 

@@ -137,7 +137,13 @@ template class MxBuffer<char>;
 bool IsWideSpace(char16_t c) {
   if (c == u' ' || (c >= u'\t' && c <= u'\r')) return true;
   switch (c) {
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
     case 0x3000:
       return true;
     default:
@@ -306,8 +312,7 @@ int MxStringW::CompareNoCase(const char16_t* text) const {
 }
 
 bool MxStringW::operator==(const MxStringW& other) const {
-  return length == other.length &&
-         std::memcmp(Text(), other.Text(), sizeof(char16_t) * std::size_t(length)) == 0;
+  return length == other.length && std::memcmp(Text(), other.Text(), sizeof(char16_t) * std::size_t(length)) == 0;
 }
 
 bool MxStringW::operator==(const char16_t* text) const {

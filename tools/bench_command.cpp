@@ -79,11 +79,14 @@ std::vector<MxStringW> MoveTexts(const char* moves) {
 std::string BenchUsage() {
   return "usage: zemtool bench [DEPTH] [--pruning none|small|medium|large] [--knowledge none|small|medium|large]\n"
          "                     [--evalfile FILE] [--threads N[,N...]]\n"
-         "  (DEPTH 1.." + std::to_string(MaxBenchDepth) + ", default " + std::to_string(DefaultBenchDepth) +
+         "  (DEPTH 1.." +
+         std::to_string(MaxBenchDepth) + ", default " + std::to_string(DefaultBenchDepth) +
          "; pruning none and knowledge medium by default; the network of\n"
-         "  knowledge large from FILE, else the built-in one; N 1.." + std::to_string(HardwareThreads()) +
+         "  knowledge large from FILE, else the built-in one; N 1.." +
+         std::to_string(HardwareThreads()) +
          ", default 1, a comma list for a\n"
-         "  series; at most " + std::to_string(MaxThreadCounts) + " counts)\n";
+         "  series; at most " +
+         std::to_string(MaxThreadCounts) + " counts)\n";
 }
 
 int Refuse(const std::string& problem) { return RefuseArguments("bench", problem, BenchUsage()); }
@@ -98,7 +101,8 @@ std::string ReadThreadCounts(const char* text, std::vector<int>& counts) {
       return "--threads takes at most " + std::to_string(MaxThreadCounts) + " counts";
     }
     int count = 0;
-    if (std::string problem = ReadNumber("--threads", list.substr(start, comma - start).c_str(), 1, HardwareThreads(), count);
+    if (std::string problem =
+            ReadNumber("--threads", list.substr(start, comma - start).c_str(), 1, HardwareThreads(), count);
         !problem.empty()) {
       return problem;
     }

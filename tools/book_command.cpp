@@ -78,7 +78,8 @@ bool SetUpPosition(int argc, char** argv, Position& position) {
   std::string line;
   for (int i = 0; i < argc; ++i) line += std::string(i > 0 ? " " : "") + argv[i];
   const std::string first = argc > 0 ? argv[0] : "";
-  if (argc > 0 && first != "startpos" && first != "fen" && first != "position" && first != "moves") line = "fen " + line;
+  if (argc > 0 && first != "startpos" && first != "fen" && first != "position" && first != "moves")
+    line = "fen " + line;
   const std::vector<GameText> games = parseMoveLines(line);
   if (games.empty()) return true;
   position.loadFen(games[0].fen.empty() ? StartFen : std::string_view(games[0].fen));

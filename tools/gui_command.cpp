@@ -83,10 +83,12 @@ int RunGui(int argc, char** argv) {
     std::fprintf(stderr, "zemtool gui: %s\n", problem.c_str());
     return 1;
   }
-  if (const std::string warning = server.ExposureWarning(); !warning.empty()) std::fprintf(stderr, "zemtool gui: %s\n", warning.c_str());
+  if (const std::string warning = server.ExposureWarning(); !warning.empty())
+    std::fprintf(stderr, "zemtool gui: %s\n", warning.c_str());
   std::printf("zemtool gui: open %s\n", server.Url().c_str());
   for (std::size_t i = 1; i < server.Urls().size(); ++i) std::printf("zemtool gui: or %s\n", server.Urls()[i].c_str());
-  if (settings.libraryPath != ":memory:") std::printf("zemtool gui: games are saved in %s\n", settings.libraryPath.c_str());
+  if (settings.libraryPath != ":memory:")
+    std::printf("zemtool gui: games are saved in %s\n", settings.libraryPath.c_str());
   std::fflush(stdout);
   server.Run();
   return 0;

@@ -82,7 +82,8 @@ int RunHashClear(int argc, char** argv) {
     } else if (sizeGiven) {
       problem = "MB given twice";
     } else {
-      problem = ReadNumber("MB", argv[i], SmallestClearMegabytes, static_cast<int>(HashTable::LargestMegabytes()), megabytes);
+      problem =
+          ReadNumber("MB", argv[i], SmallestClearMegabytes, static_cast<int>(HashTable::LargestMegabytes()), megabytes);
       sizeGiven = true;
     }
     if (!problem.empty()) return Refuse(problem);

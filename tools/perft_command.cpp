@@ -17,9 +17,8 @@ namespace {
 
 constexpr int MaxPerftDepth = 12;
 
-const std::string PerftUsage =
-    "usage: zemtool perft [--divide] [--evasions] DEPTH [FEN]   (DEPTH 0.." + std::to_string(MaxPerftDepth) +
-    ", FEN the start position unless given)\n";
+const std::string PerftUsage = "usage: zemtool perft [--divide] [--evasions] DEPTH [FEN]   (DEPTH 0.." +
+                               std::to_string(MaxPerftDepth) + ", FEN the start position unless given)\n";
 
 int Refuse(const std::string& problem) { return RefuseArguments("perft", problem, PerftUsage); }
 

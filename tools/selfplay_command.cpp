@@ -36,9 +36,10 @@ std::string SelfPlayUsage() {
          "                        [--seed S] [--first-game K] [--shard K/N] [--hash MB]\n"
          "                        [--knowledge none|small|medium|large] [--evalfile FILE]\n"
          "       zemtool selfplay --stats FILE_OR_DIR...\n"
-         "  N of --nodes 1.." + std::to_string(MaxNodes) + ", D 1.." + std::to_string(MaxDepthOption) +
-         "; games 100, threads all (" + std::to_string(HardwareThreads()) +
-         "), seed 1, first game 0, hash 4 MB per thread (1.." + std::to_string(MaxHashMb) +
+         "  N of --nodes 1.." +
+         std::to_string(MaxNodes) + ", D 1.." + std::to_string(MaxDepthOption) + "; games 100, threads all (" +
+         std::to_string(HardwareThreads()) + "), seed 1, first game 0, hash 4 MB per thread (1.." +
+         std::to_string(MaxHashMb) +
          ") by default;\n"
          "  the records are appended to FILE; --shard K/N plays the K-th of N blocks of the run's\n"
          "  games (N up to the games), whose files one after another are the file of the whole run;\n"
@@ -55,7 +56,8 @@ constexpr std::string_view Flags[] = {"--out",  "--nodes", "--depth",      "--ga
 std::string ReadShard(const char* text, u64& shard, u64& shards) {
   const std::string value = text;
   const std::size_t slash = value.find('/');
-  const std::string problem = "--shard takes K/N with 1 <= K <= N <= " + std::to_string(MaxShards) + ", not \"" + value + "\"";
+  const std::string problem =
+      "--shard takes K/N with 1 <= K <= N <= " + std::to_string(MaxShards) + ", not \"" + value + "\"";
   if (slash == std::string::npos) return problem;
   if (!ReadNumber("K", value.substr(0, slash).c_str(), u64{1}, MaxShards, shard).empty() ||
       !ReadNumber("N", value.substr(slash + 1).c_str(), u64{1}, MaxShards, shards).empty() || shard > shards) {
@@ -83,12 +85,13 @@ void PrintProgress(const selfplay::RunProgress& p, bool terminal, i64& lastLineM
   lastLineMs = p.elapsedMs;
   const double seconds = static_cast<double>(p.elapsedMs) / 1000.0;
   const double rate = seconds > 0 ? static_cast<double>(p.positions) / seconds : 0.0;
-  const std::string left =
-      p.gamesDone == 0 ? "?" : Clock(static_cast<i64>(seconds * static_cast<double>(p.games - p.gamesDone) / static_cast<double>(p.gamesDone)));
-  std::fprintf(stderr, "%sgames %llu/%llu  positions %llu  %.0f positions/s  left %s   %s",
-               terminal ? "\r" : "", static_cast<unsigned long long>(p.gamesDone),
-               static_cast<unsigned long long>(p.games), static_cast<unsigned long long>(p.positions), rate,
-               left.c_str(), terminal ? "" : "\n");
+  const std::string left = p.gamesDone == 0
+                               ? "?"
+                               : Clock(static_cast<i64>(seconds * static_cast<double>(p.games - p.gamesDone) /
+                                                        static_cast<double>(p.gamesDone)));
+  std::fprintf(stderr, "%sgames %llu/%llu  positions %llu  %.0f positions/s  left %s   %s", terminal ? "\r" : "",
+               static_cast<unsigned long long>(p.gamesDone), static_cast<unsigned long long>(p.games),
+               static_cast<unsigned long long>(p.positions), rate, left.c_str(), terminal ? "" : "\n");
   std::fflush(stderr);
 }
 
@@ -146,9 +149,9 @@ int RunSelfPlay(int argc, char** argv) {
     const std::string word = argv[i];
     if (word == "--stats") return Refuse("--stats comes first and alone, before its files");
     if (word.rfind("--", 0) != 0) return Refuse(UnknownArgument(word));
-    if (i + 1 == argc) return Refuse(std::find(std::begin(Flags), std::end(Flags), word) != std::end(Flags)
-                                         ? MissingValue(word)
-                                         : UnknownArgument(word));
+    if (i + 1 == argc)
+      return Refuse(std::find(std::begin(Flags), std::end(Flags), word) != std::end(Flags) ? MissingValue(word)
+                                                                                           : UnknownArgument(word));
     const char* value = argv[++i];
     std::string problem;
     if (word == "--out") {
@@ -192,8 +195,9 @@ int RunSelfPlay(int argc, char** argv) {
     const selfplay::GameBlock block = selfplay::ShardGames(options.firstGame, options.games, shard, shards);
     options.firstGame = block.firstGame;
     options.games = block.games;
-    std::fprintf(stderr, "zemtool selfplay: shard %llu/%llu: games %llu..%llu\n", static_cast<unsigned long long>(shard),
-                 static_cast<unsigned long long>(shards), static_cast<unsigned long long>(block.firstGame),
+    std::fprintf(stderr, "zemtool selfplay: shard %llu/%llu: games %llu..%llu\n",
+                 static_cast<unsigned long long>(shard), static_cast<unsigned long long>(shards),
+                 static_cast<unsigned long long>(block.firstGame),
                  static_cast<unsigned long long>(block.firstGame + block.games - 1));
   }
   // Before any game: a file of anything but records is refused as a wrong argument, untouched.

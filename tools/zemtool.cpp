@@ -17,14 +17,18 @@ struct SubCommand {
 constexpr SubCommand kSubCommands[] = {
     {"perft", zem::tools::RunPerft, "perft [--divide] [--evasions] DEPTH [FEN]"},
     {"eval", zem::tools::RunEval, "eval [--evalfile FILE] [--bench DEPTH] [FEN]"},
-    {"bench", zem::tools::RunBench, "bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]"},
+    {"bench", zem::tools::RunBench,
+     "bench [DEPTH] [--pruning LEVEL] [--knowledge LEVEL] [--evalfile FILE] [--threads N]"},
     {"hashclear", zem::tools::RunHashClear, "hashclear [MB] [--threads N]"},
     {"book", zem::tools::RunBook, "book build OUT.DAT INPUT... | book dump FILE [FEN]"},
     {"presets", zem::tools::RunPresets, "presets OPENINGS.TXT OUT.H"},
 #ifdef ZEM_PROCESS_TOOLS
-    {"selfplay", zem::tools::RunSelfPlay, "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
-    {"match", zem::tools::RunMatch, "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
-    {"tune", zem::tools::RunTune, "tune --engine cmd=PATH ... --state FILE --iterations N (--tc BASE+INC | --depth N) ..."},
+    {"selfplay", zem::tools::RunSelfPlay,
+     "selfplay --out FILE (--nodes N | --depth D) [--games N] [--threads N] [--seed S] ... | selfplay --stats FILE..."},
+    {"match", zem::tools::RunMatch,
+     "match --engine cmd=PATH ... --engine cmd=PATH ... (--tc BASE+INC | --depth N) ..."},
+    {"tune", zem::tools::RunTune,
+     "tune --engine cmd=PATH ... --state FILE --iterations N (--tc BASE+INC | --depth N) ..."},
 #endif
 #ifdef ZEM_GUI
     {"gui", zem::tools::RunGui, "gui [--port N] [--listen ADDR] [--engine cmd=PATH proto=ucci|uci ...]"},

@@ -35,8 +35,7 @@ i32 PropagateNetwork(const Network& network, const Accumulator& sums, Side sideT
   } else {
     HiddenLayer(kernel, hidden1, hidden2Weights, hidden2Bias, hidden2, l2, l3, network.hidden2SixteenBitBlocks);
   }
-  const i64 output =
-      OutputLayer(kernel, hidden2, network.outputWeights.data() + s * l3, network.outputBias[s], l3);
+  const i64 output = OutputLayer(kernel, hidden2, network.outputWeights.data() + s * l3, network.outputBias[s], l3);
   // Division toward zero, as the file's definition of the score says.
   const i64 score = output * shape.scale / (127 * 64);
   return static_cast<i32>(std::clamp<i64>(score, -NetworkScoreLimit, NetworkScoreLimit));
@@ -46,9 +45,8 @@ i32 EvaluateNetwork(const Network& network, const Position& position, Accumulato
   UseNetwork(network, stack);
   ScoreSlot& known = stack.scores[position.key % AccumulatorStack::ScoreSlots];
   if (known.valid && known.key == position.key) return known.score;
-  const i32 score =
-      PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(),
-                       StackOf(network, position), stack.kernel);
+  const i32 score = PropagateNetwork(network, CurrentAccumulator(network, position, stack), position.side(),
+                                     StackOf(network, position), stack.kernel);
   known = {position.key, score, true};
   return score;
 }

@@ -97,7 +97,8 @@ u32 ArchitectureHash(const NetworkShape& shape) { return Fnv1a32(ArchitectureTex
 u64 FileBytes(const NetworkShape& shape) {
   const u64 l1 = shape.l1, l2 = shape.l2, l3 = shape.l3, stacks = shape.stacks;
   const u64 header = KingBucketed(shape) ? KingBucketHeaderBytes : HeaderBytes;
-  return header + 2 * l1 + 2 * u64{shape.featureCount} * l1 + stacks * (4 * l2 + l2 * 2 * l1 + 4 * l3 + l3 * l2 + 4 + l3) + 4;
+  return header + 2 * l1 + 2 * u64{shape.featureCount} * l1 +
+         stacks * (4 * l2 + l2 * 2 * l1 + 4 * l3 + l3 * l2 + 4 + l3) + 4;
 }
 
 NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
@@ -126,8 +127,8 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
   shape.scale = header.u32le();
   shape.stacks = version == KingBucketFormatVersion ? header.u32le() : 1;
   if (hash != ArchitectureHash(shape)) {
-    return Refused(name, "wrong architecture: the architecture hash does not match the header's sizes " +
-                             ArchitectureText(shape));
+    return Refused(
+        name, "wrong architecture: the architecture hash does not match the header's sizes " + ArchitectureText(shape));
   }
   if (const std::string problem = ShapeProblem(shape, version); !problem.empty()) {
     return Refused(name, "unsupported architecture: " + problem);
@@ -157,8 +158,8 @@ NetworkLoad DecodeNetwork(std::span<const u8> bytes, std::string_view name) {
   // Each row on its own: the stacks' rows together are rows of one layer to these.
   network->hidden1SixteenBitBlocks = SixteenBitBlocks(network->hidden1Weights.data(), static_cast<int>(2 * shape.l1),
                                                       static_cast<int>(stacks * shape.l2));
-  network->hidden2SixteenBitBlocks = SixteenBitBlocks(network->hidden2Weights.data(), static_cast<int>(shape.l2),
-                                                      static_cast<int>(stacks * shape.l3));
+  network->hidden2SixteenBitBlocks =
+      SixteenBitBlocks(network->hidden2Weights.data(), static_cast<int>(shape.l2), static_cast<int>(stacks * shape.l3));
   const std::size_t stackWeights = static_cast<std::size_t>(shape.l3) * shape.l2;
   for (std::size_t s = 0; s < stacks; ++s) {
     const CacheAlignedVector<i8> grouped = GroupWeightsByInput(network->hidden2Weights.data() + s * stackWeights,

@@ -24,7 +24,7 @@ namespace zem::nnue {
 
 constexpr u32 FormatVersion = 1;
 constexpr u32 KingBucketFormatVersion = 2;
-constexpr u32 HeaderBytes = 32;         // version 1
+constexpr u32 HeaderBytes = 32;            // version 1
 constexpr u32 KingBucketHeaderBytes = 36;  // version 2: the stack count too
 // Bounds of what this engine computes with; the per-ply accumulators are sized by MaxL1.
 constexpr u32 MaxL1 = 1024;
@@ -56,23 +56,25 @@ u64 FileBytes(const NetworkShape& shape);
 
 struct Network {
   NetworkShape shape;
-  CacheAlignedVector<i16> inputBias;       // [l1]
-  CacheAlignedVector<i16> inputWeights;    // [featureCount][l1], one row per feature
+  CacheAlignedVector<i16> inputBias;     // [l1]
+  CacheAlignedVector<i16> inputWeights;  // [featureCount][l1], one row per feature
   // The later layers, one block per stack, each laid out as a single stack's.
-  CacheAlignedVector<i32> hidden1Bias;     // [stacks][l2]
-  CacheAlignedVector<i8> hidden1Weights;   // [stacks][l2][2 * l1]: the side to move's half first
-  CacheAlignedVector<i32> hidden2Bias;     // [stacks][l3]
-  CacheAlignedVector<i8> hidden2Weights;   // [stacks][l3][l2]
-  CacheAlignedVector<i32> outputBias;      // [stacks]
-  CacheAlignedVector<i8> outputWeights;    // [stacks][l3]
-  u32 checksum = 0;                 // the file's CRC-32, which tells networks apart
+  CacheAlignedVector<i32> hidden1Bias;    // [stacks][l2]
+  CacheAlignedVector<i8> hidden1Weights;  // [stacks][l2][2 * l1]: the side to move's half first
+  CacheAlignedVector<i32> hidden2Bias;    // [stacks][l3]
+  CacheAlignedVector<i8> hidden2Weights;  // [stacks][l3][l2]
+  CacheAlignedVector<i32> outputBias;     // [stacks]
+  CacheAlignedVector<i8> outputWeights;   // [stacks][l3]
+  u32 checksum = 0;                       // the file's CRC-32, which tells networks apart
   // Derived from the weights when a file is read; for a network built in memory, 1 (always
   // exact) and empty (the kernels then read the weights above).
-  int hidden1SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden1Weights
-  int hidden2SixteenBitBlocks = 1;  // SixteenBitBlocks of hidden2Weights
+  int hidden1SixteenBitBlocks = 1;               // SixteenBitBlocks of hidden1Weights
+  int hidden2SixteenBitBlocks = 1;               // SixteenBitBlocks of hidden2Weights
   CacheAlignedVector<i8> hidden2WeightsByInput;  // GroupWeightsByInput of each stack's hidden2Weights
 
-  const i16* featureRow(int feature) const { return inputWeights.data() + static_cast<std::size_t>(feature) * shape.l1; }
+  const i16* featureRow(int feature) const {
+    return inputWeights.data() + static_cast<std::size_t>(feature) * shape.l1;
+  }
 };
 
 struct NetworkLoad {

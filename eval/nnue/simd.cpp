@@ -76,9 +76,8 @@ __attribute__((target("avx2"))) void UpdateFixedRowsAvx2(i16* out, const i16* in
   done = i;
 }
 
-__attribute__((target("avx2"))) void UpdateRowsAvx2(i16* out, const i16* in, const i16* const* added,
-                                                    int addedCount, const i16* const* removed, int removedCount,
-                                                    int n) {
+__attribute__((target("avx2"))) void UpdateRowsAvx2(i16* out, const i16* in, const i16* const* added, int addedCount,
+                                                    const i16* const* removed, int removedCount, int n) {
   int i = 0;
   if (addedCount == 1 && removedCount == 1) {
     UpdateFixedRowsAvx2<1, 1>(out, in, added, removed, n, i);
@@ -137,9 +136,9 @@ __attribute__((target("avx2"))) void ActivateEightAvx2(__m256i sums, const i32* 
   const __m256i z = _mm256_srai_epi32(_mm256_add_epi32(sums, bounded), 6);
   const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(z, _mm256_setzero_si256()), _mm256_set1_epi32(127));
   // The low byte of each 32-bit lane, four to a 128-bit half.
-  const __m256i lowBytes = _mm256_shuffle_epi8(
-      clamped, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1,
-                                -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i lowBytes =
+      _mm256_shuffle_epi8(clamped, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                                    8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
   const u32 low = static_cast<u32>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lowBytes)));
   const u32 high = static_cast<u32>(_mm_cvtsi128_si32(_mm256_extracti128_si256(lowBytes, 1)));
   std::memcpy(out, &low, 4);
@@ -149,8 +148,7 @@ __attribute__((target("avx2"))) void ActivateEightAvx2(__m256i sums, const i32* 
 // The vector part of the dot products of four rows with the inputs, as four 32-bit sums. Each
 // load of the inputs serves the four rows; maddubs pairs neighbouring products in 16 bits, and
 // up to `blocks` blocks of them are added there before madd widens them to 32.
-__attribute__((target("avx2"))) __m128i FourRowSumsAvx2(const u8* in, const i8* w, int n, int vectorEnd,
-                                                        int blocks) {
+__attribute__((target("avx2"))) __m128i FourRowSumsAvx2(const u8* in, const i8* w, int n, int vectorEnd, int blocks) {
   const __m256i ones = _mm256_set1_epi16(1);
   const i8* w0 = w;
   const i8* w1 = w + n;
@@ -179,8 +177,8 @@ __attribute__((target("avx2"))) __m128i FourRowSumsAvx2(const u8* in, const i8* 
 
 // Eight rows at a time end in one vector activation; rows left over, and inputs past the last
 // whole block of 32, are done one by one.
-__attribute__((target("avx2"))) void HiddenLayerAvx2(const u8* in, const i8* weights, const i32* bias, u8* out,
-                                                     int n, int rows, int blocks) {
+__attribute__((target("avx2"))) void HiddenLayerAvx2(const u8* in, const i8* weights, const i32* bias, u8* out, int n,
+                                                     int rows, int blocks) {
   const int vectorEnd = n - n % 32;
   int j = 0;
   for (; j + 8 <= rows; j += 8) {
@@ -197,7 +195,6 @@ __attribute__((target("avx2"))) void HiddenLayerAvx2(const u8* in, const i8* wei
   for (; j < rows; ++j) out[j] = Activate(i64{bias[j]} + DotAvx2(in, weights + static_cast<i64>(j) * n, n));
 }
 
-
 // The four input bytes of group g as one 32-bit value, the same in every lane.
 __attribute__((target("avx2"))) __m256i BroadcastGroupAvx2(const u8* in, int g) {
   i32 four;
@@ -212,8 +209,8 @@ __attribute__((target("avx2"))) __m256i AddGroupAvx2(__m256i sum, __m256i inputs
 
 // Thirty-two rows at a time keep four sums in registers over the groups, then eight at a time,
 // then the rows left one by one.
-__attribute__((target("avx2"))) void GroupedHiddenLayerAvx2(const u8* in, const i8* grouped, const i32* bias,
-                                                            u8* out, int n, int rows) {
+__attribute__((target("avx2"))) void GroupedHiddenLayerAvx2(const u8* in, const i8* grouped, const i32* bias, u8* out,
+                                                            int n, int rows) {
   const int groups = n / 4;
   const i64 stride = static_cast<i64>(rows) * 4;
   int j = 0;
@@ -257,8 +254,10 @@ ZEM_VNNI_TARGET __m256i EightRowTotalsVnni(const __m512i* sums) {
   for (int r = 0; r < 8; ++r) {
     halves[r] = _mm256_add_epi32(_mm512_castsi512_si256(sums[r]), _mm512_extracti64x4_epi64(sums[r], 1));
   }
-  const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(halves[0], halves[1]), _mm256_hadd_epi32(halves[2], halves[3]));
-  const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(halves[4], halves[5]), _mm256_hadd_epi32(halves[6], halves[7]));
+  const __m256i low =
+      _mm256_hadd_epi32(_mm256_hadd_epi32(halves[0], halves[1]), _mm256_hadd_epi32(halves[2], halves[3]));
+  const __m256i high =
+      _mm256_hadd_epi32(_mm256_hadd_epi32(halves[4], halves[5]), _mm256_hadd_epi32(halves[6], halves[7]));
   // low holds rows 0-3 from each 128-bit half of the sums, high rows 4-7.
   return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31));
 }
@@ -276,7 +275,8 @@ ZEM_VNNI_TARGET void HiddenLayerVnni(const u8* in, const i8* weights, const i32*
     for (__m512i& sum : sums) sum = _mm512_setzero_si512();
     for (int i = 0; i < whole; i += 64) {
       const __m512i x = _mm512_loadu_si512(in + i);
-      for (int r = 0; r < 8; ++r) sums[r] = _mm512_dpbusd_epi32(sums[r], x, _mm512_loadu_si512(w + static_cast<i64>(r) * n + i));
+      for (int r = 0; r < 8; ++r)
+        sums[r] = _mm512_dpbusd_epi32(sums[r], x, _mm512_loadu_si512(w + static_cast<i64>(r) * n + i));
     }
     if (tail != 0) {
       const __m512i x = _mm512_maskz_loadu_epi8(tail, in + whole);
@@ -293,7 +293,8 @@ ZEM_VNNI_TARGET void HiddenLayerVnni(const u8* in, const i8* weights, const i32*
       sum = _mm512_dpbusd_epi32(sum, _mm512_loadu_si512(in + i), _mm512_loadu_si512(w + i));
     }
     if (tail != 0) {
-      sum = _mm512_dpbusd_epi32(sum, _mm512_maskz_loadu_epi8(tail, in + whole), _mm512_maskz_loadu_epi8(tail, w + whole));
+      sum =
+          _mm512_dpbusd_epi32(sum, _mm512_maskz_loadu_epi8(tail, in + whole), _mm512_maskz_loadu_epi8(tail, w + whole));
     }
     out[j] = Activate(i64{bias[j]} + _mm512_reduce_add_epi32(sum));
   }
@@ -438,7 +439,8 @@ void HiddenLayer(Kernel kernel, const u8* in, const i8* weights, const i32* bias
   if (kernel == Kernel::Avx2) return HiddenLayerAvx2(in, weights, bias, out, n, rows, std::max(1, sixteenBitBlocks));
 #endif
   (void)sixteenBitBlocks;
-  for (int j = 0; j < rows; ++j) out[j] = Activate(i64{bias[j]} + Dot(kernel, in, weights + static_cast<i64>(j) * n, n));
+  for (int j = 0; j < rows; ++j)
+    out[j] = Activate(i64{bias[j]} + Dot(kernel, in, weights + static_cast<i64>(j) * n, n));
 }
 
 int SixteenBitBlocks(const i8* weights, int n, int rows) {
@@ -472,7 +474,8 @@ CacheAlignedVector<i8> GroupWeightsByInput(const i8* weights, int n, int rows) {
   for (int g = 0; g < n / 4; ++g) {
     for (int j = 0; j < rows; ++j) {
       for (int b = 0; b < 4; ++b) {
-        grouped[(static_cast<std::size_t>(g) * rows + j) * 4 + b] = weights[static_cast<std::size_t>(j) * n + 4 * g + b];
+        grouped[(static_cast<std::size_t>(g) * rows + j) * 4 + b] =
+            weights[static_cast<std::size_t>(j) * n + 4 * g + b];
       }
     }
   }

@@ -25,8 +25,8 @@ struct MoveRequest {
   i64 ownMs = 0, opponentMs = 0;
   i64 ownIncrementMs = 0, opponentIncrementMs = 0;
   i32 ownMovesToGo = 0, opponentMovesToGo = 0;  // the MOVES/BASE form only
-  bool drawOffered = false;  // the opponent's last move came with a draw offer
-  bool infinite = false;     // search until stopped, the limit aside
+  bool drawOffered = false;                     // the opponent's last move came with a draw offer
+  bool infinite = false;                        // search until stopped, the limit aside
 };
 
 enum class ReplyKind { Move, NoMove, Timeout, Exited, Unreachable };

@@ -19,9 +19,12 @@ enum class TimeUnits { Auto, Milliseconds, Seconds };
 constexpr const char* ProtocolName(Protocol protocol) { return protocol == Protocol::Uci ? "uci" : "ucci"; }
 constexpr const char* TimeUnitsName(TimeUnits units) {
   switch (units) {
-    case TimeUnits::Milliseconds: return "ms";
-    case TimeUnits::Seconds: return "s";
-    case TimeUnits::Auto: break;
+    case TimeUnits::Milliseconds:
+      return "ms";
+    case TimeUnits::Seconds:
+      return "s";
+    case TimeUnits::Auto:
+      break;
   }
   return "auto";
 }

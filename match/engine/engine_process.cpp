@@ -73,7 +73,7 @@ std::string DescribeStatus(int status) {
 // A clear message for the usual mistakes, before anything is spawned.
 std::string CheckExecutable(const SpawnRequest& request) {
   if (!request.directory.empty()) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(request.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return "engine directory " + request.directory + " does not exist";
     }
@@ -81,7 +81,7 @@ std::string CheckExecutable(const SpawnRequest& request) {
   if (request.command.find('/') == std::string::npos) return {};
   std::string path = request.command;
   if (path[0] != '/' && !request.directory.empty()) path = request.directory + "/" + path;
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "engine " + path + " not found";
   if (S_ISDIR(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
     return "engine " + path + " is not an executable file";
@@ -95,7 +95,7 @@ bool RunnerInterrupted() { return interrupted.load(); }
 
 void InstallChildGuards() {
   std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = KillChildrenAndExit;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);

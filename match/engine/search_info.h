@@ -15,11 +15,11 @@ struct SearchInfo {
   i32 depth = 0;
   i32 multiPv = 1;  // the rank of the line, 1 when the engine names none
   bool hasScore = false;
-  i32 score = 0;     // from the mover's side; mate in n is +-(MateReportBase - n)
-  bool mate = false; // the score came as "mate N"
-  bool bound = false;  // a lowerbound or upperbound, not an exact score
+  i32 score = 0;                          // from the mover's side; mate in n is +-(MateReportBase - n)
+  bool mate = false;                      // the score came as "mate N"
+  bool bound = false;                     // a lowerbound or upperbound, not an exact score
   i64 nodes = -1, nps = -1, timeMs = -1;  // -1: not given
-  std::vector<std::string> pv;  // as the engine wrote the moves
+  std::vector<std::string> pv;            // as the engine wrote the moves
 };
 
 // A reported mate in n moves is the score +-(MateReportBase - n), from the mover's side: large

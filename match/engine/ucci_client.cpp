@@ -63,8 +63,7 @@ class UcciClient final : public EngineClient {
 
  private:
   bool Milliseconds() const {
-    return config.units == TimeUnits::Milliseconds ||
-           (config.units == TimeUnits::Auto && Announced("usemillisec"));
+    return config.units == TimeUnits::Milliseconds || (config.units == TimeUnits::Auto && Announced("usemillisec"));
   }
   std::string Time(i64 ms) const { return std::to_string(Milliseconds() ? ms : ms / 1000); }
 };

@@ -44,8 +44,6 @@ class UciClient final : public EngineClient {
 
 }  // namespace
 
-std::unique_ptr<EngineClient> MakeUciClient(const EngineConfig& config) {
-  return std::make_unique<UciClient>(config);
-}
+std::unique_ptr<EngineClient> MakeUciClient(const EngineConfig& config) { return std::make_unique<UciClient>(config); }
 
 }  // namespace zem::match

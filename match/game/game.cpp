@@ -51,8 +51,10 @@ Ruling JudgeScores(const ScoreTrail& trail, const GameSettings& settings) {
   const ScoreRule& resign = settings.resign;
   if (resign.moves > 0) {
     const std::size_t n = std::size_t(2 * resign.moves);
-    if (trail.LastAll(n, [&](i32 s) { return s <= -resign.score; })) return RulingOf(Outcome::BlackWins, Ending::AdjudicatedOnScore);
-    if (trail.LastAll(n, [&](i32 s) { return s >= resign.score; })) return RulingOf(Outcome::RedWins, Ending::AdjudicatedOnScore);
+    if (trail.LastAll(n, [&](i32 s) { return s <= -resign.score; }))
+      return RulingOf(Outcome::BlackWins, Ending::AdjudicatedOnScore);
+    if (trail.LastAll(n, [&](i32 s) { return s >= resign.score; }))
+      return RulingOf(Outcome::RedWins, Ending::AdjudicatedOnScore);
   }
   const ScoreRule& draw = settings.draw;
   if (draw.moves > 0 && trail.LastAll(std::size_t(2 * draw.moves), [&](i32 s) { return std::abs(s) <= draw.score; })) {
@@ -97,9 +99,11 @@ class GamePlay {
       if (const std::string late = ChargeClock(mover, reply.elapsedMs); !late.empty()) {
         return Finish({WinFor(mover != Red), Ending::LossOnTime, late}, Termination::TimeForfeit);
       }
-      if (reply.resign) return Finish({WinFor(mover != Red), Ending::Resignation, NameOf(mover) + " resigns"}, Termination::Normal);
+      if (reply.resign)
+        return Finish({WinFor(mover != Red), Ending::Resignation, NameOf(mover) + " resigns"}, Termination::Normal);
       if (!referee.Play(reply.move)) {
-        const std::string what = reply.move.empty() ? "malformed move \"" + reply.word + "\"" : "illegal move " + reply.word;
+        const std::string what =
+            reply.move.empty() ? "malformed move \"" + reply.word + "\"" : "illegal move " + reply.word;
         return Fail(mover, FailureKind::IllegalMove, what, Termination::RulesInfraction);
       }
       PlayedMove played{reply.move, reply.hasScore, reply.score, reply.depth, reply.elapsedMs};
@@ -107,7 +111,8 @@ class GamePlay {
       trail.Add(played, mover == Red);
       ruling = referee.Judge(settings.rules);
       if (ruling.outcome != Outcome::None) break;
-      if (reply.drawOffer && drawOffered) return Finish(RulingOf(Outcome::Draw, Ending::DrawAgreed), Termination::Normal);
+      if (reply.drawOffer && drawOffered)
+        return Finish(RulingOf(Outcome::Draw, Ending::DrawAgreed), Termination::Normal);
       drawOffered = reply.drawOffer;
       ruling = JudgeScores(trail, settings);
       if (ruling.outcome != Outcome::None) return Finish(ruling, Termination::Adjudication);
@@ -170,7 +175,8 @@ class GamePlay {
         if (UsesClock(limit) || limit.moveTimeMs > 0) {
           // The flag fell while the engine was still thinking: a loss, not a failure.
           engine.client->Quit();
-          Finish({WinFor(mover != Red), Ending::LossOnTime, NameOf(mover) + " loses on time"}, Termination::TimeForfeit);
+          Finish({WinFor(mover != Red), Ending::LossOnTime, NameOf(mover) + " loses on time"},
+                 Termination::TimeForfeit);
         } else {
           Fail(mover, FailureKind::Timeout, "no reply within " + Seconds(waitMs) + " s", Termination::Abandoned);
         }

@@ -27,8 +27,8 @@ struct ScoreRule {
 
 struct GameSettings {
   RuleLimits rules;
-  i64 marginMs = 50;          // a move may come this much after the flag
-  i64 replyTimeoutMs = 60000; // the longest wait for a move without a clock
+  i64 marginMs = 50;           // a move may come this much after the flag
+  i64 replyTimeoutMs = 60000;  // the longest wait for a move without a clock
   ScoreRule resign;
   ScoreRule draw;
   // Set by the runner when the match is decided: a game in play ends after the current move.
@@ -56,9 +56,9 @@ struct GameRecord {
   std::string reason;
   Termination termination = Termination::Normal;
   FailureKind failure = FailureKind::None;
-  bool offenderRed = false;                 // with a failure: who failed
-  std::vector<std::string> failureLines;    // the offender's last lines exchanged
-  bool cutShort = false;                    // ended unfinished because the match was stopped
+  bool offenderRed = false;               // with a failure: who failed
+  std::vector<std::string> failureLines;  // the offender's last lines exchanged
+  bool cutShort = false;                  // ended unfinished because the match was stopped
 };
 
 struct GameEngine {

@@ -29,8 +29,8 @@ h2d2 h9g7
 )";
 
 bool IsMoveWord(std::string_view w) {
-  return w.size() == 4 && w[0] >= 'a' && w[0] <= 'i' && w[1] >= '0' && w[1] <= '9' && w[2] >= 'a' &&
-         w[2] <= 'i' && w[3] >= '0' && w[3] <= '9';
+  return w.size() == 4 && w[0] >= 'a' && w[0] <= 'i' && w[1] >= '0' && w[1] <= '9' && w[2] >= 'a' && w[2] <= 'i' &&
+         w[3] >= '0' && w[3] <= '9';
 }
 
 std::string ParseLine(const std::vector<std::string>& words, Opening& opening) {

@@ -30,8 +30,7 @@ const char* VerdictText(SprtVerdict verdict) {
 
 }  // namespace
 
-std::string GameLines(i32 game, i32 games, const GameRecord& record, const std::string& aName,
-                      const Trinomial& total) {
+std::string GameLines(i32 game, i32 games, const GameRecord& record, const std::string& aName, const Trinomial& total) {
   std::string out;
   const std::size_t plies = record.opening.moves.size() + record.moves.size();
   Append(out, "game %d/%d: %s (red) vs %s: %s %s, %zu moves; %s %d-%d-%d\n", game + 1, games, record.redName.c_str(),

@@ -23,7 +23,7 @@ std::string StatusLine(const Scoreboard& board, i32 scheduled, i32 playing, cons
                        const std::optional<SprtBounds>& sprt);
 
 struct SummaryHeading {
-  std::string a, b;  // the engines' names
+  std::string a, b;   // the engines' names
   i32 scheduled = 0;  // the games the match was to play
   std::optional<SprtBounds> sprt;
   double runnerCpuSeconds = 0;  // the runner's own time, apart from the engines'

@@ -84,7 +84,9 @@ void AppendPgnWord(std::string& out, std::size_t& column, const std::string& wor
 
 std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   std::string out;
-  auto tag = [&](const char* name, const std::string& value) { out += std::string("[") + name + " " + Quoted(value) + "]\n"; };
+  auto tag = [&](const char* name, const std::string& value) {
+    out += std::string("[") + name + " " + Quoted(value) + "]\n";
+  };
   tag("Event", context.event);
   tag("Site", "?");
   tag("Date", context.date.empty() ? "????.??.??" : context.date);
@@ -119,7 +121,8 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
       AppendPgnWord(out, column, std::to_string(moveNumber) + "...");
     }
     AppendPgnWord(out, column, Iccs(move));
-    AppendPgnWord(out, column, Comment(fromOpening ? std::string("book") : PgnMoveComment(game.moves[i - openingCount])));
+    AppendPgnWord(out, column,
+                  Comment(fromOpening ? std::string("book") : PgnMoveComment(game.moves[i - openingCount])));
     if (!redToMove) ++moveNumber;
     redToMove = !redToMove;
   }

@@ -28,8 +28,8 @@ ScoredGame ScoreGame(i32 game, const GameRecord& record, bool aRed) {
   scored.points = !decisive ? 1 : (record.outcome == Outcome::RedWins) == aRed ? 2 : 0;
   if (record.failure != FailureKind::None) {
     scored.ending = std::string("failure: ") + FailureName(record.failure);
-    scored.failureNote = "failure in game " + std::to_string(game + 1) + " (" + FailureName(record.failure) +
-                         "): " + record.reason;
+    scored.failureNote =
+        "failure in game " + std::to_string(game + 1) + " (" + FailureName(record.failure) + "): " + record.reason;
   } else {
     scored.ending = record.reason;
   }
@@ -39,7 +39,8 @@ ScoredGame ScoreGame(i32 game, const GameRecord& record, bool aRed) {
 
 void AddGame(Scoreboard& board, const ScoredGame& game) {
   Trinomial& side = game.aRed ? board.asRed : board.asBlack;
-  for (Trinomial* t : {&side, &board.total}) (game.points == 2 ? t->wins : game.points == 1 ? t->draws : t->losses) += 1;
+  for (Trinomial* t : {&side, &board.total})
+    (game.points == 2 ? t->wins : game.points == 1 ? t->draws : t->losses) += 1;
   const i32 pair = game.game / 2;
   if (const auto open = board.openPairs.find(pair); open != board.openPairs.end()) {
     board.pentanomial.counts[std::size_t(open->second + game.points)] += 1;

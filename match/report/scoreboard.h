@@ -16,12 +16,12 @@ namespace zem::match {
 
 // One finished game as the score counts it.
 struct ScoredGame {
-  i32 game = 0;        // its place in the schedule, from 0; games 2p and 2p + 1 are pair p
-  bool aRed = true;    // engine A played red
-  i32 points = 1;      // A's half points: 0, 1 or 2
-  std::string ending;  // the reason it ended, or "failure: KIND"
+  i32 game = 0;             // its place in the schedule, from 0; games 2p and 2p + 1 are pair p
+  bool aRed = true;         // engine A played red
+  i32 points = 1;           // A's half points: 0, 1 or 2
+  std::string ending;       // the reason it ended, or "failure: KIND"
   std::string failureNote;  // "failure in game N (KIND): REASON", empty without a failure
-  i64 moves = 0;       // moves the engines played (the opening's not counted)
+  i64 moves = 0;            // moves the engines played (the opening's not counted)
 };
 
 // "illegal move", "crash or exit", "no reply in time", "protocol error", "nobestmove", "none".

@@ -27,13 +27,9 @@ Moments MomentsOf(const std::array<double, K>& values, const std::array<i32, K>&
   return m;
 }
 
-Moments TrinomialMoments(const Trinomial& r) {
-  return MomentsOf<3>({1.0, 0.5, 0.0}, {r.wins, r.draws, r.losses});
-}
+Moments TrinomialMoments(const Trinomial& r) { return MomentsOf<3>({1.0, 0.5, 0.0}, {r.wins, r.draws, r.losses}); }
 
-Moments PentanomialMoments(const Pentanomial& r) {
-  return MomentsOf<5>({0.0, 0.25, 0.5, 0.75, 1.0}, r.counts);
-}
+Moments PentanomialMoments(const Pentanomial& r) { return MomentsOf<5>({0.0, 0.25, 0.5, 0.75, 1.0}, r.counts); }
 
 EloEstimate Estimate(const Moments& m) {
   EloEstimate e;

@@ -28,7 +28,7 @@ double ScoreFromElo(double elo);
 struct EloEstimate {
   double score = 0.5;  // mean score fraction
   double elo = 0;
-  double margin = 0;   // half-width of the 95% interval, in Elo
+  double margin = 0;  // half-width of the 95% interval, in Elo
 };
 
 EloEstimate EstimateElo(const Trinomial& results);

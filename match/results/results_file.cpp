@@ -143,7 +143,8 @@ bool InSlice(const ResultsHeading& h, i32 game) {
 
 std::vector<std::string> HeadingFields(const ResultsHeading& h) {
   std::string sprt = "-";
-  if (h.sprt) sprt = Number(h.sprt->elo0) + "," + Number(h.sprt->elo1) + "," + Number(h.sprt->alpha) + "," + Number(h.sprt->beta);
+  if (h.sprt)
+    sprt = Number(h.sprt->elo0) + "," + Number(h.sprt->elo1) + "," + Number(h.sprt->alpha) + "," + Number(h.sprt->beta);
   return {"a=" + Field(h.a),
           "b=" + Field(h.b),
           "games=" + std::to_string(h.games),
@@ -169,8 +170,8 @@ std::string HeadingDifferences(const ResultsHeading& theirs, const ResultsHeadin
     if (sliceField ? theirs.shards == ours.shards : theirFields[i] == ourFields[i]) continue;
     if (!differences.empty()) differences += "; ";
     differences += (sliceField ? "slices of " + std::to_string(theirs.shards) : theirFields[i]) + " " +
-                   std::string(theirPlace) + ", " +
-                   (sliceField ? "of " + std::to_string(ours.shards) : ourFields[i]) + " " + std::string(ourPlace);
+                   std::string(theirPlace) + ", " + (sliceField ? "of " + std::to_string(ours.shards) : ourFields[i]) +
+                   " " + std::string(ourPlace);
   }
   return differences;
 }
@@ -200,8 +201,8 @@ std::string FormatResultLine(const ScoredGame& game, double runnerCpuSeconds) {
   char cpu[32];
   std::snprintf(cpu, sizeof cpu, "%.3f", runnerCpuSeconds);
   return "game\t" + std::to_string(game.game + 1) + "\t" + std::to_string(game.game / 2 + 1) + "\t" +
-         (game.aRed ? "A" : "B") + "\t" + std::to_string(game.points) +
-         "\t" + std::to_string(game.moves) + "\t" + Field(game.ending) + "\t" + Field(game.failureNote) + "\t" + cpu + "\n";
+         (game.aRed ? "A" : "B") + "\t" + std::to_string(game.points) + "\t" + std::to_string(game.moves) + "\t" +
+         Field(game.ending) + "\t" + Field(game.failureNote) + "\t" + cpu + "\n";
 }
 
 std::string ParseResults(std::string_view text, ResultsFile& file) {

@@ -6,7 +6,8 @@
 // slices' files back.
 //
 //   zemtool match results 2
-//   match <TAB> a=A <TAB> b=B <TAB> games=N <TAB> shard=K/S <TAB> seed=S|- <TAB> openings=HASH <TAB> sprt=-|E0,E1,ALPHA,BETA
+//   match <TAB> a=A <TAB> b=B <TAB> games=N <TAB> shard=K/S <TAB> seed=S|- <TAB> openings=HASH <TAB>
+//   sprt=-|E0,E1,ALPHA,BETA
 //     <TAB> tc=CONTROL <TAB> play=HASH
 //   game <TAB> N <TAB> PAIR <TAB> A|B (red) <TAB> A's POINTS (half points) <TAB> MOVES <TAB> ENDING <TAB>
 //     FAILURE NOTE <TAB> RUNNER CPU S
@@ -30,7 +31,6 @@
 #include "support/int_types.h"
 
 namespace zem::match {
-
 
 // The match a slice belongs to: slices of one match agree on everything but their index.
 struct ResultsHeading {

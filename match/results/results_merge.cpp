@@ -11,14 +11,15 @@
 
 namespace zem::match {
 
-std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
-                        Scoreboard& board, double& runnerCpuSeconds) {
+std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, Scoreboard& board,
+                        double& runnerCpuSeconds) {
   board = Scoreboard{};
   runnerCpuSeconds = 0;
   if (files.empty()) return "no results files";
   const ResultsHeading& first = files[0].heading;
   // The first file that records its play settings is the one the others are held to.
-  const auto played = std::find_if(files.begin(), files.end(), [](const ResultsFile& file) { return file.heading.play; });
+  const auto played =
+      std::find_if(files.begin(), files.end(), [](const ResultsFile& file) { return file.heading.play; });
   std::map<i32, std::size_t> sliceFile;  // slice -> file
   std::map<i32, std::size_t> gameFile;   // game -> file
   std::vector<const ScoredGame*> games;

@@ -15,8 +15,8 @@ namespace zem::match {
 // time would count them: under a ratio test, those after its verdict count for nothing. Empty
 // on success, else why the files do not make one match (another match, a slice given twice, a
 // game in two files or outside its slice).
-std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector<std::string>& names,
-                        Scoreboard& board, double& runnerCpuSeconds);
+std::string MergeSlices(const std::vector<ResultsFile>& files, const std::vector<std::string>& names, Scoreboard& board,
+                        double& runnerCpuSeconds);
 
 // Prints the merged summary; the exit status: 0, 2 for files that cannot be read or merged, 3
 // when the summary cannot be written.

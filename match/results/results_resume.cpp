@@ -43,7 +43,8 @@ std::string ParseResumePoint(std::string_view text, const ResultsHeading& headin
   if (const std::string problem = ParseResults(text, point.file); !problem.empty()) return problem;
   ResultsHeading here = heading;
   const std::optional<PlaySettings>& held = point.file.heading.play;
-  if (olderRulesHash != 0 && here.play && held && held->rulesHash == olderRulesHash) here.play->rulesHash = olderRulesHash;
+  if (olderRulesHash != 0 && here.play && held && held->rulesHash == olderRulesHash)
+    here.play->rulesHash = olderRulesHash;
   if (const std::string differences = ResumeDifferences(point.file.heading, here); !differences.empty()) {
     return "another match (" + differences + ")";
   }

@@ -13,8 +13,8 @@
 namespace zem::match {
 
 struct ResumePoint {
-  bool resume = false;          // false: no file yet, an empty one, or a heading cut short
-  ResultsFile file;             // the games it holds, in the order they were written
+  bool resume = false;             // false: no file yet, an empty one, or a heading cut short
+  ResultsFile file;                // the games it holds, in the order they were written
   std::uintmax_t wholeLength = 0;  // its bytes up to the end of its last whole line
 };
 

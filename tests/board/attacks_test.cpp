@@ -23,31 +23,28 @@ TEST_P(ValidMoves, PseudoLegality) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidMoves,
-    ::testing::Values(
-        ValidCase{StartFen.data(), "h2e2", true},
-        ValidCase{StartFen.data(), "h2h9", true},   // cannon capture over the black cannon
-        ValidCase{StartFen.data(), "h2h8", false},  // empty square behind a piece
-        ValidCase{StartFen.data(), "h2h7", false},  // cannon capture needs a screen
-        ValidCase{StartFen.data(), "a0a2", true},
-        ValidCase{StartFen.data(), "a0a4", false},  // rook through its own pawn
-        ValidCase{StartFen.data(), "b0c2", true},
-        ValidCase{StartFen.data(), "b0d1", false},  // knight leg blocked by the bishop
-        ValidCase{StartFen.data(), "c0e2", true},
-        ValidCase{StartFen.data(), "d0e1", true},
-        ValidCase{StartFen.data(), "d0c1", false},  // advisor leaving the palace
-        ValidCase{StartFen.data(), "e0e1", true},
-        ValidCase{StartFen.data(), "e0d0", false},  // own piece
-        ValidCase{StartFen.data(), "a3a4", true},
-        ValidCase{StartFen.data(), "a3b3", false},  // no sideways step before the river
-        ValidCase{StartFen.data(), "h9g7", false},  // black piece, red to move
-        ValidCase{"4k4/9/9/9/9/9/9/4B4/9/3K5 w", "e2c4", true},
-        ValidCase{"4k4/9/9/9/9/2B6/9/9/9/3K5 w", "c4e6", false},   // bishop across the river
-        ValidCase{"4k4/9/9/9/9/9/3N5/4B4/9/3K5 w", "e2c4", false},  // eye occupied
-        ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6d6", true},    // crossed pawn sideways
-        ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6e5", false},   // never backwards
-        ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6e7", true},
-        ValidCase{"4k4/9/9/9/9/9/9/9/9/3K5 w", "d0d2", false},     // king steps one square
-        ValidCase{"4k4/9/9/9/9/9/9/9/9/3K5 w", "d0c0", false}));   // king leaving the palace
+    ::testing::Values(ValidCase{StartFen.data(), "h2e2", true},
+                      ValidCase{StartFen.data(), "h2h9", true},   // cannon capture over the black cannon
+                      ValidCase{StartFen.data(), "h2h8", false},  // empty square behind a piece
+                      ValidCase{StartFen.data(), "h2h7", false},  // cannon capture needs a screen
+                      ValidCase{StartFen.data(), "a0a2", true},
+                      ValidCase{StartFen.data(), "a0a4", false},  // rook through its own pawn
+                      ValidCase{StartFen.data(), "b0c2", true},
+                      ValidCase{StartFen.data(), "b0d1", false},  // knight leg blocked by the bishop
+                      ValidCase{StartFen.data(), "c0e2", true}, ValidCase{StartFen.data(), "d0e1", true},
+                      ValidCase{StartFen.data(), "d0c1", false},  // advisor leaving the palace
+                      ValidCase{StartFen.data(), "e0e1", true}, ValidCase{StartFen.data(), "e0d0", false},  // own piece
+                      ValidCase{StartFen.data(), "a3a4", true},
+                      ValidCase{StartFen.data(), "a3b3", false},  // no sideways step before the river
+                      ValidCase{StartFen.data(), "h9g7", false},  // black piece, red to move
+                      ValidCase{"4k4/9/9/9/9/9/9/4B4/9/3K5 w", "e2c4", true},
+                      ValidCase{"4k4/9/9/9/9/2B6/9/9/9/3K5 w", "c4e6", false},    // bishop across the river
+                      ValidCase{"4k4/9/9/9/9/9/3N5/4B4/9/3K5 w", "e2c4", false},  // eye occupied
+                      ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6d6", true},     // crossed pawn sideways
+                      ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6e5", false},    // never backwards
+                      ValidCase{"4k4/9/9/4P4/9/9/9/9/9/3K5 w", "e6e7", true},
+                      ValidCase{"4k4/9/9/9/9/9/9/9/9/3K5 w", "d0d2", false},    // king steps one square
+                      ValidCase{"4k4/9/9/9/9/9/9/9/9/3K5 w", "d0c0", false}));  // king leaving the palace
 
 // Moves from a book file may name squares off the board; the piece tests alone would accept
 // knight, bishop and pawn steps there, since every square outside is empty.
@@ -118,7 +115,7 @@ TEST(Check, CheckersInTheirOrder) {
 TEST(Defence, PiecesThatCouldCaptureOnASquare) {
   auto pos = loadedPosition("3k5/9/2c2r3/9/9/9/2P6/9/9/3K5 w");
   const int cannon = squareAt(5, 5);
-  EXPECT_TRUE(pos->isDefendedBy(Black, cannon));                              // the rook
+  EXPECT_TRUE(pos->isDefendedBy(Black, cannon));  // the rook
   EXPECT_FALSE(pos->isDefendedByIgnoring(Black, cannon, squareAt(5, 8)));
   // A red pawn at home attacks sideways in the attack test but cannot capture there.
   const int beside = squareAt(9, 6);
@@ -164,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChaseCase{"4k4/9/2c6/9/9/9/N8/9/9/3K5 w", "a3b5", CannonType},     // undefended
                       ChaseCase{"4k4/9/2c2r3/9/9/9/N8/9/9/3K5 w", "a3b5", NoPieceType},  // defended
                       ChaseCase{"4k4/9/9/3r5/9/9/N8/9/9/5K3 w", "a3b5", RookType},
-                      ChaseCase{"4k4/9/9/3r3r1/9/9/N8/9/9/5K3 w", "a3b5", RookType},   // defended rook
-                      ChaseCase{"4k4/9/9/1n7/9/9/9/9/9/R2K5 w", "a0a6", KnightType},    // rook on a knight
+                      ChaseCase{"4k4/9/9/3r3r1/9/9/N8/9/9/5K3 w", "a3b5", RookType},  // defended rook
+                      ChaseCase{"4k4/9/9/1n7/9/9/9/9/9/R2K5 w", "a0a6", KnightType},  // rook on a knight
                       ChaseCase{"4k4/9/9/1n7/9/9/9/9/9/R2K5 w", "a0a3", NoPieceType},
-                      ChaseCase{"4k4/9/9/9/9/p8/9/9/9/R2K5 w", "a0a1", NoPieceType},     // along the line
-                      ChaseCase{"4k4/9/9/9/9/9/9/9/C8/3K4p w", "a1a0", PawnType}));     // cannon over a pawn
+                      ChaseCase{"4k4/9/9/9/9/p8/9/9/9/R2K5 w", "a0a1", NoPieceType},  // along the line
+                      ChaseCase{"4k4/9/9/9/9/9/9/9/C8/3K4p w", "a1a0", PawnType}));   // cannon over a pawn
 
 TEST(Chases, ACaptureIsNeverAChase) {
   // The knight takes a rook and then attacks an undefended cannon.

@@ -80,26 +80,25 @@ TEST_P(FenDrops, SurplusAndMisplacedPiecesAreDroppedAndTheFileAdvances) {
   EXPECT_TRUE(isConsistent(*pos));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FenDrops,
-    ::testing::Values(
-        // A sixth red pawn: dropped, the rook after it still lands on file i.
-        DroppedCase{"4k4/9/9/PPP1PPP1R/9/9/9/9/9/4K4 w", 8, squareAt(6, 11), 41},
-        // A third red rook and a second red king on the back rank.
-        DroppedCase{"4k4/9/9/9/9/9/9/9/9/RRRK1K2N w", 5, squareAt(12, 11), 37},
-        // An advisor off its points, a pawn on its own back rank.
-        DroppedCase{"4k4/9/9/9/9/9/9/9/9/A2PK3N w", 3, squareAt(12, 11), 37},
-        // Row "9p" puts the pawn on the last file, "p9" on the first.
-        DroppedCase{"4k4/9/9/9/9/9p/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
-        DroppedCase{"4k4/9/9/9/9/p9/9/9/9/4K4 w", 3, squareAt(8, 3), 16},
-        // Past the last file letters are ignored, and a digit brings the file back only to the
-        // last file, which cannot be filled twice.
-        DroppedCase{"4k4/9/9/9/9/91pp/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
-        DroppedCase{"4k4/9/9/9/9/9p1p/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
-        // Garbage characters are skipped without advancing the file.
-        DroppedCase{"4k4/9/9/9/9/x?Z2R5/9/9/9/4K4 w", 3, squareAt(8, 5), 41},
-        // Rows beyond the tenth are not read.
-        DroppedCase{"4k4/9/9/9/9/9/9/9/9/4K4/R8/R8 w", 2, squareAt(12, 7), 47}));
+INSTANTIATE_TEST_SUITE_P(Cases, FenDrops,
+                         ::testing::Values(
+                             // A sixth red pawn: dropped, the rook after it still lands on file i.
+                             DroppedCase{"4k4/9/9/PPP1PPP1R/9/9/9/9/9/4K4 w", 8, squareAt(6, 11), 41},
+                             // A third red rook and a second red king on the back rank.
+                             DroppedCase{"4k4/9/9/9/9/9/9/9/9/RRRK1K2N w", 5, squareAt(12, 11), 37},
+                             // An advisor off its points, a pawn on its own back rank.
+                             DroppedCase{"4k4/9/9/9/9/9/9/9/9/A2PK3N w", 3, squareAt(12, 11), 37},
+                             // Row "9p" puts the pawn on the last file, "p9" on the first.
+                             DroppedCase{"4k4/9/9/9/9/9p/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
+                             DroppedCase{"4k4/9/9/9/9/p9/9/9/9/4K4 w", 3, squareAt(8, 3), 16},
+                             // Past the last file letters are ignored, and a digit brings the file back only to the
+                             // last file, which cannot be filled twice.
+                             DroppedCase{"4k4/9/9/9/9/91pp/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
+                             DroppedCase{"4k4/9/9/9/9/9p1p/9/9/9/4K4 w", 3, squareAt(8, 11), 16},
+                             // Garbage characters are skipped without advancing the file.
+                             DroppedCase{"4k4/9/9/9/9/x?Z2R5/9/9/9/4K4 w", 3, squareAt(8, 5), 41},
+                             // Rows beyond the tenth are not read.
+                             DroppedCase{"4k4/9/9/9/9/9/9/9/9/4K4/R8/R8 w", 2, squareAt(12, 7), 47}));
 
 // Each text that loadFen would not take as written, with the first reason; "" when it would.
 TEST(Fen, FaultsNameTheFirstPieceNotPlacedOrFacingKings) {

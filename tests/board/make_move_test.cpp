@@ -91,7 +91,8 @@ TEST(MakeMove, FullHistoryRefusesBothMakes) {
   EXPECT_FALSE(pos->makeMove(next));
   EXPECT_FALSE(pos->makeMoveUnchecked(next));
   EXPECT_FALSE(pos->makeNullMove());
-  EXPECT_EQ(0, std::memcmp(static_cast<const void*>(full.get()), static_cast<const void*>(pos.get()), sizeof(Position)));
+  EXPECT_EQ(0,
+            std::memcmp(static_cast<const void*>(full.get()), static_cast<const void*>(pos.get()), sizeof(Position)));
 }
 
 // The repetition index holds every history index: a position first seen at index 256 and
@@ -144,7 +145,8 @@ TEST(MakeMove, CopyIsIndependent) {
   ASSERT_TRUE(play(*copy, {"h9g7", "b0c2"}));
   copy->unmakeMove();
   copy->mirrorPosition();
-  EXPECT_EQ(0, std::memcmp(static_cast<const void*>(snapshot.get()), static_cast<const void*>(source.get()), sizeof(Position)));
+  EXPECT_EQ(0, std::memcmp(static_cast<const void*>(snapshot.get()), static_cast<const void*>(source.get()),
+                           sizeof(Position)));
 }
 
 TEST(Mirror, StartPositionIsSymmetric) {
@@ -217,14 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RepetitionCase{"plain", StartFen.data(), {"b0c2", "b9c7", "c2b0", "c7b9"}, 1, 1},
         RepetitionCase{"notYet", StartFen.data(), {"b0c2", "b9c7", "c2b0"}, 1, 0},
-        RepetitionCase{"twice", StartFen.data(), {"b0c2", "b9c7", "c2b0", "c7b9", "b0c2", "b9c7", "c2b0", "c7b9"}, 2, 1},
+        RepetitionCase{
+            "twice", StartFen.data(), {"b0c2", "b9c7", "c2b0", "c7b9", "b0c2", "b9c7", "c2b0", "c7b9"}, 2, 1},
         RepetitionCase{"checkOpponent", kCheckFen, {"a7a8", "e8e9", "a8a9", "e9e8", "a9a8", "e8e9", "a8a9"}, 1, 5},
-        RepetitionCase{"checkSideToMove", kCheckFen, {"a7a8", "e8e9", "a8a9", "e9e8", "a9a8", "e8e9", "a8a9", "e9e8"}, 1, 3},
+        RepetitionCase{
+            "checkSideToMove", kCheckFen, {"a7a8", "e8e9", "a8a9", "e9e8", "a9a8", "e8e9", "a8a9", "e9e8"}, 1, 3},
         RepetitionCase{"chaseOpponent", kChaseFen, {"b4a4", "a7b7", "a4b4", "b7a7", "b4a4"}, 1, 5},
         RepetitionCase{"chaseSideToMove", kChaseFen, {"b4a4", "a7b7", "a4b4", "b7a7", "b4a4", "a7b7"}, 1, 3},
         // A capture cuts the line: the first repetition after it is found, the one before is not.
         RepetitionCase{"afterCapture", StartFen.data(), {"h2h9", "i9h9", "b0c2", "b9c7", "c2b0", "c7b9"}, 1, 1},
-        RepetitionCase{"acrossCapture", StartFen.data(), {"b0c2", "b9c7", "c2b0", "c7b9", "h2h9", "i9h9", "b0c2", "b9c7", "c2b0", "c7b9"}, 2, 0}),
+        RepetitionCase{"acrossCapture",
+                       StartFen.data(),
+                       {"b0c2", "b9c7", "c2b0", "c7b9", "h2h9", "i9h9", "b0c2", "b9c7", "c2b0", "c7b9"},
+                       2,
+                       0}),
     [](const ::testing::TestParamInfo<RepetitionCase>& param) { return param.param.name; });
 
 }  // namespace

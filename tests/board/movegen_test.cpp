@@ -44,9 +44,8 @@ TEST(Generators, RookOnOpenLinesFarthestFirst) {
   MoveEntry list[MaxMoveEntries];
   const int n = generateQuietMoves(*pos, list);
   EXPECT_EQ(texts(list, n, squareAt(8, 4)),
-            (std::vector<std::string>{"b4i4", "b4h4", "b4g4", "b4f4", "b4e4", "b4d4", "b4c4", "b4a4",
-                                      "b4b0", "b4b1", "b4b2", "b4b3", "b4b9", "b4b8", "b4b7", "b4b6",
-                                      "b4b5"}));
+            (std::vector<std::string>{"b4i4", "b4h4", "b4g4", "b4f4", "b4e4", "b4d4", "b4c4", "b4a4", "b4b0", "b4b1",
+                                      "b4b2", "b4b3", "b4b9", "b4b8", "b4b7", "b4b6", "b4b5"}));
 }
 
 TEST(Generators, PieceOrderKingAdvisorsBishopsKnightsRooksCannonsPawns) {

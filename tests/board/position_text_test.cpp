@@ -16,8 +16,7 @@ std::vector<MxStringW> Texts(std::initializer_list<const char*> words) {
   return texts;
 }
 
-const MxStringW kStart = MxStringW::FromAscii(
-    "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1 ");
+const MxStringW kStart = MxStringW::FromAscii("rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1 ");
 
 int PieceOn(const Position& p, const char* squareText) {
   const std::string text = std::string(squareText) + squareText;

@@ -66,8 +66,7 @@ TEST_F(Tables, StepLists) {
   EXPECT_EQ(bishopEyes[squareAt(7, 5)][0], squareAt(6, 4));
   EXPECT_EQ(listed(pawnMoves[Black][squareAt(12, 7)]), (std::vector<int>{squareAt(12, 6), squareAt(12, 8)}));
   EXPECT_EQ(listed(pawnMoves[Red][squareAt(10, 7)]), (std::vector<int>{squareAt(9, 7)}));
-  EXPECT_EQ(listed(pawnMoves[Red][squareAt(7, 7)]),
-            (std::vector<int>{squareAt(6, 7), squareAt(7, 6), squareAt(7, 8)}));
+  EXPECT_EQ(listed(pawnMoves[Red][squareAt(7, 7)]), (std::vector<int>{squareAt(6, 7), squareAt(7, 6), squareAt(7, 8)}));
   EXPECT_EQ(listed(kingMoves[squareAt(11, 7)]).size(), 4u);
   EXPECT_EQ(listed(kingMoves[squareAt(12, 6)]), (std::vector<int>{squareAt(11, 6), squareAt(12, 7)}));
   EXPECT_EQ(listed(advisorMoves[squareAt(4, 7)]).size(), 4u);

@@ -96,8 +96,8 @@ TEST(BookBuilder, MaxPlyAndMinCountLimitTheBook) {
             (std::map<std::pair<u64, std::string>, u16>{{{keyAfter({}), "h2e2"}, 2}, {{keyAfter({}), "b2e2"}, 1}}));
   BookBuilder common({.maxPly = 0, .minCount = 2});
   common.addGames(parseMoveLines(lines), "games");
-  EXPECT_EQ(weights(common.records()), (std::map<std::pair<u64, std::string>, u16>{
-                                           {{keyAfter({}), "h2e2"}, 2}, {{keyAfter({"h2e2"}), "h9g7"}, 2}}));
+  EXPECT_EQ(weights(common.records()), (std::map<std::pair<u64, std::string>, u16>{{{keyAfter({}), "h2e2"}, 2},
+                                                                                   {{keyAfter({"h2e2"}), "h9g7"}, 2}}));
 }
 
 TEST(BookBuilder, AnIllegalMoveEndsItsGameWithAWarningNamingFileAndLine) {
@@ -106,7 +106,7 @@ TEST(BookBuilder, AnIllegalMoveEndsItsGameWithAWarningNamingFileAndLine) {
     const char* warning;
   } cases[] = {
       {"\nh2e2 h9g7 h2h9 h0g2\n", "games.txt:2: illegal move 'h2h9' in the game starting on line 2"},
-      {"h2e2 h9g7 e2e3\n", "games.txt:1: illegal move 'e2e3'"},     // e2 is empty after h2e2
+      {"h2e2 h9g7 e2e3\n", "games.txt:1: illegal move 'e2e3'"},       // e2 is empty after h2e2
       {"h2e2 h9g7 e0e1 e1e1\n", "games.txt:1: illegal move 'e1e1'"},  // to its own square
       {"h2e2 h9g7 z0z1\n", "games.txt:1: illegal move 'z0z1'"},
       {"h2e2 h9g7 1.\n", "games.txt:1: illegal move '1.'"},

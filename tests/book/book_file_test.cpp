@@ -19,8 +19,7 @@ using testing::recordBytes;
 
 TEST(BookRecordLayout, SixteenLittleEndianBytesWithZeroReserve) {
   const BookRecordBytes bytes = encodeBookRecord({0x0102030405060708ULL, 0xA1B2, 0xC3D4});
-  const BookRecordBytes expected = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
-                                    0xB2, 0xA1, 0xD4, 0xC3, 0, 0, 0, 0};
+  const BookRecordBytes expected = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0xB2, 0xA1, 0xD4, 0xC3, 0, 0, 0, 0};
   EXPECT_EQ(bytes, expected);
   const BookRecord back = decodeBookRecord(bytes.data());
   EXPECT_EQ(back.positionKey, 0x0102030405060708ULL);
@@ -32,8 +31,8 @@ TEST(BookFileWrite, SortsByUnsignedKeyWithEqualKeysAdjacent) {
   testing::TempDir dir;
   const std::string path = dir.file("sorted.dat");
   std::string error;
-  ASSERT_TRUE(writeBookFile(path, {{0xFFFFFFFFFFFFFFFFULL, 1, 1}, {5, 2, 1}, {0x8000000000000000ULL, 3, 1}, {5, 1, 1}},
-                            &error))
+  ASSERT_TRUE(
+      writeBookFile(path, {{0xFFFFFFFFFFFFFFFFULL, 1, 1}, {5, 2, 1}, {0x8000000000000000ULL, 3, 1}, {5, 1, 1}}, &error))
       << error;
   BookFile file(path);
   ASSERT_TRUE(file.isOpen());

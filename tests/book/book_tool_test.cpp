@@ -39,7 +39,8 @@ class BookTool : public ::testing::Test {
   }
 
   CommandResult build(const std::string& extra = "") const {
-    return RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " book build " + ShellQuoted(book_) + " " + ShellQuoted(pgn_) + " " + ShellQuoted(lines_) + extra);
+    return RunCommand(ShellQuoted(ZEMTOOL_BINARY) + " book build " + ShellQuoted(book_) + " " + ShellQuoted(pgn_) +
+                      " " + ShellQuoted(lines_) + extra);
   }
 
   testing::TempDir dir_;
@@ -88,7 +89,8 @@ TEST_F(BookTool, OptionsLimitTheBookAndBadArgumentsAreRefused) {
   EXPECT_EQ(RunCommand(tool + " book build " + ShellQuoted(book_)).status, 2);
   EXPECT_EQ(RunCommand(tool + " book").status, 2);
   // A missing input leaves the earlier book as it was.
-  const CommandResult missing = RunCommand(tool + " book build " + ShellQuoted(book_) + " " + ShellQuoted(dir_.file("none.pgn")));
+  const CommandResult missing =
+      RunCommand(tool + " book build " + ShellQuoted(book_) + " " + ShellQuoted(dir_.file("none.pgn")));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("none.pgn"), std::string::npos);
   EXPECT_EQ(lookupBookMoves(*positionAfter("", {}), book_).count, 1);
@@ -105,7 +107,8 @@ TEST_F(BookTool, DumpListsTheMovesOfAPosition) {
 
   const CommandResult after = RunCommand(dump + " startpos moves h2e2 h9g7");
   EXPECT_NE(after.output.find("h0g2 weight 2 (100.0%)"), std::string::npos) << after.output;
-  const CommandResult fen = RunCommand(dump + " 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1' moves c3c4");
+  const CommandResult fen =
+      RunCommand(dump + " 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1' moves c3c4");
   EXPECT_NE(fen.output.find("g6g5 weight 1"), std::string::npos) << fen.output;
   // c3c4 mirrored is g3g4, whose reply is looked up through its mirror image.
   const CommandResult mirrored = RunCommand(dump + " startpos moves g3g4");
@@ -120,9 +123,11 @@ TEST_F(BookTool, TheEnginePlaysAMoveOfTheBookItIsGiven) {
   ASSERT_EQ(build().status, 0);
   const std::string input = dir_.write("input.txt",
                                        "ucci\n"
-                                       "setoption bookfiles " + book_ + "\n"
-                                       "position startpos moves h2e2 h9g7\n"
-                                       "go depth 8\n");
+                                       "setoption bookfiles " +
+                                           book_ +
+                                           "\n"
+                                           "position startpos moves h2e2 h9g7\n"
+                                           "go depth 8\n");
   const CommandResult engine = RunCommand("timeout 60 " + ShellQuoted(ZEM_BINARY) + " < " + ShellQuoted(input));
   EXPECT_NE(engine.output.find("info depth 0 score 2 pv h0g2\n"), std::string::npos) << engine.output;
   EXPECT_NE(engine.output.find("bestmove h0g2"), std::string::npos) << engine.output;

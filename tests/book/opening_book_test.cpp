@@ -100,11 +100,11 @@ TEST(ProbeBook, RecordsWhoseMovesCannotBePlayedAreSkippedSilently) {
   // The red rook on e1 shields its king from the black king: moving it aside is refused.
   const auto pinned = positionAfter("4k4/9/9/9/9/9/9/9/4R4/4K4 w", {});
   const std::vector<BookRecord> records = {
-      {pinned->key, textToMove("e2e3"), 10},                              // empty from square
-      {pinned->key, textToMove("e9e8"), 10},                              // the opponent's king
-      {pinned->key, textToMove("e1d1"), 10},                              // leaves the kings facing
-      {pinned->key, squaresToMove(0, squareAt(10, 7)), 10},               // from square off the board
-      {pinned->key, squaresToMove(squareAt(11, 7), 0xFF), 10},            // to square off the board
+      {pinned->key, textToMove("e2e3"), 10},                    // empty from square
+      {pinned->key, textToMove("e9e8"), 10},                    // the opponent's king
+      {pinned->key, textToMove("e1d1"), 10},                    // leaves the kings facing
+      {pinned->key, squaresToMove(0, squareAt(10, 7)), 10},     // from square off the board
+      {pinned->key, squaresToMove(squareAt(11, 7), 0xFF), 10},  // to square off the board
       {pinned->key, NoMove, 10},
       {pinned->key, textToMove("e1e5"), 2},
   };
@@ -206,7 +206,8 @@ TEST(ProbeBook, DamagedFilesGiveNoMoveOrALegalMove) {
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>(noise.next32());
   // Garbage records carrying the position's key, so that their moves are tried.
   std::vector<BookRecord> keyed;
-  for (int i = 0; i < 300; ++i) keyed.push_back({start->key, static_cast<u16>(noise.next32()), static_cast<u16>(noise.next32())});
+  for (int i = 0; i < 300; ++i)
+    keyed.push_back({start->key, static_cast<u16>(noise.next32()), static_cast<u16>(noise.next32())});
   std::vector<BookRecord> unsorted;
   for (int i = 0; i < 64; ++i) unsorted.push_back({noise.next64(), textToMove("h2e2"), 1});
   unsorted.insert(unsorted.begin() + 17, recordFor(*start, "h2e2", 1));

@@ -71,9 +71,9 @@ inline std::string EngineSidePath(std::string path) {
 
 struct EngineLaunch {
   std::string binary = EngineUnderTest();
-  std::string workingDirectory;  // empty: the test's own
-  std::string inputFile;         // non-empty: standard input is this file instead of a pipe
-  bool terminal = false;         // standard input and output on a pseudo-terminal, as when typed
+  std::string workingDirectory;        // empty: the test's own
+  std::string inputFile;               // non-empty: standard input is this file instead of a pipe
+  bool terminal = false;               // standard input and output on a pseudo-terminal, as when typed
   std::vector<std::string> arguments;  // the program's arguments after its name
 };
 
@@ -160,8 +160,7 @@ class EngineProcess {
   }
 
   // Every line up to and including the first that starts with prefix; nullopt if it does not come.
-  std::optional<std::vector<std::string>> ReadUntilPrefix(const std::string& prefix,
-                                                          int timeoutMs = DefaultTimeoutMs) {
+  std::optional<std::vector<std::string>> ReadUntilPrefix(const std::string& prefix, int timeoutMs = DefaultTimeoutMs) {
     return ReadUntilMatch([&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, timeoutMs);
   }
 

@@ -27,11 +27,8 @@ std::vector<BookRecord> StartRecords() {
   const u64 start = zem::testing::positionAfter("", {})->key;
   const u64 afterH2e2 = zem::testing::positionAfter("", {"h2e2"})->key;
   return {
-      {start - 7, textToMove("a0a1"), 3},
-      {start, textToMove("h2e2"), 10},
-      {start, textToMove("b2e2"), 5},
-      {afterH2e2, textToMove("h9g7"), 4},
-      {start + 9, textToMove("c3c4"), 2},
+      {start - 7, textToMove("a0a1"), 3}, {start, textToMove("h2e2"), 10},    {start, textToMove("b2e2"), 5},
+      {afterH2e2, textToMove("h9g7"), 4}, {start + 9, textToMove("c3c4"), 2},
   };
 }
 
@@ -79,7 +76,10 @@ TEST(FaultBookFileTest, NoBookFileCrashesOrMisleadsTheEngine) {
   }
   const u64 start = zem::testing::positionAfter("", {})->key;
   const std::string unplayable = zem::testing::recordBytes({
-      {start, 0, 9}, {start, textToMove("h2h8"), 9}, {start, textToMove("e0e2"), 9}, {start, 0xFFFF, 9},
+      {start, 0, 9},
+      {start, textToMove("h2h8"), 9},
+      {start, textToMove("e0e2"), 9},
+      {start, 0xFFFF, 9},
   });
   const std::string readOnly = dir.write("read_only.dat", sorted);
   ::chmod(readOnly.c_str(), 0444);
@@ -112,9 +112,8 @@ TEST(FaultBookFileTest, NoBookFileCrashesOrMisleadsTheEngine) {
     const Lines words = SplitWords(lines.back());
     ASSERT_EQ(words.size(), 2u) << c.name << ": " << lines.back();
     EXPECT_TRUE(Referee().IsLegal(words[1])) << c.name << ": " << lines.back();
-    const bool bookLines = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-      return HasPrefix(line, "info depth 0 score ");
-    });
+    const bool bookLines = std::any_of(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return HasPrefix(line, "info depth 0 score "); });
     if (c.use == BookUse::Answers) {
       EXPECT_TRUE(bookLines) << c.name;
       EXPECT_TRUE(words[1] == "h2e2" || words[1] == "b2e2") << c.name << ": " << lines.back();

@@ -87,8 +87,8 @@ TEST(FaultEndOfInputTest, ABatchSearchEndsByItsOwnLimitsBeforeTheEndOfInput) {
   for (const char* go : {"go depth 8", "go draw depth 8"}) {
     auto engine = StartedEngine();
     ASSERT_NE(engine, nullptr);
-    engine->SendRaw("setoption usebook false\nsetoption batch on\nposition startpos moves h2e2\n" +
-                    std::string(go) + "\n");
+    engine->SendRaw("setoption usebook false\nsetoption batch on\nposition startpos moves h2e2\n" + std::string(go) +
+                    "\n");
     engine->CloseInput();
     const Lines lines = engine->ReadToEnd();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),

@@ -34,9 +34,9 @@ TEST(HandshakeTest, NothingBeforeUcciIsAnswered) {
 TEST(HandshakeTest, OtherLinesAreConsumedSilently) {
   EngineProcess engine;
   ASSERT_TRUE(Handshake(engine));
-  for (const char* line : {"ucci", "hello world", "probe", "info depth 1", "setoption hashsize 32",
-                           "setoption drawmoves 100", "position startpos moves h2e2", "banmoves a0a1",
-                           "bestmove h2e2", "isready"}) {
+  for (const char* line :
+       {"ucci", "hello world", "probe", "info depth 1", "setoption hashsize 32", "setoption drawmoves 100",
+        "position startpos moves h2e2", "banmoves a0a1", "bestmove h2e2", "isready"}) {
     ASSERT_TRUE(engine.Send(line));
   }
   EXPECT_EQ(engine.ReadLine(), "readyok");

@@ -58,9 +58,9 @@ TEST(HostileInputTest, InvalidUtf8NeverCrashes) {
   engine.Send("setoption bookfiles /tmp/\xE4\xB8\xAD\xF0\x9F\x98\x80.dat");
   engine.Send("isready");
   // The file does not exist, and the engine says so in the name as it was given.
-  EXPECT_EQ(engine.ReadLine(),
-            "info string bookfiles: no readable file " + EngineSidePath("/tmp/\xE4\xB8\xAD\xF0\x9F\x98\x80.dat") +
-                ": no book moves until it can be read");
+  EXPECT_EQ(engine.ReadLine(), "info string bookfiles: no readable file " +
+                                   EngineSidePath("/tmp/\xE4\xB8\xAD\xF0\x9F\x98\x80.dat") +
+                                   ": no book moves until it can be read");
   EXPECT_EQ(engine.ReadLine(), "readyok");
 }
 

@@ -101,7 +101,8 @@ TEST_F(KnowledgeOption, ABadFileIsRefusedAndTheNetworkKept) {
   ExpectRefusedKeeping(*engine, dir, bad, good);
   engine->Send("setoption evalfile " + dir.file("absent.nnue"));
   const std::vector<std::string> lines = LinesUntilReady(*engine);
-  EXPECT_EQ(lines.front().rfind("info string network file refused: " + dir.file("absent.nnue") + ": cannot be read", 0), 0u)
+  EXPECT_EQ(lines.front().rfind("info string network file refused: " + dir.file("absent.nnue") + ": cannot be read", 0),
+            0u)
       << lines.front();
   ExpectLegalAnswer(*engine, "absent file");
 }

@@ -28,9 +28,8 @@ std::string AnswerAfter(int plies) {
   engine.Send("setoption usebook false");
   engine.Send("position startpos moves" + ShuffleMoves(plies));
   engine.Send("go depth 1");
-  const auto lines = engine.ReadUntilMatch([](const std::string& line) {
-    return line.rfind("bestmove", 0) == 0 || line == "nobestmove";
-  });
+  const auto lines = engine.ReadUntilMatch(
+      [](const std::string& line) { return line.rfind("bestmove", 0) == 0 || line == "nobestmove"; });
   engine.Send("quit");
   return lines ? lines->back() : "no answer";
 }

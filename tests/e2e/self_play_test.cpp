@@ -32,8 +32,7 @@ bool PlayGame(EngineProcess& red, EngineProcess& black, const GameSetup& setup, 
     mover.Send(ply % 2 == 0 ? setup.redGo : setup.blackGo);
     const auto lines = ReadSearch(mover);
     if (!lines) {
-      ADD_FAILURE() << setup.name << ": no answer at ply " << ply << " after "
-                    << referee.PositionCommand();
+      ADD_FAILURE() << setup.name << ": no answer at ply " << ply << " after " << referee.PositionCommand();
       return false;
     }
     const std::vector<std::string> answer = SplitWords(lines->back());
@@ -46,8 +45,7 @@ bool PlayGame(EngineProcess& red, EngineProcess& black, const GameSetup& setup, 
       return true;
     }
     if (answer.size() != 2 || !referee.Play(answer[1])) {
-      ADD_FAILURE() << setup.name << ": illegal answer '" << lines->back() << "' after "
-                    << referee.PositionCommand();
+      ADD_FAILURE() << setup.name << ": illegal answer '" << lines->back() << "' after " << referee.PositionCommand();
       return false;
     }
   }

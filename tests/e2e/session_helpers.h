@@ -48,9 +48,7 @@ inline std::vector<std::string> HandshakeLines(const std::string& bookPath = Bui
 }
 
 // Sends "ucci" and reads the reply up to "ucciok"; true when it came.
-inline bool Handshake(EngineProcess& engine) {
-  return engine.Send("ucci") && engine.ReadUntil("ucciok").has_value();
-}
+inline bool Handshake(EngineProcess& engine) { return engine.Send("ucci") && engine.ReadUntil("ucciok").has_value(); }
 
 // A bound on how long the engine may take to end after its input closes; sanitizer builds are
 // slower to start and to tear down.

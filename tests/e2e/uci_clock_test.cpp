@@ -42,9 +42,8 @@ TEST(UciClockTest, TimedSearchesAnswerWithinTheirHardLimit) {
     const auto start = std::chrono::steady_clock::now();
     engine->Send(c.go);
     const auto lines = ReadSearch(*engine);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(lines.has_value()) << c.go;
     EXPECT_TRUE(HasPrefix(lines->back(), "bestmove ")) << c.go;
     EXPECT_LE(elapsed, c.hardLimitMs + SlackMs) << c.go;

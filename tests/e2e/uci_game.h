@@ -29,11 +29,9 @@ inline bool HasPrefix(const std::string& line, std::string_view prefix) {
 }
 
 // The lines of one search: everything up to and including "bestmove ..." or "nobestmove".
-inline std::optional<std::vector<std::string>> ReadSearch(EngineProcess& engine,
-                                                          int timeoutMs = DefaultTimeoutMs) {
+inline std::optional<std::vector<std::string>> ReadSearch(EngineProcess& engine, int timeoutMs = DefaultTimeoutMs) {
   return engine.ReadUntilMatch(
-      [](const std::string& line) { return HasPrefix(line, "bestmove ") || line == "nobestmove"; },
-      timeoutMs);
+      [](const std::string& line) { return HasPrefix(line, "bestmove ") || line == "nobestmove"; }, timeoutMs);
 }
 
 // A position kept by the engine's own rules, to judge the moves an engine answers with.

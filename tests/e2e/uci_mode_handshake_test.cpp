@@ -30,11 +30,12 @@ TEST(UciModeHandshakeTest, TheFirstHandshakeChoosesTheDialect) {
     Lines expected;  // the answers after the handshake
   };
   const Case cases[] = {
-      {"uci, then ucci is an unknown command", {"uci", "ucci", "isready"}, "uciok",
+      {"uci, then ucci is an unknown command",
+       {"uci", "ucci", "isready"},
+       "uciok",
        {"info string unknown command: ucci", "readyok"}},
       {"ucci, then uci is dropped", {"ucci", "uci", "isready"}, "ucciok", {"readyok"}},
-      {"lines before uci are dropped", {"isready", "stop", "go depth 1", "uci", "isready"}, "uciok",
-       {"readyok"}},
+      {"lines before uci are dropped", {"isready", "stop", "go depth 1", "uci", "isready"}, "uciok", {"readyok"}},
       {"letter case", {"UCI", "IsReady"}, "uciok", {"readyok"}},
   };
   for (const Case& c : cases) {
@@ -56,7 +57,8 @@ TEST(UciModeHandshakeTest, RefusedCommandsAreAnsweredWithTheirReason) {
       "info string Hash: the value must be a number from 16 to " + std::to_string(HashTable::LargestMegabytes());
   const std::string beyondTheMachine = "setoption name Hash value " + std::to_string(HashTable::LargestMegabytes() + 1);
   const std::string eloRange = "info string UCI_Elo: the value must be a number from " +
-                               std::to_string(StrengthLevelElo(1)) + " to " + std::to_string(StrengthLevelElo(FullStrength));
+                               std::to_string(StrengthLevelElo(1)) + " to " +
+                               std::to_string(StrengthLevelElo(FullStrength));
   const std::string eloBelow = "setoption name UCI_Elo value " + std::to_string(StrengthLevelElo(1) - 1);
   const std::pair<const char*, const char*> cases[] = {
       {"hello world", "info string unknown command: hello"},
@@ -127,7 +129,9 @@ TEST(UciModeHandshakeTest, AnImpossiblePositionIsRefusedAndTheOldOneKept) {
     const auto lines = Synchronise(*engine);
     ASSERT_TRUE(lines.has_value());
     ASSERT_FALSE(lines->empty());
-    EXPECT_EQ(lines->front(), std::string("info string position: refused, ") + reason + "; the position stays as it was") << fen;
+    EXPECT_EQ(lines->front(),
+              std::string("info string position: refused, ") + reason + "; the position stays as it was")
+        << fen;
     EXPECT_EQ(std::count(lines->begin(), lines->end(), "Fen: " + kept), 1) << fen;
   }
 }
@@ -138,8 +142,8 @@ TEST(UciModeHandshakeTest, AcceptedCommandsAnswerNothing) {
   for (const char* line :
        {"debug on", "register later", "ucinewgame", "stop", "ponderhit", "position startpos moves h2e2",
         "setoption name threads value 1", "SETOPTION NAME clear hash", "setoption name UCI_Variant value Xiangqi",
-        "setoption name Move Overhead value 100", "setoption name Ponder value true",
-        "setoption name MultiPV value 64", "setoption name Hash value 32", "setoption name Level value 3",
+        "setoption name Move Overhead value 100", "setoption name Ponder value true", "setoption name MultiPV value 64",
+        "setoption name Hash value 32", "setoption name Level value 3",
         "setoption name UCI_LimitStrength value false"}) {
     engine->Send(line);
     EXPECT_EQ(Synchronise(*engine), Lines{}) << line;
@@ -173,20 +177,13 @@ TEST(UciModeHandshakeTest, DisplayShowsTheBoardItsFenAndKey) {
   const auto lines = Synchronise(*engine);
   ASSERT_TRUE(lines.has_value());
   const Lines expectedBoard = {
-      "  +-------------------+",
-      "9 | r n b a k a b . r |",
-      "8 | . . . . . . . . . |",
-      "7 | . c . . . . n c . |",
-      "6 | p . p . p . p . p |",
-      "5 | . . . . . . . . . |",
-      "4 | . . . . . . . . . |",
-      "3 | P . P . P . P . P |",
-      "2 | . C . . C . . . . |",
-      "1 | . . . . . . . . . |",
-      "0 | R N B A K A B N R |",
-      "  +-------------------+",
-      "    a b c d e f g h i",
-      "Fen: rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR w - - 0 1",
+      "  +-------------------+", "9 | r n b a k a b . r |",
+      "8 | . . . . . . . . . |", "7 | . c . . . . n c . |",
+      "6 | p . p . p . p . p |", "5 | . . . . . . . . . |",
+      "4 | . . . . . . . . . |", "3 | P . P . P . P . P |",
+      "2 | . C . . C . . . . |", "1 | . . . . . . . . . |",
+      "0 | R N B A K A B N R |", "  +-------------------+",
+      "    a b c d e f g h i",   "Fen: rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR w - - 0 1",
   };
   ASSERT_EQ(lines->size(), expectedBoard.size() + 1);
   EXPECT_EQ(Lines(lines->begin(), lines->end() - 1), expectedBoard);

@@ -263,11 +263,14 @@ TEST(UciModeOptionsTest, TheHandshakeShowsTheValuesInForce) {
   Lines expected = UciHandshakeLines();
   for (std::string& line : expected) {
     if (line == "option name Ponder type check default false") line = "option name Ponder type check default true";
-    if (line == "option name MultiPV type spin default 1 min 1 max 64") line = "option name MultiPV type spin default 4 min 1 max 64";
-    if (line == "option name Move Overhead type spin default 20 min 0 max 5000") line = "option name Move Overhead type spin default 75 min 0 max 5000";
+    if (line == "option name MultiPV type spin default 1 min 1 max 64")
+      line = "option name MultiPV type spin default 4 min 1 max 64";
+    if (line == "option name Move Overhead type spin default 20 min 0 max 5000")
+      line = "option name Move Overhead type spin default 75 min 0 max 5000";
     if (line == "option name OwnBook type check default true") line = "option name OwnBook type check default false";
     // The value in force leads the combo's values.
-    if (HasPrefix(line, "option name Pruning ")) line = "option name Pruning type combo default small var small var none var medium var large";
+    if (HasPrefix(line, "option name Pruning "))
+      line = "option name Pruning type combo default small var small var none var medium var large";
     if (HasPrefix(line, "option name Threads type spin default 1 ")) {
       line.replace(std::string("option name Threads type spin default ").size(), 1, std::to_string(threads));
     }

@@ -448,7 +448,8 @@ TEST(UciModeSearchTest, CommandsDuringASearchAreServedAfterIt) {
   engine->Send("isready");
   const auto lines = engine->ReadUntil("readyok");
   ASSERT_TRUE(lines.has_value());
-  auto bestmove = std::find_if(lines->begin(), lines->end(), [](const std::string& l) { return HasPrefix(l, "bestmove "); });
+  auto bestmove =
+      std::find_if(lines->begin(), lines->end(), [](const std::string& l) { return HasPrefix(l, "bestmove "); });
   auto fen = std::find(lines->begin(), lines->end(), std::string("Fen: ") + Endgame);
   ASSERT_NE(bestmove, lines->end());
   ASSERT_NE(fen, lines->end());

@@ -68,8 +68,7 @@ inline std::unique_ptr<EngineProcess> StartedUciEngine(bool ownBook = false) {
 }
 
 // Every line of one search up to and including "bestmove ...".
-inline std::optional<std::vector<std::string>> ReadUciSearch(EngineProcess& engine,
-                                                             int timeoutMs = DefaultTimeoutMs) {
+inline std::optional<std::vector<std::string>> ReadUciSearch(EngineProcess& engine, int timeoutMs = DefaultTimeoutMs) {
   return engine.ReadUntilPrefix("bestmove ", timeoutMs);
 }
 
@@ -105,15 +104,24 @@ inline std::optional<InfoLine> ParseInfo(const std::string& line) {
   auto number = [&](std::size_t i) { return i < w.size() ? std::stoll(w[i]) : -1; };
   for (std::size_t i = 1; i < w.size(); ++i) {
     const std::string& word = w[i];
-    if (word == "depth") info.depth = number(++i);
-    else if (word == "seldepth") info.seldepth = number(++i);
-    else if (word == "multipv") info.multipv = number(++i);
-    else if (word == "nodes") info.nodes = number(++i);
-    else if (word == "nps") info.nps = number(++i);
-    else if (word == "hashfull") info.hashfull = number(++i);
-    else if (word == "time") info.time = number(++i);
-    else if (word == "lowerbound") info.lowerbound = true;
-    else if (word == "upperbound") info.upperbound = true;
+    if (word == "depth")
+      info.depth = number(++i);
+    else if (word == "seldepth")
+      info.seldepth = number(++i);
+    else if (word == "multipv")
+      info.multipv = number(++i);
+    else if (word == "nodes")
+      info.nodes = number(++i);
+    else if (word == "nps")
+      info.nps = number(++i);
+    else if (word == "hashfull")
+      info.hashfull = number(++i);
+    else if (word == "time")
+      info.time = number(++i);
+    else if (word == "lowerbound")
+      info.lowerbound = true;
+    else if (word == "upperbound")
+      info.upperbound = true;
     else if (word == "score" && i + 2 < w.size()) {
       info.hasScore = true;
       info.mate = w[i + 1] == "mate";

@@ -23,8 +23,8 @@ TEST(UciOptionsTest, EveryHashSizeLeavesAWorkingEngine) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
   engine->Send("setoption usebook false");
-  for (const char* size : {"0", "1", "16", "17", "100", "1024", "1048576", "2147483647",
-                           "99999999999", "-1", "-2147483648", "abc", ""}) {
+  for (const char* size :
+       {"0", "1", "16", "17", "100", "1024", "1048576", "2147483647", "99999999999", "-1", "-2147483648", "abc", ""}) {
     engine->Send(std::string("setoption hashsize ") + size);
     engine->Send("isready");
     ASSERT_EQ(engine->ReadLine(TableSetTimeoutMs), "readyok") << size;
@@ -110,9 +110,9 @@ TEST(UciOptionsTest, ANewGameOnTheLargestTableIsAnsweredAtOnce) {
 TEST(UciOptionsTest, IdleLevelsAndAcceptedOptionsKeepTheEngineAnswering) {
   auto engine = StartedEngine();
   ASSERT_NE(engine, nullptr);
-  for (const char* option : {"setoption idle large", "setoption idle medium", "setoption idle small",
-                             "setoption idle", "setoption threads 4", "setoption style risky",
-                             "setoption debug on", "setoption pruning large", "setoption batch off"}) {
+  for (const char* option : {"setoption idle large", "setoption idle medium", "setoption idle small", "setoption idle",
+                             "setoption threads 4", "setoption style risky", "setoption debug on",
+                             "setoption pruning large", "setoption batch off"}) {
     engine->Send(option);
     engine->Send("go depth 2");
     const auto lines = ReadSearch(*engine);

@@ -25,15 +25,12 @@ TEST(UciSearchTest, TrivialPositionsAreAnsweredWithoutSearching) {
        {"position fen 3k5/9/9/9/9/9/9/9/9/3RK4 w - - 0 1", "go depth 10"},
        {"info depth 0 score 27000 pv d0d9", "bestmove d0d9"}},
       {"every move banned",
-       {"position fen 5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "banmoves e0e1 e0d1 e0d0",
-        "go depth 10"},
+       {"position fen 5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "banmoves e0e1 e0d1 e0d0", "go depth 10"},
        {"bestmove ^<^< resign"}},
       {"banned moves stay for the next position",
-       {"banmoves e0e1 e0d1 e0d0", "position fen 5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1",
-        "go infinite"},
+       {"banmoves e0e1 e0d1 e0d0", "position fen 5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "go infinite"},
        {"bestmove ^<^< resign"}},
-      {"checkmated", {"position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 3"},
-       {"bestmove ^<^< resign"}},
+      {"checkmated", {"position fen 5k3/3rr4/9/9/9/9/9/9/9/4K4 w - - 0 1", "go depth 3"}, {"bestmove ^<^< resign"}},
   };
   for (const AnswerCase& c : cases) {
     auto engine = StartedEngine();
@@ -164,8 +161,7 @@ TEST(UciSearchTest, AMateLineIsPrintedInFull) {
   engine->Send("go depth 2");
   const auto lines = ReadSearch(*engine);
   ASSERT_TRUE(lines.has_value());
-  EXPECT_NE(std::find(lines->begin(), lines->end(), "info depth 1 score 27997 pv a1e1 e9f9 e1e8"),
-            lines->end());
+  EXPECT_NE(std::find(lines->begin(), lines->end(), "info depth 1 score 27997 pv a1e1 e9f9 e1e8"), lines->end());
   EXPECT_EQ(lines->back(), "bestmove a1e1");
 }
 

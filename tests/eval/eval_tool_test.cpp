@@ -48,14 +48,25 @@ TEST_F(EvalTool, StartPosition) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.lastLine, "score 4");
   const std::map<std::string, std::string> expected = {
-      {"side", "red"},           {"phase", "66"},           {"attack red", "0"},
-      {"attack black", "0"},     {"sidescore red", "968"},  {"sidescore black", "968"},
-      {"tempo", "4"},            {"palace red", "0"},       {"palace black", "0"},
-      {"pins red", "0"},         {"pins black", "0"},       {"rookmobility red", "4"},
-      {"rookmobility black", "4"}, {"knightmobility red", "-10"}, {"knightmobility black", "-10"},
+      {"side", "red"},
+      {"phase", "66"},
+      {"attack red", "0"},
+      {"attack black", "0"},
+      {"sidescore red", "968"},
+      {"sidescore black", "968"},
+      {"tempo", "4"},
+      {"palace red", "0"},
+      {"palace black", "0"},
+      {"pins red", "0"},
+      {"pins black", "0"},
+      {"rookmobility red", "4"},
+      {"rookmobility black", "4"},
+      {"knightmobility red", "-10"},
+      {"knightmobility black", "-10"},
       {"lazy", "4"},
   };
-  for (const auto& [key, value] : expected) EXPECT_EQ(run.items.count(key) ? run.items.at(key) : "missing", value) << key;
+  for (const auto& [key, value] : expected)
+    EXPECT_EQ(run.items.count(key) ? run.items.at(key) : "missing", value) << key;
 }
 
 TEST_F(EvalTool, ScoreOfAFenMatchesTheLibrary) {

@@ -25,15 +25,15 @@ TEST(Evaluate, LazyExitsReturnTheBound) {
   const struct {
     i32 alpha, beta, expected;
   } cases[] = {
-      {200, 30000, 164},    // 4 + 160 <= 200 after material
-      {-30000, -200, -156}, // 4 - 160 >= -200
-      {164, 30000, 164},    // the test includes equality
-      {100, 30000, 84},     // passes the first test, cut by the smaller margin of stage 2
-      {84, 30000, 84},      // stage 2: 4 + 80 <= 84
-      {44, 30000, 44},      // stage 3: 4 + 40 <= 44
-      {24, 30000, 24},      // stage 4: 4 + 20 <= 24
+      {200, 30000, 164},     // 4 + 160 <= 200 after material
+      {-30000, -200, -156},  // 4 - 160 >= -200
+      {164, 30000, 164},     // the test includes equality
+      {100, 30000, 84},      // passes the first test, cut by the smaller margin of stage 2
+      {84, 30000, 84},       // stage 2: 4 + 80 <= 84
+      {44, 30000, 44},       // stage 3: 4 + 40 <= 44
+      {24, 30000, 24},       // stage 4: 4 + 20 <= 24
       {23, 30000, 4},
-      {-30000, -16, -16},   // stage 4: 4 - 20 >= -16
+      {-30000, -16, -16},  // stage 4: 4 - 20 >= -16
       {3, 5, 4},
   };
   for (const auto& c : cases) {

@@ -51,9 +51,8 @@ TEST_P(Accumulators, EqualRefreshAtEveryPlyOfRandomGames) {
   auto position = NewPosition();
   std::mt19937 random(11);
   for (int game = 0; game < 20; ++game) {
-    RandomPlayout(*position, random, 150, [&](Position& p) {
-      ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
-    });
+    RandomPlayout(*position, random, 150,
+                  [&](Position& p) { ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack))); });
   }
 }
 
@@ -76,9 +75,8 @@ TEST_P(Accumulators, EqualRefreshWhenEvaluatedEveryFewPlies) {
 TEST_P(Accumulators, EqualRefreshAtEveryNodeOfATree) {
   auto position = NewPosition();
   position->loadFen("r1bakabr1/9/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1CN1C1N2/9/R1BAKABR1 w - - 0 1");
-  VisitTree(*position, 3, [&](Position& p) {
-    ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack)));
-  });
+  VisitTree(*position, 3,
+            [&](Position& p) { ASSERT_TRUE(MatchesRefresh(p, nnue::CurrentAccumulator(*network, p, *stack))); });
 }
 
 // A refresh also gives the positions before it their sums, by taking the moves back: the

@@ -26,13 +26,13 @@ struct FeatureCase {
 // Red pieces are 32..47 and black 16..31; 47 and 31 are the kings, 41 a red rook, 16 a black
 // pawn.
 constexpr FeatureCase FeatureCases[] = {
-    {"a0", 41, Red, (0 * 7 + 4) * 90 + 0},        // red's own chariot in red's corner
-    {"a0", 41, Black, (1 * 7 + 4) * 90 + 89},     // the same seen by black, turned half round
-    {"e0", 47, Red, 4},                           // red's king
+    {"a0", 41, Red, (0 * 7 + 4) * 90 + 0},     // red's own chariot in red's corner
+    {"a0", 41, Black, (1 * 7 + 4) * 90 + 89},  // the same seen by black, turned half round
+    {"e0", 47, Red, 4},                        // red's king
     {"e0", 47, Black, 7 * 90 + 85},
-    {"e9", 31, Black, 4},                         // black's king reads as red's does for red
+    {"e9", 31, Black, 4},  // black's king reads as red's does for red
     {"e9", 31, Red, 7 * 90 + 85},
-    {"i9", 16, Red, (1 * 7 + 6) * 90 + 89},       // a black pawn on red's far corner
+    {"i9", 16, Red, (1 * 7 + 6) * 90 + 89},  // a black pawn on red's far corner
     {"c3", 16, Black, (0 * 7 + 6) * 90 + 89 - 29},
 };
 
@@ -67,10 +67,10 @@ struct KingFeatureCase {
 // Buckets: rank 0 from the back, files d and e: 0 and 1; rank 1: 2 and 3; rank 2: 4 and 5. A
 // king on file f reads as on d, every square mirrored with it (file a reads as file i).
 constexpr KingFeatureCase KingFeatureCases[] = {
-    {"e0", "a0", 41, Red, 1 * 1260 + (0 * 7 + 4) * 90 + 0},   // centre file: not mirrored
+    {"e0", "a0", 41, Red, 1 * 1260 + (0 * 7 + 4) * 90 + 0},  // centre file: not mirrored
     {"d0", "a0", 41, Red, 0 * 1260 + (0 * 7 + 4) * 90 + 0},
-    {"f0", "a0", 41, Red, 0 * 1260 + (0 * 7 + 4) * 90 + 8},   // mirrored: a0 reads as i0
-    {"f2", "f2", 47, Red, 4 * 1260 + 18 + 3},                 // the king itself, f2 read as d2
+    {"f0", "a0", 41, Red, 0 * 1260 + (0 * 7 + 4) * 90 + 8},  // mirrored: a0 reads as i0
+    {"f2", "f2", 47, Red, 4 * 1260 + 18 + 3},                // the king itself, f2 read as d2
     {"e1", "i9", 16, Red, 3 * 1260 + (1 * 7 + 6) * 90 + 89},
     // Black's king on its own back rank, file f from red's side: file d from black's, bucket 0.
     {"f9", "a0", 41, Black, 0 * 1260 + (1 * 7 + 4) * 90 + 89},
@@ -160,9 +160,9 @@ TEST_P(NetworkScore, MirrorScoresAlikeWithBothKingsOffTheCentreFile) {
   auto mirrored = NewPosition();
   auto stack = std::make_unique<nnue::AccumulatorStack>();
   int compared = 0;
-  for (const char* fen : {"r1bk1abr1/4a4/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1CN1C1N2/4A4/R1BA1KBR1 w - - 0 1",
-                          "3k5/4a4/9/9/9/9/9/9/4A4/5K3 b - - 0 1",
-                          "2b1ka3/3ra4/4b4/p3p3p/2p6/6P2/P3c3P/2N1B4/3RA4/3K1AB2 w - - 0 1"}) {
+  for (const char* fen :
+       {"r1bk1abr1/4a4/1cn3nc1/p1p1p1p1p/9/2P6/P3P1P1P/1CN1C1N2/4A4/R1BA1KBR1 w - - 0 1",
+        "3k5/4a4/9/9/9/9/9/9/4A4/5K3 b - - 0 1", "2b1ka3/3ra4/4b4/p3p3p/2p6/6P2/P3c3P/2N1B4/3RA4/3K1AB2 w - - 0 1"}) {
     position->loadFen(fen);
     std::mt19937 random(compared + 3);
     RandomPlayout(*position, random, 100, [&](Position& p) {

@@ -25,9 +25,7 @@ void PutU32(std::vector<u8>& bytes, std::size_t at, u32 value) {
 }
 
 // A changed header with a checksum that fits it again, so that only the header check can refuse.
-void Reseal(std::vector<u8>& bytes) {
-  PutU32(bytes, bytes.size() - 4, Crc32(bytes.data(), bytes.size() - 4));
-}
+void Reseal(std::vector<u8>& bytes) { PutU32(bytes, bytes.size() - 4, Crc32(bytes.data(), bytes.size() - 4)); }
 
 TEST(Checksums, KnownValues) {
   const std::string check = "123456789";
@@ -40,7 +38,8 @@ TEST(NetworkFile, ArchitectureText) {
   EXPECT_EQ(nnue::ArchitectureText(DefaultShape), "features=psq1260;l1=256;l2=32;l3=32");
   EXPECT_EQ(nnue::ArchitectureText(KingShape), "features=kingpsq7560;l1=64;l2=16;l3=32;stacks=8");
   for (const nnue::NetworkShape& shape : AllShapes) {
-    EXPECT_EQ(nnue::FileBytes(shape), nnue::EncodeNetwork(RandomNetwork(1, shape)).size()) << nnue::ArchitectureText(shape);
+    EXPECT_EQ(nnue::FileBytes(shape), nnue::EncodeNetwork(RandomNetwork(1, shape)).size())
+        << nnue::ArchitectureText(shape);
   }
 }
 
@@ -95,7 +94,8 @@ TEST(NetworkFile, LoadingPreparesTheKernelsForms) {
     const int stacks = static_cast<int>(shape.stacks);
     EXPECT_EQ(network->hidden1SixteenBitBlocks,
               nnue::SixteenBitBlocks(network->hidden1Weights.data(), 2 * l1, stacks * l2));
-    EXPECT_EQ(network->hidden2SixteenBitBlocks, nnue::SixteenBitBlocks(network->hidden2Weights.data(), l2, stacks * l3));
+    EXPECT_EQ(network->hidden2SixteenBitBlocks,
+              nnue::SixteenBitBlocks(network->hidden2Weights.data(), l2, stacks * l3));
     // Each stack regrouped on its own, the stacks in order.
     CacheAlignedVector<i8> grouped;
     for (int s = 0; s < stacks; ++s) {
@@ -127,8 +127,8 @@ const BadFile BadFiles[] = {
     {"another version", [](std::vector<u8>& b) { PutU32(b, 4, 3); }, "format version 3"},
     {"version 2 of version 1 features", [](std::vector<u8>& b) { PutU32(b, 4, 2); },
      "feature count 1260, this engine reads 7560 in version 2"},
-    {"wrong architecture hash", [](std::vector<u8>& b) { PutU32(b, 8, Fnv1a32("features=psq1260;l1=512;l2=32;l3=32")); },
-     "wrong architecture"},
+    {"wrong architecture hash",
+     [](std::vector<u8>& b) { PutU32(b, 8, Fnv1a32("features=psq1260;l1=512;l2=32;l3=32")); }, "wrong architecture"},
     {"sizes that do not match the hash", [](std::vector<u8>& b) { PutU32(b, 16, 128); }, "wrong architecture"},
     {"other features",
      [](std::vector<u8>& b) {
@@ -171,7 +171,8 @@ const BadFile BadKingFiles[] = {
     {"a stack fewer", [](std::vector<u8>& b) { b.resize(b.size() - (4 * 16 + 16 * 128 + 4 * 32 + 32 * 16 + 4 + 32)); },
      "truncated"},
     {"the last stack's weight flipped", [](std::vector<u8>& b) { b[b.size() - 7] ^= 2; }, "checksum mismatch"},
-    {"a king bucket's weight flipped", [](std::vector<u8>& b) { b[36 + 128 + 5 * 1260 * 128] ^= 1; }, "checksum mismatch"},
+    {"a king bucket's weight flipped", [](std::vector<u8>& b) { b[36 + 128 + 5 * 1260 * 128] ^= 1; },
+     "checksum mismatch"},
 };
 
 TEST(NetworkFile, RefusesBadFilesNamingFileAndReason) {

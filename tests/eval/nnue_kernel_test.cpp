@@ -51,8 +51,7 @@ TEST_P(Kernels, UpdateRowsWrapsAlike) {
       std::vector<i16> scalar(n), vector(n);
       nnue::UpdateRows(Kernel::Scalar, scalar.data(), in.data(), added, counts.added, removed, counts.removed, n);
       nnue::UpdateRows(GetParam(), vector.data(), in.data(), added, counts.added, removed, counts.removed, n);
-      EXPECT_EQ(scalar, vector) << "length " << n << ", " << counts.added << " added, " << counts.removed
-                                << " removed";
+      EXPECT_EQ(scalar, vector) << "length " << n << ", " << counts.added << " added, " << counts.removed << " removed";
     }
   }
 }
@@ -71,22 +70,22 @@ TEST_P(Kernels, ClampAlike) {
 TEST_P(Kernels, LayersAlikeAtTheExtremes) {
   for (const int n : Lengths) {
     for (const bool extreme : {false, true}) {
-     for (const int rows : {7, 16, 33}) {
-      auto in = RandomValues<u8>(n, 0, 127);
-      auto weights = RandomValues<i8>(n * rows, -128, 127);
-      if (extreme) {
-        for (u8& v : in) v = 127;
-        for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<i8>(i % 3 == 0 ? 127 : -128);
+      for (const int rows : {7, 16, 33}) {
+        auto in = RandomValues<u8>(n, 0, 127);
+        auto weights = RandomValues<i8>(n * rows, -128, 127);
+        if (extreme) {
+          for (u8& v : in) v = 127;
+          for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<i8>(i % 3 == 0 ? 127 : -128);
+        }
+        const auto bias = RandomValues<i32>(rows, -100000, 100000);
+        std::vector<u8> scalar(rows), vector(rows);
+        nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), scalar.data(), n, rows);
+        nnue::HiddenLayer(GetParam(), in.data(), weights.data(), bias.data(), vector.data(), n, rows);
+        EXPECT_EQ(scalar, vector) << "length " << n << ", rows " << rows;
+        EXPECT_EQ(nnue::OutputLayer(Kernel::Scalar, in.data(), weights.data(), bias[0], n),
+                  nnue::OutputLayer(GetParam(), in.data(), weights.data(), bias[0], n))
+            << "length " << n;
       }
-      const auto bias = RandomValues<i32>(rows, -100000, 100000);
-      std::vector<u8> scalar(rows), vector(rows);
-      nnue::HiddenLayer(Kernel::Scalar, in.data(), weights.data(), bias.data(), scalar.data(), n, rows);
-      nnue::HiddenLayer(GetParam(), in.data(), weights.data(), bias.data(), vector.data(), n, rows);
-      EXPECT_EQ(scalar, vector) << "length " << n << ", rows " << rows;
-      EXPECT_EQ(nnue::OutputLayer(Kernel::Scalar, in.data(), weights.data(), bias[0], n),
-                nnue::OutputLayer(GetParam(), in.data(), weights.data(), bias[0], n))
-          << "length " << n;
-     }
     }
   }
 }

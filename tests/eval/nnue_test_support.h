@@ -64,7 +64,8 @@ inline nnue::Network RandomNetwork(u32 seed, const nnue::NetworkShape& shape = D
 }
 
 // The network as the engine loads it: through its file bytes.
-inline std::shared_ptr<const nnue::Network> LoadedRandomNetwork(u32 seed, const nnue::NetworkShape& shape = DefaultShape) {
+inline std::shared_ptr<const nnue::Network> LoadedRandomNetwork(u32 seed,
+                                                                const nnue::NetworkShape& shape = DefaultShape) {
   const std::vector<u8> bytes = nnue::EncodeNetwork(RandomNetwork(seed, shape));
   return nnue::DecodeNetwork(bytes, "random network").network;
 }

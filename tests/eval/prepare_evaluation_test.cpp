@@ -132,7 +132,8 @@ TEST(PrepareEvaluation, AttackLevelBlends) {
   for (int sq = 0; sq < 256; ++sq) {
     if (!inBoard[sq]) continue;
     const int black = flipSquare(sq);
-    EXPECT_EQ(position->pieceSquareTable[BlackPawn][black], blend(b.pawnKingAttackOpening, b.pawnKingAttackEndgame, sq));
+    EXPECT_EQ(position->pieceSquareTable[BlackPawn][black],
+              blend(b.pawnKingAttackOpening, b.pawnKingAttackEndgame, sq));
     EXPECT_EQ(position->pieceSquareTable[RedPawn][sq], blend(b.pawnKingQuietOpening, b.pawnKingQuietEndgame, sq));
     EXPECT_EQ(position->pieceSquareTable[RedAdvisor][sq], b.advisorBishopThreatened[sq]);
     EXPECT_EQ(position->pieceSquareTable[RedBishop][sq], b.advisorBishopThreatened[sq]);

@@ -172,8 +172,8 @@ void CheckProbe(const std::string& path, const std::string& bytes, bool sorted, 
   }
 
   std::vector<std::string> lines;
-  const Move chosen = probeBook(position, path, processRandomPair(),
-                                [&lines](std::string_view line) { lines.emplace_back(line); });
+  const Move chosen =
+      probeBook(position, path, processRandomPair(), [&lines](std::string_view line) { lines.emplace_back(line); });
   Require(position.key == key, "the probe changed the position");
   Require(lines.size() == std::size_t(lookup.count), "the info lines do not list the offered moves");
   u64 total = 0;

@@ -41,8 +41,8 @@ std::vector<u8> BuildFile(const std::uint8_t* data, std::size_t size) {
   if (bytes.size() < nnue::HeaderBytes) return bytes;
   // Version 2 headers hold the stack count too.
   const bool second = ReadU32(bytes, 4) == nnue::KingBucketFormatVersion && bytes.size() >= nnue::KingBucketHeaderBytes;
-  const nnue::NetworkShape shape{ReadU32(bytes, 12), ReadU32(bytes, 16), ReadU32(bytes, 20), ReadU32(bytes, 24),
-                                 ReadU32(bytes, 28), second ? ReadU32(bytes, 32) : 1};
+  const nnue::NetworkShape shape{ReadU32(bytes, 12), ReadU32(bytes, 16), ReadU32(bytes, 20),
+                                 ReadU32(bytes, 24), ReadU32(bytes, 28), second ? ReadU32(bytes, 32) : 1};
   if ((flags & 2) != 0) PutU32(bytes, 8, nnue::ArchitectureHash(shape));
   if ((flags & 1) != 0 && shape.l1 <= nnue::MaxL1 && shape.l2 <= nnue::MaxHiddenWidth &&
       shape.l3 <= nnue::MaxHiddenWidth && shape.stacks <= nnue::MaxStacks && nnue::FileBytes(shape) < (u64{1} << 20)) {

@@ -143,7 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.CloseFeed();
   rig.Drain(lines);
   Require(rig.AtEnd(), "the end of input was not reached");
-  Require(lines == ReferenceLines(std::string(stream, streamSize), true),
-          "the lines differ from the reference");
+  Require(lines == ReferenceLines(std::string(stream, streamSize), true), "the lines differ from the reference");
   return 0;
 }

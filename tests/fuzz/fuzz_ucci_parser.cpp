@@ -50,8 +50,7 @@ void CheckRecord(const UcciCommand& c) {
           "a movestogo clock number below 0");
   // Only "go time T" alone keeps its time unclamped.
   const GoIncrementArgs& i = c.goIncrement;
-  Require(i.increment >= 0 && i.opponentTime >= 0 && i.opponentIncrement >= 0,
-          "an increment clock number below 0");
+  Require(i.increment >= 0 && i.opponentTime >= 0 && i.opponentIncrement >= 0, "an increment clock number below 0");
   // The position text ends before the first "moves" (the start position holds none).
   Require(c.positionText.FindNoCase(u"moves") == MxStringW::NotFound, "the position text runs past \"moves\"");
 }

@@ -24,11 +24,12 @@ void CheckRecord(const UciCommand& c) {
   // A blank line (which the channel never hands out) is the only one refused without a reason.
   Require(c.code != UciCode::None || !c.refusals.empty() || c.word.IsEmpty(), "a refused line without its reason");
   Require(IsTrimmed(c.optionName) && IsTrimmed(c.optionValue), "an untrimmed option name or value");
-  for (const MxStringW& move : c.go.searchMoves) Require(move.Length() == 4, "a searchmoves word is not four characters");
+  for (const MxStringW& move : c.go.searchMoves)
+    Require(move.Length() == 4, "a searchmoves word is not four characters");
   for (const MxStringW& move : c.moveTexts) Require(move.Length() == 4, "a move word is not four characters");
   const UciGoArgs& go = c.go;
-  for (const i64 value : {go.wtime, go.btime, go.winc, go.binc, go.movesToGo, go.moveTime, go.depth, go.nodes,
-                          go.mate, go.perft}) {
+  for (const i64 value :
+       {go.wtime, go.btime, go.winc, go.binc, go.movesToGo, go.moveTime, go.depth, go.nodes, go.mate, go.perft}) {
     Require(NotGivenOrNotNegative(value), "a go number below 0");
   }
 }

@@ -109,7 +109,8 @@ TEST(GuiInterrupt, StopsTheServerAndEveryEngine) {
     while (printed.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) printed += c;
     ::close(out[0]);
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(printed, found, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << printed;
+    ASSERT_TRUE(std::regex_search(printed, found, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
+        << printed;
     httplib::Client client("127.0.0.1", std::stoi(found[1]));
     const httplib::Headers headers = {{"X-Zem-Token", found[2]}};
     for (int game = 0; game < 2; ++game) {

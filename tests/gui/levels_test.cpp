@@ -62,8 +62,8 @@ double HighLevelScore(i32 low, i32 high, match::EngineConfig (*config)(i32), mat
       std::unique_ptr<match::EngineClient> redClient = match::MakeEngineClient(config(red));
       std::unique_ptr<match::EngineClient> blackClient = match::MakeEngineClient(config(black));
       const match::Opening opening{fen, {}, fen};
-      const match::GameRecord game =
-          match::PlayGame(opening, {redClient.get(), limit(red), false}, {blackClient.get(), limit(black), false}, settings);
+      const match::GameRecord game = match::PlayGame(opening, {redClient.get(), limit(red), false},
+                                                     {blackClient.get(), limit(black), false}, settings);
       EXPECT_EQ(game.failure, match::FailureKind::None) << game.reason;
       const bool highWon = game.outcome == (highIsRed ? match::Outcome::RedWins : match::Outcome::BlackWins);
       highScore += highWon ? 1 : game.outcome == match::Outcome::Draw ? 0.5 : 0;
@@ -120,7 +120,8 @@ TEST_F(LevelServerTest, ALevelSetsTheEnginesFeaturesAndDepth) {
   const json set = Act(session, "settings", {{"level", 1}});
   EXPECT_EQ(set["state"]["settings"]["level"], 1);
   Act(session, "move", {{"move", "h2e2"}});
-  for (int i = 0; i < 200 && State(session)["moves"].size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && State(session)["moves"].size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   const std::string log = Log();
   EXPECT_NE(log.find("setoption name Pruning value none"), std::string::npos) << log;
   EXPECT_NE(log.find("setoption name Knowledge value none"), std::string::npos) << log;

@@ -109,7 +109,8 @@ TEST(GameLibraryFile, ALockedFileIsNamed) {
   }
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   GameStore store;
   const std::string problem = store.Open(path);
   EXPECT_NE(problem.find("locked"), std::string::npos) << problem;
@@ -123,7 +124,8 @@ TEST(GameLibraryFile, TheDefaultFileIsInTheUsersDataFolder) {
   ::setenv("XDG_DATA_HOME", "/data/home", 1);
   EXPECT_EQ(DefaultLibraryPath(), "/data/home/zem/games.sqlite");
   ::unsetenv("XDG_DATA_HOME");
-  if (const char* home = std::getenv("HOME")) EXPECT_EQ(DefaultLibraryPath(), std::string(home) + "/.local/share/zem/games.sqlite");
+  if (const char* home = std::getenv("HOME"))
+    EXPECT_EQ(DefaultLibraryPath(), std::string(home) + "/.local/share/zem/games.sqlite");
   if (saved) ::setenv("XDG_DATA_HOME", before.c_str(), 1);
 }
 

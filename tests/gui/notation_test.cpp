@@ -94,7 +94,8 @@ TEST(ChineseNameTest, NoNameForAMoveOfNoPieceOfTheMover) {
 std::string HalfTurn(const std::string& fen) {
   const std::string board = fen.substr(0, fen.find(' '));
   std::string turned(board.rbegin(), board.rend());
-  for (char& c : turned) c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+  for (char& c : turned)
+    c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
   return turned + " b - - 0 1";
 }
 
@@ -174,7 +175,8 @@ TEST(MoveNames, TraditionalAndWxfNamesAndEveryFormReadsBack) {
     const Move move = textToMove(c.move);
     EXPECT_EQ(ChineseMoveName(position, move, Script::Traditional), c.traditional) << c.move;
     EXPECT_EQ(WxfMoveName(position, move), c.wxf) << c.move;
-    for (const std::string& word : {std::string(c.traditional), std::string(c.wxf), ChineseMoveName(position, move), std::string(c.move)}) {
+    for (const std::string& word :
+         {std::string(c.traditional), std::string(c.wxf), ChineseMoveName(position, move), std::string(c.move)}) {
       EXPECT_EQ(ReadMoveName(position, word), move) << word;
     }
   }

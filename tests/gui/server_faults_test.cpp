@@ -65,7 +65,8 @@ TEST_F(GuiServerTest, FensAreTakenOnlyInTheirFullForms) {
   // The counters are read and kept: plies since a capture and the move number go on.
   Act(session, "settings", {{"mode", "free"}});
   Act(session, "new", {{"fen", board + " b - - 7 12"}});
-  EXPECT_EQ(Act(session, "move", {{"move", "h9g7"}})["state"]["fen"], "rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 8 13");
+  EXPECT_EQ(Act(session, "move", {{"move", "h9g7"}})["state"]["fen"],
+            "rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 8 13");
   EXPECT_EQ(Act(session, "new", {{"fen", board + " w"}})["state"]["fen"], board + " w - - 0 1");
 }
 
@@ -119,7 +120,8 @@ TEST_F(GuiServerTest, ChineseAndWxfPgnsRoundTrip) {
     const std::string other = NewSession();
     const json imported = Act(other, "pgn", {{"pgn", exported}});
     ASSERT_EQ(imported["state"]["moves"].size(), std::size(moves)) << format << ":\n" << exported;
-    for (std::size_t i = 0; i < std::size(moves); ++i) EXPECT_EQ(imported["state"]["moves"][i]["move"], moves[i]) << format;
+    for (std::size_t i = 0; i < std::size(moves); ++i)
+      EXPECT_EQ(imported["state"]["moves"][i]["move"], moves[i]) << format;
     Act(other, "close", json::object());
   }
   EXPECT_NE(Pgn(*client, session, "traditional").find("傌二進三"), std::string::npos);
@@ -318,7 +320,8 @@ TEST_F(GuiServerTest, AHintIsALegalMoveOfThePlayer) {
   Act(session, "hint", json::object());
   const json state = WaitForState(*this, session, [](const json& s) { return s.contains("hint"); });
   ASSERT_TRUE(state.contains("hint")) << state.dump();
-  EXPECT_NE(std::find(legal.begin(), legal.end(), state["hint"]["move"].get<std::string>()), legal.end()) << state["hint"].dump();
+  EXPECT_NE(std::find(legal.begin(), legal.end(), state["hint"]["move"].get<std::string>()), legal.end())
+      << state["hint"].dump();
   EXPECT_FALSE(state["hint"]["name"].get<std::string>().empty());
   // The engine does not play the hint for the player, and the hint goes with the player's move.
   EXPECT_TRUE(state["moves"].empty());

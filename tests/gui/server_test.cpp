@@ -18,12 +18,14 @@ namespace {
 using nlohmann::json;
 
 TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
-  const std::string paths[] = {"/", "/main.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
+  const std::string paths[] = {
+      "/", "/main.js", "/board.js", "/style.css", "/api/state?session=x", "/api/pgn?session=x"};
   for (const std::string& path : paths) {
     auto none = client->Get(path.c_str());
     ASSERT_TRUE(none);
     EXPECT_EQ(none->status, 403) << path;
-    auto wrong = client->Get((path + (path.find('?') == std::string::npos ? "?" : "&") + "token=0123456789abcdef0123456789abcdee").c_str());
+    auto wrong = client->Get(
+        (path + (path.find('?') == std::string::npos ? "?" : "&") + "token=0123456789abcdef0123456789abcdee").c_str());
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->status, 403) << path;
     auto shortToken = client->Get((path + (path.find('?') == std::string::npos ? "?" : "&") + "token=0123").c_str());
@@ -45,7 +47,8 @@ TEST_F(GuiServerTest, EveryRequestNeedsTheToken) {
 
 TEST_F(GuiServerTest, ForeignOriginsAndHostNamesAreRefused) {
   const std::string own = "http://127.0.0.1:" + std::to_string(server->Port());
-  const std::string foreign[] = {"http://evil.example", "null", "http://127.0.0.1:1", "https://127.0.0.1:" + std::to_string(server->Port())};
+  const std::string foreign[] = {"http://evil.example", "null", "http://127.0.0.1:1",
+                                 "https://127.0.0.1:" + std::to_string(server->Port())};
   for (const std::string& origin : foreign) {
     auto reply = Post("/api/session", "{}", {{"Origin", origin}});
     ASSERT_TRUE(reply);
@@ -89,7 +92,8 @@ TEST_F(GuiServerTest, OversizedAndMalformedRequestsGetAClearErrorAndTheGameGoesO
   auto reply = Post("/api/pgn?session=" + session, big.dump());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 413);
-  EXPECT_NE(json::parse(reply->body, nullptr, false).value("error", "").find("larger"), std::string::npos) << reply->body;
+  EXPECT_NE(json::parse(reply->body, nullptr, false).value("error", "").find("larger"), std::string::npos)
+      << reply->body;
 
   const std::string malformed[] = {"{", "[1,2]", "\"text\"", "{\"move\": 5}"};
   for (const std::string& body : malformed) {
@@ -216,10 +220,11 @@ TEST_F(GuiServerTest, AnExportedPgnImportsAsTheSameGame) {
 TEST_F(GuiServerTest, TheEventStreamSendsTheState) {
   const std::string session = NewSession();
   std::string received;
-  auto reply = client->Get(("/api/events?session=" + session).c_str(), WithToken(), [&](const char* data, std::size_t size) {
-    received.append(data, size);
-    return received.find("\n\n") == std::string::npos;
-  });
+  auto reply =
+      client->Get(("/api/events?session=" + session).c_str(), WithToken(), [&](const char* data, std::size_t size) {
+        received.append(data, size);
+        return received.find("\n\n") == std::string::npos;
+      });
   EXPECT_EQ(received.rfind("event: state\ndata: {", 0), 0u) << received;
 }
 
@@ -283,7 +288,8 @@ TEST_F(DyingEngineTest, AnEngineThatDiesIsShownAndANewGameStartsItAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_EQ(state["engine"]["status"], "failed") << state.dump();
-  EXPECT_NE(state["engine"]["error"].get<std::string>().find("exited with status 3"), std::string::npos) << state.dump();
+  EXPECT_NE(state["engine"]["error"].get<std::string>().find("exited with status 3"), std::string::npos)
+      << state.dump();
   // The game is still there to look at; a new one brings the engine back.
   EXPECT_EQ(state["moves"].size(), 1u);
   const json fresh = Act(session, "new", json::object());

@@ -41,16 +41,22 @@ struct BookCase {
   const char* name;
   std::vector<Place> oneMoveBooks;  // a book whose only move is i0i1 at the start
   bool keepInstalledBook;
-  bool directoryNamedLikeTheBook;   // a directory zem.DAT in the working directory
-  Place announced;                  // where the announced book is
+  bool directoryNamedLikeTheBook;  // a directory zem.DAT in the working directory
+  Place announced;                 // where the announced book is
 };
 
 TEST(InstallTest, TheInstalledEngineTakesTheFirstBookFound) {
   const BookCase cases[] = {
       {"the installed book", {}, true, false, Place::Installed},
-      {"a book in the working directory wins", {Place::WorkingDirectory, Place::BesideTheEngine}, true,
-       false, Place::WorkingDirectory},
-      {"a book beside the engine comes before the installed one", {Place::BesideTheEngine}, true, false,
+      {"a book in the working directory wins",
+       {Place::WorkingDirectory, Place::BesideTheEngine},
+       true,
+       false,
+       Place::WorkingDirectory},
+      {"a book beside the engine comes before the installed one",
+       {Place::BesideTheEngine},
+       true,
+       false,
        Place::BesideTheEngine},
       {"a directory is no book", {}, true, true, Place::Installed},
       {"no book anywhere", {}, false, false, Place::WorkingDirectory},

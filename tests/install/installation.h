@@ -17,8 +17,8 @@ namespace zem::testing {
 class Installation {
  public:
   Installation()
-      : install_(RunCommand(ShellQuoted(ZEM_CMAKE) + " --install " + ShellQuoted(ZEM_BUILD_DIR) +
-                            " --prefix " + ShellQuoted(Prefix()))) {}
+      : install_(RunCommand(ShellQuoted(ZEM_CMAKE) + " --install " + ShellQuoted(ZEM_BUILD_DIR) + " --prefix " +
+                            ShellQuoted(Prefix()))) {}
 
   bool Installed() const { return install_.status == 0; }
   const std::string& Log() const { return install_.output; }

@@ -20,8 +20,8 @@ bool HasProgram(const std::string& name) { return RunCommand("command -v " + nam
 class Package {
  public:
   Package()
-      : run_(RunCommand("cd " + ShellQuoted(ZEM_BUILD_DIR) + " && " + ShellQuoted(ZEM_CPACK) +
-                        " -G DEB -B " + ShellQuoted(directory_.file("")))) {
+      : run_(RunCommand("cd " + ShellQuoted(ZEM_BUILD_DIR) + " && " + ShellQuoted(ZEM_CPACK) + " -G DEB -B " +
+                        ShellQuoted(directory_.file("")))) {
     for (const auto& entry : std::filesystem::directory_iterator(directory_.file(""))) {
       if (entry.path().extension() == ".deb") file_ = entry.path().string();
     }
@@ -88,16 +88,15 @@ TEST(PackageTest, TheDebianPackageHoldsTheInstallationAndItsMetadata) {
     if (mode.front() == '-') files.push_back(path);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/zem", "./usr/bin/zemtool",
-                                             "./usr/share/doc/zem/README.md", "./usr/share/zem/zem.DAT"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"./usr/bin/zem", "./usr/bin/zemtool", "./usr/share/doc/zem/README.md",
+                                             "./usr/share/zem/zem.DAT"}));
 }
 
 TEST(PackageTest, TheUnpackedPackageFindsItsBook) {
   if (!HasProgram("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
   const Package package;
   ASSERT_FALSE(package.File().empty()) << package.Log();
-  ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuoted(package.File()) + " " + ShellQuoted(package.Unpacked())).status,
-            0);
+  ASSERT_EQ(RunCommand("dpkg-deb -x " + ShellQuoted(package.File()) + " " + ShellQuoted(package.Unpacked())).status, 0);
   const std::string root = e2e::CanonicalDirectory(package.Unpacked());
   const TempDir work;
   const auto answer = AskForAnOpeningMove(root + "/usr/bin/zem", e2e::CanonicalDirectory(work.file("")));

@@ -45,26 +45,58 @@ struct DialectCase {
 const std::string StartPosition = "position fen " + std::string(StartFen);
 
 const DialectCase DialectCases[] = {
-    {"ucci_milliseconds", Protocol::Ucci, TimeUnits::Auto, true, 0,
+    {"ucci_milliseconds",
+     Protocol::Ucci,
+     TimeUnits::Auto,
+     true,
+     0,
      {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go time 1500 increment 100 opptime 2500 oppincrement 200", "quit"}},
-    {"ucci_seconds", Protocol::Ucci, TimeUnits::Seconds, true, 0,
+    {"ucci_seconds",
+     Protocol::Ucci,
+     TimeUnits::Seconds,
+     true,
+     0,
      {"ucci", "setoption newgame", "isready", StartPosition, "go time 1 increment 0 opptime 2 oppincrement 0", "quit"}},
-    {"ucci_moves_to_go", Protocol::Ucci, TimeUnits::Auto, true, 40,
+    {"ucci_moves_to_go",
+     Protocol::Ucci,
+     TimeUnits::Auto,
+     true,
+     40,
      {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go time 1500 movestogo 12 opptime 2500 oppmovestogo 13", "quit"}},
-    {"ucci_draw_offer", Protocol::Ucci, TimeUnits::Auto, true, 0,
+    {"ucci_draw_offer",
+     Protocol::Ucci,
+     TimeUnits::Auto,
+     true,
+     0,
      {"ucci", "setoption usemillisec true", "setoption newgame", "isready", StartPosition,
       "go draw time 1500 increment 100 opptime 2500 oppincrement 200", "quit"},
      true},
-    {"uci_draw_offer_unsaid", Protocol::Uci, TimeUnits::Auto, true, 0,
+    {"uci_draw_offer_unsaid",
+     Protocol::Uci,
+     TimeUnits::Auto,
+     true,
+     0,
      {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 winc 100 binc 200", "quit"},
      true},
-    {"uci_red", Protocol::Uci, TimeUnits::Auto, true, 0,
+    {"uci_red",
+     Protocol::Uci,
+     TimeUnits::Auto,
+     true,
+     0,
      {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 winc 100 binc 200", "quit"}},
-    {"uci_black", Protocol::Uci, TimeUnits::Auto, false, 0,
+    {"uci_black",
+     Protocol::Uci,
+     TimeUnits::Auto,
+     false,
+     0,
      {"uci", "ucinewgame", "isready", StartPosition, "go wtime 2500 btime 1500 winc 200 binc 100", "quit"}},
-    {"uci_moves_to_go", Protocol::Uci, TimeUnits::Auto, true, 40,
+    {"uci_moves_to_go",
+     Protocol::Uci,
+     TimeUnits::Auto,
+     true,
+     40,
      {"uci", "ucinewgame", "isready", StartPosition, "go wtime 1500 btime 2500 movestogo 12", "quit"}},
 };
 
@@ -95,7 +127,9 @@ TEST_P(ClientDialects, SayTheirOwnWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClientDialects, ::testing::ValuesIn(DialectCases),
-                         [](const ::testing::TestParamInfo<DialectCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<DialectCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(EngineClient, FixedDepthAndMoveTime) {
   const struct {
@@ -181,8 +215,11 @@ TEST(EngineClient, ScoresAndDepthOfTheLastInfoLine) {
   const struct {
     const char* action;
     i32 score;
-  } cases[] = {{"score:35:h2e2", 35}, {"score:cp_-20:h2e2", -20}, {"score:mate_3:h2e2", 29997},
-               {"score:mate_-2:h2e2", -29998}, {"score:12_string_score_99:h2e2", 12}};
+  } cases[] = {{"score:35:h2e2", 35},
+               {"score:cp_-20:h2e2", -20},
+               {"score:mate_3:h2e2", 29997},
+               {"score:mate_-2:h2e2", -29998},
+               {"score:12_string_score_99:h2e2", 12}};
   for (const auto& c : cases) {
     std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({c.action}));
     ASSERT_EQ(client->Start(), "");
@@ -207,15 +244,18 @@ TEST(EngineClient, ScoreOnlyFromTheSearchOfTheMovePlayed) {
   } cases[] = {
       {"book line", "info_depth_0_score_68_pv_h2e2", false, 0, 0},
       {"search after the book", "info_depth_0_score_68_pv_b2e2|info_depth_3_score_15_pv_h2e2", true, 15, 3},
-      {"bounds", "info_depth_3_score_15_pv_h2e2|info_depth_4_score_cp_-400_upperbound_pv_h2e2|"
-                 "info_depth_4_score_cp_300_lowerbound_pv_h2e2", true, 15, 3},
+      {"bounds",
+       "info_depth_3_score_15_pv_h2e2|info_depth_4_score_cp_-400_upperbound_pv_h2e2|"
+       "info_depth_4_score_cp_300_lowerbound_pv_h2e2",
+       true, 15, 3},
       {"second line", "info_depth_5_multipv_1_score_cp_20_pv_h2e2|info_depth_5_multipv_2_score_cp_-90_pv_b2e2", true,
        20, 5},
       {"another move", "info_depth_5_score_20_pv_h2e2|info_depth_6_score_-35_pv_b2e2", true, 20, 5},
       {"no move given", "info_depth_7_score_mate_2", true, 29998, 7},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<EngineClient> client = MakeEngineClient(FakeEngine({std::string("raw:") + c.lines + "|bestmove_h2e2"}));
+    std::unique_ptr<EngineClient> client =
+        MakeEngineClient(FakeEngine({std::string("raw:") + c.lines + "|bestmove_h2e2"}));
     ASSERT_EQ(client->Start(), "");
     MoveRequest request;
     request.fen = std::string(StartFen);
@@ -247,9 +287,9 @@ TEST(EngineClient, FixedMoveTimeAsLongInBothDialects) {
     EXPECT_GE(reply.elapsedMs, 250);  // not before the time is up (the clock reads whole milliseconds)
     client->Quit();
     const std::vector<std::string> lines = LinesOf(log);
-    const std::vector<std::string> expected =
-        protocol == Protocol::Ucci ? std::vector<std::string>{"go infinite", "stop", "isready", "quit"}
-                                   : std::vector<std::string>{"go movetime 300", "quit"};
+    const std::vector<std::string> expected = protocol == Protocol::Ucci
+                                                  ? std::vector<std::string>{"go infinite", "stop", "isready", "quit"}
+                                                  : std::vector<std::string>{"go movetime 300", "quit"};
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.end() - std::ptrdiff_t(expected.size()), lines.end()), expected);
   }

@@ -12,10 +12,15 @@ namespace {
 
 // Greets in either dialect with the given option lines.
 std::string Greeter(const zem::testing::TempDir& dir, const std::string& options) {
-  const std::string script = "#!/bin/sh\nwhile read -r line; do\n  case \"$line\" in\n"
-                             "    ucci) printf '" + options + "ucciok\\n' ;;\n"
-                             "    uci) printf '" + options + "uciok\\n' ;;\n"
-                             "    isready) echo readyok ;;\n    quit) exit 0 ;;\n  esac\ndone\n";
+  const std::string script =
+      "#!/bin/sh\nwhile read -r line; do\n  case \"$line\" in\n"
+      "    ucci) printf '" +
+      options +
+      "ucciok\\n' ;;\n"
+      "    uci) printf '" +
+      options +
+      "uciok\\n' ;;\n"
+      "    isready) echo readyok ;;\n    quit) exit 0 ;;\n  esac\ndone\n";
   const std::string path = dir.write("greeter.sh", script);
   ::chmod(path.c_str(), 0755);
   return path;
@@ -30,11 +35,13 @@ TEST(EngineOptions, AreReadWithTheirDetailsInBothDialects) {
   };
   const Dialect dialects[] = {
       {Protocol::Ucci,
-       "option hashsize type spin min 0 max 1024 default 16\\noption pruning type combo var none var large default large\\n"
+       "option hashsize type spin min 0 max 1024 default 16\\noption pruning type combo var none var large default "
+       "large\\n"
        "option bookfiles type string default /a b/c.dat\\noption newgame type button\\n",
        "setoption pruning none"},
       {Protocol::Uci,
-       "option name Hash Size type spin default 16 min 0 max 1024\\noption name Pruning type combo default large var none var large\\n"
+       "option name Hash Size type spin default 16 min 0 max 1024\\noption name Pruning type combo default large var "
+       "none var large\\n"
        "option name Book Files type string default /a b/c.dat\\noption name New Game type button\\n",
        "setoption name Pruning value none"},
   };

@@ -27,8 +27,9 @@ inline match::SearchLimit DepthLimit(i32 depth) {
 }
 
 // One game between two engines, both under the same limit.
-inline match::GameRecord PlayBetween(const match::EngineConfig& red, const match::EngineConfig& black, const std::string& fen,
-                              const match::SearchLimit& limit, const match::GameSettings& settings) {
+inline match::GameRecord PlayBetween(const match::EngineConfig& red, const match::EngineConfig& black,
+                                     const std::string& fen, const match::SearchLimit& limit,
+                                     const match::GameSettings& settings) {
   std::unique_ptr<match::EngineClient> redClient = match::MakeEngineClient(red);
   std::unique_ptr<match::EngineClient> blackClient = match::MakeEngineClient(black);
   match::Opening opening{fen, {}, fen};

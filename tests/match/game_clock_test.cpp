@@ -14,9 +14,9 @@ struct ClockCase {
   const char* name;
   SearchLimit limit;
   i64 marginMs;
-  std::vector<i64> moveMs;   // the time each move took
-  std::vector<i64> leftMs;   // the clock after each move that was in time
-  i32 lateMove;              // the 0-based move whose flag fell, -1: none
+  std::vector<i64> moveMs;  // the time each move took
+  std::vector<i64> leftMs;  // the clock after each move that was in time
+  i32 lateMove;             // the 0-based move whose flag fell, -1: none
 };
 
 SearchLimit Limit(i64 base, i64 increment, i32 movesPerPeriod = 0) {
@@ -35,8 +35,12 @@ TEST(GameClockArithmetic, EachMoveIsChargedAndTheFlagFallsAfterTheMargin) {
       {"within the margin: the clock stops at zero", Limit(400, 0), 50, {450, 50, 51}, {0, 0}, 2},
       {"within the margin with an increment", Limit(400, 100), 50, {430, 100}, {100, 100}, -1},
       {"no margin: one millisecond over is late", Limit(400, 0), 0, {400, 1}, {0}, 1},
-      {"a new period adds the base after its last move", Limit(1000, 0, 2), 50, {400, 400, 400, 400, 1451},
-       {600, 1200, 800, 1400}, 4},
+      {"a new period adds the base after its last move",
+       Limit(1000, 0, 2),
+       50,
+       {400, 400, 400, 400, 1451},
+       {600, 1200, 800, 1400},
+       4},
       {"a period's time is its own, without the next base", Limit(1000, 0, 2), 50, {400, 651}, {600}, 1},
       {"periods and an increment", Limit(1000, 100, 2), 50, {500, 500}, {600, 1200}, -1},
   };

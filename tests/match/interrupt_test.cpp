@@ -42,9 +42,9 @@ TEST(MatchInterrupt, KillsEveryEngineAndRecordsNoCutGame) {
     const std::string pgn = dir.file("games.pgn");
     const std::string engine = std::string("cmd=") + FAKE_ENGINE_BINARY;
     const std::string args = "args=--pid-file " + pids + " stall";
-    std::vector<std::string> words = {ZEMTOOL_BINARY, "match", "--engine", engine, args, "--engine", engine, args,
-                                      "--depth", "1", "--timeout", "60", "--games", "8", "--concurrency", "2",
-                                      "--pgn", pgn};
+    std::vector<std::string> words = {ZEMTOOL_BINARY, "match", "--engine",      engine, args,        "--engine",
+                                      engine,         args,    "--depth",       "1",    "--timeout", "60",
+                                      "--games",      "8",     "--concurrency", "2",    "--pgn",     pgn};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

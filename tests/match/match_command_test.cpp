@@ -36,8 +36,9 @@ Summary LastLine(const std::string& output, const std::string& a, const std::str
   double score = 0, los = 0;
   char elo[32] = {}, margin[32] = {};
   int end = 0;
-  const int n = std::sscanf(last.c_str() + head.size(), "%d-%d-%d, score %lf%%, elo %31s +- %31[^,], los %lf%%, failures %d%n",
-                            &s.wins, &s.draws, &s.losses, &score, elo, margin, &los, &s.failures, &end);
+  const int n =
+      std::sscanf(last.c_str() + head.size(), "%d-%d-%d, score %lf%%, elo %31s +- %31[^,], los %lf%%, failures %d%n",
+                  &s.wins, &s.draws, &s.losses, &score, elo, margin, &los, &s.failures, &end);
   s.found = n == 8 && std::size_t(end) == last.size() - head.size();
   return s;
 }
@@ -143,10 +144,9 @@ TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
   TempDir dir;
   const std::string log = dir.file("log.txt");
   const std::string resign = "raw:bestmove_a0a1_resign";
-  const testing::CommandRun run =
-      RunZemtool("match --engine cmd=" + Zem + " --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
-                 " name=fake 'args=--log " + log + " " + resign + " " + resign + " " + resign + " " + resign +
-                 "' --depth 1 --games 4 --reuse");
+  const testing::CommandRun run = RunZemtool(
+      "match --engine cmd=" + Zem + " --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) + " name=fake 'args=--log " +
+      log + " " + resign + " " + resign + " " + resign + " " + resign + "' --depth 1 --games 4 --reuse");
   ASSERT_EQ(run.status, 0) << run.output;
   const Summary s = LastLine(run.output, "zem", "fake");
   EXPECT_EQ(s.wins, 4) << run.output;
@@ -164,8 +164,9 @@ TEST(MatchCommand, ReusedEnginesGetANewGameCommand) {
 // A PGN or a summary that cannot be written is an error, not a quiet success; the games played
 // until then are still summarised.
 TEST(MatchCommand, WriteErrorsAreErrors) {
-  const std::string match = ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + Zem + " --engine cmd=" +
-                            ShellQuoted(FAKE_ENGINE_BINARY) + " name=fake args=a0a5 --depth 1 --games 4";
+  const std::string match = ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + Zem +
+                            " --engine cmd=" + ShellQuoted(FAKE_ENGINE_BINARY) +
+                            " name=fake args=a0a5 --depth 1 --games 4";
   const testing::CommandRun pgn = RunCommand(match + " --pgn /dev/full");
   EXPECT_EQ(pgn.status, 3) << pgn.output;
   EXPECT_NE(pgn.output.find("zemtool match: cannot write /dev/full: No space left on device"), std::string::npos)

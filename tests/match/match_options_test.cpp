@@ -24,8 +24,8 @@ TEST(MatchOptions, TimeControls) {
     const char* tc;
     i64 base, increment;
     i32 moves;
-  } cases[] = {{"10+0.1", 10000, 100, 0}, {"2+0.05", 2000, 50, 0}, {"60", 60000, 0, 0}, {"0.5+0", 500, 0, 0},
-               {"40/60", 60000, 0, 40},   {"1/0.25", 250, 0, 1}};
+  } cases[] = {{"10+0.1", 10000, 100, 0}, {"2+0.05", 2000, 50, 0}, {"60", 60000, 0, 0},
+               {"0.5+0", 500, 0, 0},      {"40/60", 60000, 0, 40}, {"1/0.25", 250, 0, 1}};
   for (const auto& c : cases) {
     MatchOptions options;
     ASSERT_EQ(Parse(Two + "--tc " + c.tc, options), "") << c.tc;
@@ -119,7 +119,8 @@ TEST(MatchOptions, Errors) {
       {Two + "--tc 1e10", "time control \"1e10\" out of range: each time at most 86400 s"},
       {Two + "--tc 10+1e300", "time control \"10+1e300\" out of range: each time at most 86400 s"},
       {Two + "--tc 40/1e300", "time control \"40/1e300\" out of range: each time at most 86400 s"},
-      {"--engine cmd=a tc=86401 --engine cmd=b --depth 2", "time control \"86401\" out of range: each time at most 86400 s"},
+      {"--engine cmd=a tc=86401 --engine cmd=b --depth 2",
+       "time control \"86401\" out of range: each time at most 86400 s"},
       {Two + "--depth 2 --timeout 1e10", "--timeout out of range: at most 86400 s"},
       {Two + "--depth 2 --timeout 0", "bad value for --timeout"},
       {Two + "--depth 0", "--depth takes a whole number from 1 to 100, not \"0\""},

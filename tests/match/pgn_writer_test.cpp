@@ -94,13 +94,9 @@ TEST(PgnWriter, AppendingGoesOnAfterTheWholeGamesWhereverTheFileWasCut) {
     std::vector<int> rounds;
     std::size_t cut, keep;
   } stops[] = {
-      {{1, 2}, ends[3], ends[2]},
-      {{1, 2}, ends[3] + 40, ends[2]},  // and a fourth game cut short
-      {{1, 2, 3}, ends[3], ends[3]},
-      {{2, 1}, ends[3], ends[3]},
-      {{1, 3}, ends[3], ends[3]},
-      {{1}, ends[3], ends[3]},
-      {{}, ends[1], ends[1]},
+      {{1, 2}, ends[3], ends[2]},    {{1, 2}, ends[3] + 40, ends[2]},  // and a fourth game cut short
+      {{1, 2, 3}, ends[3], ends[3]}, {{2, 1}, ends[3], ends[3]},      {{1, 3}, ends[3], ends[3]},
+      {{1}, ends[3], ends[3]},       {{}, ends[1], ends[1]},
   };
   for (const auto& stop : stops) {
     EXPECT_EQ(ContinuePgn(std::string_view(text).substr(0, stop.cut), stop.rounds).keep, stop.keep)
@@ -133,8 +129,8 @@ TEST(PgnWriter, OnlyAPgnOfGamesIsAppendedTo) {
       {"", players, ""},
       {two, {}, ""},
       {two, players, ""},
-      {two + one.substr(0, 40), players, ""},                 // a last game cut short
-      {two + "[Red \"x", players, ""},                        // cut inside its tags
+      {two + one.substr(0, 40), players, ""},  // a last game cut short
+      {two + "[Red \"x", players, ""},         // cut inside its tags
       {two, {"zem", "other"}, "game 1 is between \"zem\" and \"fsf \\\"11\\\"\", not between this match's"},
       {"# ZEM\n\nA Xiangqi engine.\n", {}, "it does not begin with a game's tags"},
       {"notes\n\n" + two, {}, "it does not begin with a game's tags"},

@@ -39,7 +39,8 @@ TEST(PlaySettings, LimitsInWordsExactToTheMillisecond) {
 
 TEST(PlaySettings, WhatChangesTheGamesChangesThem) {
   const std::vector<std::string> base = {"--engine", "cmd=/home/x/new/zem", "name=new", "init=setoption hashsize 16",
-                                         "--engine", "cmd=/home/x/old/zem", "name=old", "--tc", "10+0.1"};
+                                         "--engine", "cmd=/home/x/old/zem", "name=old", "--tc",
+                                         "10+0.1"};
   const PlaySettings ours = SettingsOf(base);
   EXPECT_EQ(ours.control, "10+0.1");
   enum class Differs { Nothing, Control, Rules };
@@ -61,7 +62,8 @@ TEST(PlaySettings, WhatChangesTheGamesChangesThem) {
       {{"--resign", "600", "4"}, Differs::Rules, "10+0.1"},
       {{"--draw", "10", "8"}, Differs::Rules, "10+0.1"},
       {{"--timeout", "5", "--concurrency", "4", "--reuse", "--pgn", "g.pgn", "--results", "r.txt", "--shard", "2/3"},
-       Differs::Nothing, "10+0.1"},
+       Differs::Nothing,
+       "10+0.1"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> words = base;

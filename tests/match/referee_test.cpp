@@ -39,7 +39,9 @@ TEST_P(RepetitionCycles, RuledAtTheThirdOccurrence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RepetitionCycles, ::testing::ValuesIn(Cycles),
-                         [](const ::testing::TestParamInfo<CycleCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<CycleCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The same cycle judged with black to move at the third occurrence: the offender is found
 // whichever side made the last move.

@@ -23,8 +23,7 @@ struct CycleCase {
 const CycleCase Cycles[] = {
     // Confirmed by fairy-stockfish, which rules perpetual check (not chases) in its version here.
     {"perpetual_check", "4k4/R8/9/9/9/9/9/9/9/3K5 w", "a8a9 e9e8 a9a8 e8e9", Outcome::BlackWins, "perpetual check"},
-    {"rook_chases_cannon", "5k3/9/9/8R/c8/9/9/9/9/3K5 w", "i6i5 a5a6 i5i6 a6a5", Outcome::BlackWins,
-     "perpetual chase"},
+    {"rook_chases_cannon", "5k3/9/9/8R/c8/9/9/9/9/3K5 w", "i6i5 a5a6 i5i6 a6a5", Outcome::BlackWins, "perpetual chase"},
     {"rook_chases_elephant", "2b6/5k3/R8/9/9/9/9/9/9/3K5 w", "a7a9 c9e7 a9a7 e7c9", Outcome::BlackWins,
      "perpetual chase"},
     {"rook_chases_advisor", "3a1k3/9/9/9/9/9/9/9/4R4/3K5 w", "e1d1 d9e8 d1e1 e8d9", Outcome::BlackWins,

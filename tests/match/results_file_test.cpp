@@ -60,7 +60,8 @@ std::string FileText(const ResultsHeading& h, const std::vector<ScoredGame>& gam
 }
 
 TEST(ResultsFile, ReadBackAsWritten) {
-  const std::vector<ScoredGame> games = {Game(0, 2), Game(1, 1, "failure in game 2 (illegal move): old:\tbad"), Game(6, 0)};
+  const std::vector<ScoredGame> games = {Game(0, 2), Game(1, 1, "failure in game 2 (illegal move): old:\tbad"),
+                                         Game(6, 0)};
   ResultsFile file;
   ASSERT_EQ(ParseResults(FileText(Heading(1, 3), games), file), "");
   EXPECT_TRUE(file.heading.SameMatch(Heading(2, 3)));
@@ -146,7 +147,8 @@ TEST(ResultsMerge, SumOfTheSlicesInScheduleOrder) {
   second.shard = 2;
   std::vector<ResultsFile> files(2);
   ASSERT_EQ(ParseResults(FileText(plain, {Game(1, 0), Game(0, 2), Game(4, 1)}), files[0]), "");
-  ASSERT_EQ(ParseResults(FileText(second, {Game(2, 2), Game(3, 2, "failure in game 4 (illegal move): x")}), files[1]), "");
+  ASSERT_EQ(ParseResults(FileText(second, {Game(2, 2), Game(3, 2, "failure in game 4 (illegal move): x")}), files[1]),
+            "");
   Scoreboard board;
   double cpu = 0;
   ASSERT_EQ(MergeSlices(files, {"one", "two"}, board, cpu), "");
@@ -192,9 +194,11 @@ TEST(ResultsMerge, Refusals) {
     std::vector<std::string> texts;
     std::string problem;
   } cases[] = {
-      {"another match", {FileText(Heading(1, 3), {}), FileText(other, {})},
+      {"another match",
+       {FileText(Heading(1, 3), {}), FileText(other, {})},
        "f2: not a slice of the same match as f1 (b=another in f2, b=old in f1)"},
-      {"another slicing and seed", {FileText(Heading(1, 3), {}), FileText(Reseeded(2, 4), {})},
+      {"another slicing and seed",
+       {FileText(Heading(1, 3), {}), FileText(Reseeded(2, 4), {})},
        "f2: not a slice of the same match as f1 (slices of 4 in f2, of 3 in f1; seed=8 in f2, seed=7 in f1)"},
       {"a slice twice", {FileText(Heading(2, 3), {}), FileText(Heading(2, 3), {})}, "f1 and f2 are both slice 2/3"},
       {"a game twice", {FileText(Heading(1, 3), {Game(0, 2), Game(0, 1)})}, "game 1 is in f1 twice"},
@@ -207,7 +211,8 @@ TEST(ResultsMerge, Refusals) {
        {FileText(Played(1, 3, "10+0.1"), {}), FileText(Played(2, 3, "10+0.1", 2), {})},
        "f2: not played under the same settings as f1 (the dialects, init lines or game rules differ)"},
       {"an old slice, then two that differ",
-       {FileText(Heading(1, 3), {}), FileText(Played(2, 3, "10+0.1"), {}), FileText(Played(3, 3, "A 5+0, B 10+0.1"), {})},
+       {FileText(Heading(1, 3), {}), FileText(Played(2, 3, "10+0.1"), {}),
+        FileText(Played(3, 3, "A 5+0, B 10+0.1"), {})},
        "f3: not played under the same settings as f2 (tc=A 5+0, B 10+0.1 in f3, tc=10+0.1 in f2)"},
   };
   for (const auto& c : cases) {
@@ -306,7 +311,8 @@ TEST(ResultsResume, PlaySettingsAreCheckedWhenTheFileHasThem) {
       {"no play settings", Heading(2, 3), ""},
       {"another clock", Played(2, 3, "5+0.05"), "another match (tc=5+0.05 in the file, tc=10+0.1 here)"},
       {"another rule", Played(2, 3, "10+0.1", 9), "another match (the dialects, init lines or game rules differ)"},
-      {"another opponent and depth", [] {
+      {"another opponent and depth",
+       [] {
          ResultsHeading h = Played(2, 3, "depth 4");
          h.b = "older";
          return h;

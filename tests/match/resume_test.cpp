@@ -57,9 +57,9 @@ struct ScriptedMatch {
   int games = 12;
 
   std::vector<std::string> Words(const std::string& results) const {
-    std::vector<std::string> words = {"--engine", "cmd=" + aCommand, "name=a", "args=" + aScript,
-                                      "--engine", std::string("cmd=") + FAKE_ENGINE_BINARY, "name=" + bName,
-                                      "args=" + bScript};
+    std::vector<std::string> words = {"--engine",        "cmd=" + aCommand, "name=a",
+                                      "args=" + aScript, "--engine",        std::string("cmd=") + FAKE_ENGINE_BINARY,
+                                      "name=" + bName,   "args=" + bScript};
     words.insert(words.end(), bSettings.begin(), bSettings.end());
     words.insert(words.end(), {"--depth", "1", "--games", std::to_string(games), "--seed", "5", "--openings", openings,
                                "--results", results});
@@ -157,8 +157,8 @@ TEST(MatchResume, ACutFileResumesToTheUninterruptedMatch) {
     ASSERT_GT(scheduled, c.kept) << c.name;
     // At most the next line but its line end; the last kept line says the runner has spent a
     // long time, which the resumed runner goes on from.
-    std::string cut = full.substr(0, std::min(Truncated(full, c.kept, 0).size() + c.partial,
-                                              Truncated(full, c.kept + 1, 0).size() - 1));
+    std::string cut = full.substr(
+        0, std::min(Truncated(full, c.kept, 0).size() + c.partial, Truncated(full, c.kept + 1, 0).size() - 1));
     if (c.kept > 0) {
       const std::size_t lineEnd = Truncated(full, c.kept, 0).size() - 1;
       const std::size_t tab = cut.rfind('\t', lineEnd);
@@ -168,11 +168,13 @@ TEST(MatchResume, ACutFileResumesToTheUninterruptedMatch) {
 
     const CommandRun again = match.Run(resumed, c.slice + " --concurrency " + std::to_string(c.concurrency));
     ASSERT_EQ(again.status, 0) << c.name << "\n" << again.output << match.Stderr();
-    EXPECT_EQ(match.Stderr().find("not record the play settings"), std::string::npos) << c.name << "\n" << match.Stderr();
+    EXPECT_EQ(match.Stderr().find("not record the play settings"), std::string::npos) << c.name << "\n"
+                                                                                      << match.Stderr();
     EXPECT_NE(match.Stderr().find("resuming: " + std::to_string(c.kept) + " games of " + std::to_string(scheduled) +
                                   " from " + resumed + "\n"),
               std::string::npos)
-        << c.name << "\n" << match.Stderr();
+        << c.name << "\n"
+        << match.Stderr();
     EXPECT_EQ(PlayedGames(match.Stderr()), int(scheduled - c.kept)) << c.name << "\n" << match.Stderr();
     // The same games once each in a well-formed file, and the same summary.
     const std::string text = TextOf(resumed);
@@ -304,8 +306,7 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
       {"more games", text, "--games 6", "another match (games=4 in the file, games=6 here)"},
       {"another slice", text, "--games 4 --shard 1/2", "shard=1/1 in the file, shard=1/2 here"},
       {"another seed", text, "--games 4 --seed 6", "seed=5 in the file, seed=6 here"},
-      {"another ratio test", text, "--games 4 --sprt elo0=0 elo1=5",
-       "sprt=- in the file, sprt=0,5,0.05,0.05 here"},
+      {"another ratio test", text, "--games 4 --sprt elo0=0 elo1=5", "sprt=- in the file, sprt=0,5,0.05,0.05 here"},
       {"another file", "some notes\n", "--games 4", "not a results file of zemtool match"},
       {"a line broken inside", heading + games[0] + "game\t2\n" + games[2], "--games 4", "line 4: not a game result"},
       {"a game twice", heading + games[0] + games[1] + games[0], "--games 4", "game 1 is in it twice"},
@@ -313,13 +314,22 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
        "game 3 is not in slice 1/2"},
       {"another depth", text, "--games 4 --depth 2", "another match (tc=depth 1 in the file, tc=depth 2 here)"},
       {"a clock", text, "--games 4 --tc 10+0.1", "another match (tc=depth 1 in the file, tc=10+0.1 here)"},
-      {"B's own move time", text, "--games 4", "tc=depth 1 in the file, tc=A depth 1, B movetime 200 here",
+      {"B's own move time",
+       text,
+       "--games 4",
+       "tc=depth 1 in the file, tc=A depth 1, B movetime 200 here",
        {"movetime=200"}},
-      {"an init line", text, "--games 4", "another match (the dialects, init lines or game rules differ)",
+      {"an init line",
+       text,
+       "--games 4",
+       "another match (the dialects, init lines or game rules differ)",
        {"init=setoption hashsize 16"}},
-      {"another draw rule", text, "--games 4 --max-moves 30", "another match (the dialects, init lines or game rules differ)"},
-      {"an adjudication", text, "--games 4 --resign 500 2", "another match (the dialects, init lines or game rules differ)"},
-      {"another margin", text, "--games 4 --margin 10", "another match (the dialects, init lines or game rules differ)"},
+      {"another draw rule", text, "--games 4 --max-moves 30",
+       "another match (the dialects, init lines or game rules differ)"},
+      {"an adjudication", text, "--games 4 --resign 500 2",
+       "another match (the dialects, init lines or game rules differ)"},
+      {"another margin", text, "--games 4 --margin 10",
+       "another match (the dialects, init lines or game rules differ)"},
   };
   for (const auto& c : cases) {
     ScriptedMatch other;
@@ -330,8 +340,8 @@ TEST(MatchResume, AFileOfAnotherMatchIsRefusedAndLeftAsItWas) {
     other.bSettings = c.bSettings;
     const CommandRun run = RunCommand(other.Command(path, c.more));
     EXPECT_EQ(run.status, 2) << c.name << "\n" << run.output;
-    EXPECT_NE(run.output.find("zemtool match: cannot resume from " + path + ": "), std::string::npos)
-        << c.name << "\n" << run.output;
+    EXPECT_NE(run.output.find("zemtool match: cannot resume from " + path + ": "), std::string::npos) << c.name << "\n"
+                                                                                                      << run.output;
     EXPECT_NE(run.output.find(c.problem), std::string::npos) << c.name << "\n" << run.output;
     EXPECT_NE(run.output.find("the file is left as it is"), std::string::npos) << c.name << "\n" << run.output;
     EXPECT_EQ(TextOf(path), c.file) << c.name;
@@ -379,9 +389,10 @@ TEST(MatchResume, AFileWithoutPlaySettingsResumesWithANote) {
 
   const CommandRun again = match.Run(resumed);
   ASSERT_EQ(again.status, 0) << again.output << match.Stderr();
-  const std::string note = "zemtool match: note: " + resumed +
-                           " does not record the play settings (limits, dialects, init lines, game rules), so they were not "
-                           "checked\n";
+  const std::string note =
+      "zemtool match: note: " + resumed +
+      " does not record the play settings (limits, dialects, init lines, game rules), so they were not "
+      "checked\n";
   const std::string progress = match.Stderr();
   ASSERT_NE(progress.find(note), std::string::npos) << progress;
   EXPECT_EQ(progress.find(note, progress.find(note) + 1), std::string::npos) << progress;
@@ -417,9 +428,10 @@ TEST(MatchResume, SlicesPlayedOtherwiseDoNotMerge) {
   const CommandRun old = RunCommand("(" + merge + oldOne + " " + oldTwo + " 2>" + notes + ")");
   ASSERT_EQ(old.status, 0) << old.output << TextOf(notes);
   EXPECT_EQ(WithoutTimes(old.output), WithoutTimes(alike.output)) << old.output;
-  EXPECT_EQ(TextOf(notes), "zemtool match: note: " + oldOne + ", " + oldTwo +
-                               " do not record the play settings (limits, dialects, init lines, game rules), so they were not "
-                               "checked\n");
+  EXPECT_EQ(TextOf(notes),
+            "zemtool match: note: " + oldOne + ", " + oldTwo +
+                " do not record the play settings (limits, dialects, init lines, game rules), so they were not "
+                "checked\n");
 }
 
 // The games of the file decide the ratio test as they did when played: a verdict in it ends the

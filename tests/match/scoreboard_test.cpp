@@ -24,21 +24,22 @@ ScoredGame Game(i32 index, i32 points, const std::string& ending = "checkmate", 
 TEST(Scoreboard, CountsByColourEndingAndPair) {
   Scoreboard board;
   // Pair 0: A wins as red, draws as black (3 half points); pair 1: lost both; pair 2: half played.
-  for (const ScoredGame& g : {Game(0, 2), Game(1, 1, "repetition"), Game(3, 0), Game(2, 0, "failure: illegal move", "n"),
-                              Game(4, 2)}) {
+  for (const ScoredGame& g :
+       {Game(0, 2), Game(1, 1, "repetition"), Game(3, 0), Game(2, 0, "failure: illegal move", "n"), Game(4, 2)}) {
     AddGame(board, g);
   }
   EXPECT_EQ(board.finished, 5);
   EXPECT_EQ(board.total.wins, 2);
   EXPECT_EQ(board.total.draws, 1);
   EXPECT_EQ(board.total.losses, 2);
-  EXPECT_EQ(board.asRed.wins, 2);   // games 0 and 4
-  EXPECT_EQ(board.asRed.losses, 1); // game 2
+  EXPECT_EQ(board.asRed.wins, 2);    // games 0 and 4
+  EXPECT_EQ(board.asRed.losses, 1);  // game 2
   EXPECT_EQ(board.asBlack.draws, 1);
   EXPECT_EQ(board.asBlack.losses, 1);
   EXPECT_EQ(board.pentanomial.counts, (std::array<i32, 5>{1, 0, 0, 1, 0}));
   EXPECT_EQ(board.openPairs, (std::map<i32, i32>{{2, 2}}));
-  EXPECT_EQ(board.endings, (std::map<std::string, i32>{{"checkmate", 3}, {"failure: illegal move", 1}, {"repetition", 1}}));
+  EXPECT_EQ(board.endings,
+            (std::map<std::string, i32>{{"checkmate", 3}, {"failure: illegal move", 1}, {"repetition", 1}}));
   EXPECT_EQ(board.failures, 1);
   EXPECT_EQ(board.failureNotes, (std::map<i32, std::string>{{2, "n"}}));
   EXPECT_EQ(board.moves, 10 + 11 + 13 + 12 + 14);

@@ -23,8 +23,17 @@ struct InfoCase {
 };
 
 const InfoCase InfoCases[] = {
-    {"info depth 12 seldepth 20 multipv 2 score cp 35 nodes 1000 nps 50000 time 20 pv h2e2 h9g7", true, 12, 2, true,
-     35, false, false, 1000, 50000, {"h2e2", "h9g7"}},
+    {"info depth 12 seldepth 20 multipv 2 score cp 35 nodes 1000 nps 50000 time 20 pv h2e2 h9g7",
+     true,
+     12,
+     2,
+     true,
+     35,
+     false,
+     false,
+     1000,
+     50000,
+     {"h2e2", "h9g7"}},
     {"info depth 5 score 23 pv h2e2", true, 5, 1, true, 23, false, false, -1, -1, {"h2e2"}},  // UCCI
     {"info depth 9 score mate 3 pv a0a9", true, 9, 1, true, MateReportBase - 3, true, false, -1, -1, {"a0a9"}},
     {"info depth 9 score mate -2", true, 9, 1, true, -MateReportBase + 2, true, false, -1, -1, {}},

@@ -17,11 +17,11 @@
 namespace zem::match {
 namespace {
 
+using testing::Lines;
+using testing::WithoutTimes;
 using zem::testing::RunCommand;
 using zem::testing::ShellQuoted;
 using zem::testing::TempDir;
-using testing::Lines;
-using testing::WithoutTimes;
 
 // The counts of a summary, to add the slices' up.
 struct Counts {
@@ -85,8 +85,9 @@ struct SlicedMatch {
 SlicedMatch PlaySlices(const TempDir& dir, const std::string& match) {
   SlicedMatch out;
   // One slice, as a job runner would start it on each machine: K is the script's argument.
-  const std::string slice = dir.write("slice.sh", match + " --shard \"$1\"/3 --results " + dir.file("results") +
-                                                      "\"$1\".txt >" + dir.file("summary") + "\"$1\".txt 2>/dev/null\n");
+  const std::string slice =
+      dir.write("slice.sh", match + " --shard \"$1\"/3 --results " + dir.file("results") + "\"$1\".txt >" +
+                                dir.file("summary") + "\"$1\".txt 2>/dev/null\n");
   const testing::CommandRun sliced = RunCommand("parallel --will-cite -j3 sh " + slice + " ::: 1 2 3");
   EXPECT_EQ(sliced.status, 0) << sliced.output;
   std::string files;
@@ -110,9 +111,9 @@ TEST(ShardedMatch, SlicesOfZemGamesMergeIntoEveryGameOnce) {
   if (RunCommand("command -v parallel").status != 0) GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
   TempDir dir;
   const std::string zem = ShellQuoted(ZEM_BINARY);
-  const SlicedMatch sliced = PlaySlices(dir, ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + zem +
-                                                 " --engine cmd=" + zem + " name=other --depth 2 --max-game 80" +
-                                                 " --games 14 --seed 3");
+  const SlicedMatch sliced =
+      PlaySlices(dir, ShellQuoted(ZEMTOOL_BINARY) + " match --engine cmd=" + zem + " --engine cmd=" + zem +
+                          " name=other --depth 2 --max-game 80" + " --games 14 --seed 3");
   EXPECT_EQ(sliced.games.size(), 14u);
   EXPECT_EQ(*sliced.games.rbegin(), 13);
   const Counts merged = Read(sliced.merged.output);

@@ -32,7 +32,9 @@ class PollTest : public ::testing::Test {
     if (input >= 0) close(input);
     close(output);
   }
-  void Send(const std::string& text) { ASSERT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void Send(const std::string& text) {
+    ASSERT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
   std::string Received() {
     char buffer[256];
     const ssize_t n = read(output, buffer, sizeof(buffer));

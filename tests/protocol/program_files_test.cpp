@@ -28,8 +28,7 @@ TEST(ProgramFilesTest, DefaultBookPathRule) {
       {"", "/w", "/w/.DAT"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BookPathFor(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory)).ToUtf8(),
-              c.path)
+    EXPECT_EQ(BookPathFor(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory)).ToUtf8(), c.path)
         << c.executable << " in " << c.directory;
   }
 }
@@ -45,11 +44,12 @@ TEST(ProgramFilesTest, BookPathCandidatesInTheirOrder) {
       {"/opt/v1.2/bin/zem.bin", "/w/", {"/w/zem.DAT", "/opt/v1.2/bin/zem.DAT", "/opt/v1.2/share/zem/zem.DAT"}},
       {"/usr/games/zem", "/w", {"/w/zem.DAT", "/usr/games/zem.DAT", "/usr/share/zem/zem.DAT"}},
       {"/zem", "/w", {"/w/zem.DAT", "/zem.DAT", "/share/zem/zem.DAT"}},  // the root is its own parent
-      {"", "/w", {"/w/.DAT"}},                                            // no executable path
+      {"", "/w", {"/w/.DAT"}},                                           // no executable path
   };
   for (const Case& c : cases) {
     std::vector<std::string> candidates;
-    for (const MxStringW& path : BookPathCandidates(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory))) {
+    for (const MxStringW& path :
+         BookPathCandidates(MxStringW::FromAscii(c.executable), MxStringW::FromAscii(c.directory))) {
       candidates.push_back(path.ToUtf8());
     }
     EXPECT_EQ(candidates, c.candidates) << c.executable << " in " << c.directory;

@@ -50,8 +50,12 @@ TEST_F(UcciCommandsTest, DepthIsKeptBetweenOneAndTheDeepestIteration) {
     const char* line;
     i32 depth;
   };
-  for (const Case c : {Case{"go depth 0", 1}, {"go depth -3", 1}, {"go depth 7", 7},
-                       {"go depth 164", 164}, {"go depth 500", 164}, {"go infinite", 164}}) {
+  for (const Case c : {Case{"go depth 0", 1},
+                       {"go depth -3", 1},
+                       {"go depth 7", 7},
+                       {"go depth 164", 164},
+                       {"go depth 500", 164},
+                       {"go infinite", 164}}) {
     ASSERT_TRUE(Go(c.line)) << c.line;
     EXPECT_EQ(engine().shared.limits.mode, ModeDepth) << c.line;
     EXPECT_EQ(engine().shared.limits.depthLimit, c.depth) << c.line;
@@ -168,8 +172,8 @@ TEST_F(UcciCommandsTest, OptionsChangeTheirSettings) {
   Handle("setoption pruning huge");
   EXPECT_EQ(engine().shared.settings.pruningLevel, PruningNone);
   // Accepted without effect.
-  for (const char* line : {"setoption style risky", "setoption useegtb on",
-                           "setoption drawmoves 100", "bestmove h2e2", "hello"}) {
+  for (const char* line :
+       {"setoption style risky", "setoption useegtb on", "setoption drawmoves 100", "bestmove h2e2", "hello"}) {
     Handle(line);
   }
   EXPECT_TRUE(session->batch);
@@ -207,8 +211,8 @@ TEST_F(UcciCommandsTest, TheStrengthLevelOverridesPruningAndKnowledgeAndKeepsThe
 // Unlike the older options, a level out of range is refused with a message and changes nothing.
 TEST_F(UcciCommandsTest, ALevelOutOfRangeIsRefused) {
   Handle("setoption level 4");
-  for (const char* line : {"setoption level 0", "setoption level 11", "setoption level -2", "setoption level x",
-                           "setoption level"}) {
+  for (const char* line :
+       {"setoption level 0", "setoption level 11", "setoption level -2", "setoption level x", "setoption level"}) {
     EXPECT_EQ(HandleEngineCommand(*session, Parse(line)).ToUtf8(),
               "level: the value must be a number from 1 to 10, keeping 4")
         << line;
@@ -225,9 +229,12 @@ TEST_F(UcciCommandsTest, ThreadsSetsTheSearchThreads) {
     const char* line;
     i32 threads;
   };
-  for (const Case c : {Case{"setoption threads 4", std::min(4, most)}, {"setoption threads 1", 1},
-                       {"setoption threads 0", 1}, {"setoption threads -3", 1},
-                       {"setoption threads 2", std::min(2, most)}, {"setoption threads 100000", most},
+  for (const Case c : {Case{"setoption threads 4", std::min(4, most)},
+                       {"setoption threads 1", 1},
+                       {"setoption threads 0", 1},
+                       {"setoption threads -3", 1},
+                       {"setoption threads 2", std::min(2, most)},
+                       {"setoption threads 100000", most},
                        {"setoption threads x", 1}}) {
     Handle(c.line);
     EXPECT_EQ(engine().shared.settings.threads, c.threads) << c.line;
@@ -240,8 +247,10 @@ TEST_F(UcciCommandsTest, IdleLevelsSetThePollInterval) {
     const char* line;
     u32 mask;
   };
-  for (const Case c : {Case{"setoption idle large", 63}, {"setoption idle medium", 255},
-                       {"setoption idle small", 1023}, {"setoption idle", 4095},
+  for (const Case c : {Case{"setoption idle large", 63},
+                       {"setoption idle medium", 255},
+                       {"setoption idle small", 1023},
+                       {"setoption idle", 4095},
                        {"setoption idle huge", 4095}}) {
     Handle(c.line);
     EXPECT_EQ(engine().shared.limits.pollMask, c.mask) << c.line;
@@ -264,9 +273,12 @@ TEST_F(UcciCommandsTest, HashSizeIsAPowerOfTwoOfAtLeastSixteenMegabytes) {
     const char* line;
     std::size_t megabytes;
   };
-  for (const Case c : {Case{"setoption hashsize 100", 64}, {"setoption hashsize 1", 16},
-                       {"setoption hashsize 0", 16}, {"setoption hashsize -20", 16},
-                       {"setoption hashsize abc", 16}, {"setoption hashsize 32", 32},
+  for (const Case c : {Case{"setoption hashsize 100", 64},
+                       {"setoption hashsize 1", 16},
+                       {"setoption hashsize 0", 16},
+                       {"setoption hashsize -20", 16},
+                       {"setoption hashsize abc", 16},
+                       {"setoption hashsize 32", 32},
                        {"setoption hashsize 16", 16}}) {
     Handle(c.line);
     EXPECT_EQ(engine().shared.hashTable.MainBytes(), c.megabytes << 20) << c.line;

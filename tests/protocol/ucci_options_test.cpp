@@ -65,12 +65,18 @@ TEST(UcciOptionsTest, TheLevelCombosListTheirDefaultFirst) {
     const char* expected;
   };
   const Case cases[] = {
-      {&EngineSettings::chosenPruningLevel, PruningNone, "option pruning type combo var none var small var medium var large default none\n"},
-      {&EngineSettings::chosenPruningLevel, PruningSmall, "option pruning type combo var small var none var medium var large default small\n"},
-      {&EngineSettings::chosenPruningLevel, PruningLarge, "option pruning type combo var large var none var small var medium default large\n"},
-      {&EngineSettings::chosenKnowledgeLevel, KnowledgeNone, "option knowledge type combo var none var small var medium var large default none\n"},
-      {&EngineSettings::chosenKnowledgeLevel, KnowledgeMedium, "option knowledge type combo var medium var none var small var large default medium\n"},
-      {&EngineSettings::chosenKnowledgeLevel, KnowledgeLarge, "option knowledge type combo var large var none var small var medium default large\n"},
+      {&EngineSettings::chosenPruningLevel, PruningNone,
+       "option pruning type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::chosenPruningLevel, PruningSmall,
+       "option pruning type combo var small var none var medium var large default small\n"},
+      {&EngineSettings::chosenPruningLevel, PruningLarge,
+       "option pruning type combo var large var none var small var medium default large\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeNone,
+       "option knowledge type combo var none var small var medium var large default none\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeMedium,
+       "option knowledge type combo var medium var none var small var large default medium\n"},
+      {&EngineSettings::chosenKnowledgeLevel, KnowledgeLarge,
+       "option knowledge type combo var large var none var small var medium default large\n"},
   };
   for (const Case& c : cases) {
     Announced announced;
@@ -108,12 +114,15 @@ TEST(UcciOptionsTest, AnnouncedOptionLines) {
       "option knowledge type combo var large var none var small var medium default large\n"
       "option level type spin min 1 max 10 default 10\n"
       "option evalfile type string default <built-in>\n"
-      "option threads type spin min 1 max " + std::to_string(HardwareThreads()) + " default 1\n";
+      "option threads type spin min 1 max " +
+      std::to_string(HardwareThreads()) + " default 1\n";
   EXPECT_EQ(text,
             "option usemillisec type check default true\n"
-            "option usebook type check default true\n" + tail +
-            "option usemillisec type check default false\n"
-            "option usebook type check default false\n" + tail);
+            "option usebook type check default true\n" +
+                tail +
+                "option usemillisec type check default false\n"
+                "option usebook type check default false\n" +
+                tail);
 }
 
 }  // namespace

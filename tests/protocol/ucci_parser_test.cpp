@@ -26,36 +26,75 @@ TEST(UcciParserTest, Codes) {
     CommandCode code;
   };
   const Case cases[] = {
-      {"ucci", C::Ucci}, {"UCCI", C::Ucci}, {"IsReady", C::IsReady}, {"Quit", C::Quit},
-      {"ucci extra words", C::Ucci}, {"ucciok", C::UcciOk}, {"readyok", C::ReadyOk},
-      {"stop", C::Stop}, {"bestmove h2e2", C::BestMove}, {"nobestmove", C::NoBestMove},
-      {"bye", C::Bye}, {"ponderhit", C::PonderHit}, {"info depth 3", C::None},
-      {"probe fen x", C::None}, {"pophash", C::None}, {"hello", C::None}, {"isreadyx", C::None},
-      {"id name ZEM", C::IdName}, {"id version 0.0.3", C::IdVersion},
-      {"id copyright ZEM copyright", C::IdCopyright}, {"id author A B (c)", C::IdAuthor},
-      {"id user ZEM Test User", C::IdUser}, {"id", C::None}, {"id nickname z", C::None},
-      {"setoption", C::None}, {"setoption usemillisec true", C::SetUseMillisec},
-      {"setoption batch on", C::SetBatch}, {"setoption debug on", C::SetDebug},
-      {"setoption ponder off", C::SetPonder}, {"setoption usebook false", C::SetUseBook},
-      {"setoption useegtb true", C::SetUseEgtb}, {"setoption bookfiles a", C::SetBookFiles},
-      {"setoption egtbpaths a;b", C::SetEgtbPaths}, {"setoption evalapi x.so", C::SetEvalApi},
-      {"setoption hashsize 64", C::SetHashSize}, {"setoption threads 4", C::SetThreads},
-      {"setoption idle medium", C::SetIdle}, {"setoption promotion false", C::SetPromotion},
-      {"setoption pruning large", C::SetPruning}, {"setoption knowledge small", C::SetKnowledge},
+      {"ucci", C::Ucci},
+      {"UCCI", C::Ucci},
+      {"IsReady", C::IsReady},
+      {"Quit", C::Quit},
+      {"ucci extra words", C::Ucci},
+      {"ucciok", C::UcciOk},
+      {"readyok", C::ReadyOk},
+      {"stop", C::Stop},
+      {"bestmove h2e2", C::BestMove},
+      {"nobestmove", C::NoBestMove},
+      {"bye", C::Bye},
+      {"ponderhit", C::PonderHit},
+      {"info depth 3", C::None},
+      {"probe fen x", C::None},
+      {"pophash", C::None},
+      {"hello", C::None},
+      {"isreadyx", C::None},
+      {"id name ZEM", C::IdName},
+      {"id version 0.0.3", C::IdVersion},
+      {"id copyright ZEM copyright", C::IdCopyright},
+      {"id author A B (c)", C::IdAuthor},
+      {"id user ZEM Test User", C::IdUser},
+      {"id", C::None},
+      {"id nickname z", C::None},
+      {"setoption", C::None},
+      {"setoption usemillisec true", C::SetUseMillisec},
+      {"setoption batch on", C::SetBatch},
+      {"setoption debug on", C::SetDebug},
+      {"setoption ponder off", C::SetPonder},
+      {"setoption usebook false", C::SetUseBook},
+      {"setoption useegtb true", C::SetUseEgtb},
+      {"setoption bookfiles a", C::SetBookFiles},
+      {"setoption egtbpaths a;b", C::SetEgtbPaths},
+      {"setoption evalapi x.so", C::SetEvalApi},
+      {"setoption hashsize 64", C::SetHashSize},
+      {"setoption threads 4", C::SetThreads},
+      {"setoption idle medium", C::SetIdle},
+      {"setoption promotion false", C::SetPromotion},
+      {"setoption pruning large", C::SetPruning},
+      {"setoption knowledge small", C::SetKnowledge},
       {"setoption selectivity none", C::SetSelectivity},
-      {"setoption randomness large", C::SetSelectivity}, {"setoption style risky", C::SetStyle},
-      {"setoption newgame", C::SetNewGame}, {"SETOPTION NEWGAME", C::SetNewGame},
-      {"setoption drawmoves 100", C::None}, {"setoption repetition 3", C::None},
-      {"position", C::Position}, {"position startpos", C::Position}, {"banmoves", C::BanMoves},
-      {"go", C::None}, {"go infinite", C::GoInfinite}, {"go ponder infinite", C::GoInfinite},
-      {"go depth 8", C::GoDepth}, {"go ponder depth 8", C::GoDepth},
-      {"go draw ponder depth 8", C::None}, {"go ponder", C::None}, {"go draw", C::None},
-      {"go nodes 100000", C::None}, {"go mate 3", C::None}, {"go time", C::None},
-      {"go time 5000", C::GoIncrement}, {"go time 60000 increment 500", C::GoIncrement},
-      {"go time 60000 movestogo 30", C::GoMovesToGo}, {"GO TIME 1 MOVESTOGO 2", C::GoMovesToGo},
+      {"setoption randomness large", C::SetSelectivity},
+      {"setoption style risky", C::SetStyle},
+      {"setoption newgame", C::SetNewGame},
+      {"SETOPTION NEWGAME", C::SetNewGame},
+      {"setoption drawmoves 100", C::None},
+      {"setoption repetition 3", C::None},
+      {"position", C::Position},
+      {"position startpos", C::Position},
+      {"banmoves", C::BanMoves},
+      {"go", C::None},
+      {"go infinite", C::GoInfinite},
+      {"go ponder infinite", C::GoInfinite},
+      {"go depth 8", C::GoDepth},
+      {"go ponder depth 8", C::GoDepth},
+      {"go draw ponder depth 8", C::None},
+      {"go ponder", C::None},
+      {"go draw", C::None},
+      {"go nodes 100000", C::None},
+      {"go mate 3", C::None},
+      {"go time", C::None},
+      {"go time 5000", C::GoIncrement},
+      {"go time 60000 increment 500", C::GoIncrement},
+      {"go time 60000 movestogo 30", C::GoMovesToGo},
+      {"GO TIME 1 MOVESTOGO 2", C::GoMovesToGo},
       {"go time 20000 opptime 18000 oppincrement 200 increment 200", C::GoIncrement},
       {"go time 60000 opptime 59000 movestogo 30", C::GoMovesToGo},
-      {"go opptime 59000 increment 500", C::None}, {"go movestogo 30", C::None},
+      {"go opptime 59000 increment 500", C::None},
+      {"go movestogo 30", C::None},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.line).code, c.code) << c.line;
 }
@@ -65,8 +104,10 @@ TEST(UcciParserTest, BooleanOptions) {
     const char* line;
     bool value;
   };
-  for (const Case c : {Case{"setoption usebook false", false}, {"setoption usebook on", true},
-                       {"setoption usebook TRUE", true}, {"setoption usebook", false},
+  for (const Case c : {Case{"setoption usebook false", false},
+                       {"setoption usebook on", true},
+                       {"setoption usebook TRUE", true},
+                       {"setoption usebook", false},
                        {"setoption usebook yes", false}}) {
     EXPECT_EQ(Parse(c.line).useBookValue, c.value) << c.line;
   }
@@ -85,9 +126,12 @@ TEST(UcciParserTest, NumbersAndLevels) {
     const char* line;
     i32 idle;
   };
-  for (const Case c : {Case{"setoption idle none", 0}, {"setoption idle small", 1},
-                       {"setoption idle Medium", 2}, {"setoption idle large", 3},
-                       {"setoption idle huge", 0}, {"setoption idle", 0}}) {
+  for (const Case c : {Case{"setoption idle none", 0},
+                       {"setoption idle small", 1},
+                       {"setoption idle Medium", 2},
+                       {"setoption idle large", 3},
+                       {"setoption idle huge", 0},
+                       {"setoption idle", 0}}) {
     EXPECT_EQ(Parse(c.line).idleLevel, c.idle) << c.line;
   }
   EXPECT_EQ(Parse("setoption pruning small").pruningLevel, 1);
@@ -213,12 +257,10 @@ TEST(UcciParserTest, GoClockWordsInAnyOrder) {
     const UcciCommand c = Parse(line);
     if (c.code == C::GoMovesToGo) {
       const GoMovesToGoArgs& m = c.goMovesToGo;
-      return Clock{c.code, m.time, m.movesToGo, m.opponentTime, m.opponentMovesToGo,
-                   m.opponentGiven};
+      return Clock{c.code, m.time, m.movesToGo, m.opponentTime, m.opponentMovesToGo, m.opponentGiven};
     }
     const GoIncrementArgs& g = c.goIncrement;
-    return Clock{c.code, g.time, g.increment, g.opponentTime, g.opponentIncrement,
-                 g.opponentGiven};
+    return Clock{c.code, g.time, g.increment, g.opponentTime, g.opponentIncrement, g.opponentGiven};
   };
   struct Case {
     const char* line;
@@ -226,10 +268,8 @@ TEST(UcciParserTest, GoClockWordsInAnyOrder) {
   };
   const Case cases[] = {
       {"go time 60000 increment 500", {C::GoIncrement, 60000, 500, 0, 0, false}},
-      {"go time 60000 increment 500 opptime 50000 oppincrement 400",
-       {C::GoIncrement, 60000, 500, 50000, 400, true}},
-      {"go time 20000 opptime 18000 oppincrement 200 increment 200",
-       {C::GoIncrement, 20000, 200, 18000, 200, true}},
+      {"go time 60000 increment 500 opptime 50000 oppincrement 400", {C::GoIncrement, 60000, 500, 50000, 400, true}},
+      {"go time 20000 opptime 18000 oppincrement 200 increment 200", {C::GoIncrement, 20000, 200, 18000, 200, true}},
       {"go ponder time 20000 opptime 18000 oppincrement 200 increment 200",
        {C::GoIncrement, 20000, 200, 18000, 200, true}},
       {"go time 0 opptime 0 oppincrement 0 increment 0", {C::GoIncrement, 0, 0, 0, 0, true}},
@@ -237,8 +277,7 @@ TEST(UcciParserTest, GoClockWordsInAnyOrder) {
       {"go time 60000 opptime 59000", {C::GoIncrement, 60000, 0, 59000, 0, true}},
       {"go time 60000 oppmovestogo", {C::GoIncrement, 60000, 0, 0, 0, false}},
       {"go time 60000 opptime -5 increment -1", {C::GoIncrement, 60000, 0, 0, 0, true}},
-      {"go time 60000 movestogo 30 opptime 59000 oppmovestogo 30",
-       {C::GoMovesToGo, 60000, 30, 59000, 30, true}},
+      {"go time 60000 movestogo 30 opptime 59000 oppmovestogo 30", {C::GoMovesToGo, 60000, 30, 59000, 30, true}},
       {"go time 60000 opptime 59000 movestogo 30", {C::GoMovesToGo, 60000, 30, 59000, 0, true}},
       {"go movestogo 30 oppmovestogo 29 TIME 60000", {C::GoMovesToGo, 60000, 30, 0, 29, true}},
       // A clock word with no number after it is passed over; the next word keeps its own number.

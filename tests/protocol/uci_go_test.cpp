@@ -18,7 +18,7 @@ struct PlanCase {
   bool ponderTimeBonus;
   i32 mode;
   i32 depthLimit;
-  u64 nodeLimit;  // checked for ModeNodes only
+  u64 nodeLimit;                      // checked for ModeNodes only
   u64 checkAfter, target, hardLimit;  // checked for ModeClock only
   bool infinite;
   bool ponder;
@@ -38,9 +38,11 @@ const PlanCase PlanCases[] = {
     {"go nodes 0", Red, 20, false, ModeNodes, MaxDepth, 1, 0, 0, 0, false, false, 0},
     // Every limit given applies: the first one reached ends the search.
     {"go nodes 100 movetime 50 depth 4", Red, 20, false, ModeNodes | ModeClock, 4, 100, 30, 30, 30, false, false, 0},
-    {"go wtime 1000 btime 1000 nodes 5000000", Red, 20, false, ModeNodes | ModeClock, MaxDepth, 5000000, 18, 49, 490, false, false, 0},
+    {"go wtime 1000 btime 1000 nodes 5000000", Red, 20, false, ModeNodes | ModeClock, MaxDepth, 5000000, 18, 49, 490,
+     false, false, 0},
     {"go movetime 500 wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 480, 480, 480, false, false, 0},
-    {"go movetime 5000 wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 4980, false, false, 0},
+    {"go movetime 5000 wtime 60020 winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 4980, false, false,
+     0},
     {"go infinite nodes 5000 wtime 1000", Red, 20, false, ModeNodes, MaxDepth, 5000, 0, 0, 0, true, false, 0},
     {"go mate 1", Red, 20, false, ModeDepth, 3, 0, 0, 0, 0, false, false, 1},
     {"go mate 3", Black, 20, false, ModeDepth, 7, 0, 0, 0, 0, false, false, 3},
@@ -59,19 +61,24 @@ const PlanCase PlanCases[] = {
     {"go wtime 60020 winc 500", Red, 20, true, ModeClock, MaxDepth, 0, 1296, 4375, 30000, false, false, 0},
     {"go ponder wtime 60020 winc 500", Red, 20, true, ModeClock, MaxDepth, 0, 1296, 4375, 30000, false, true, 0},
     // Black's clock is btime: the same budgets for black, whatever red's clock says.
-    {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 30000, false, false, 0},
+    {"go wtime 1 btime 60020 winc 0 binc 500", Black, 20, false, ModeClock, MaxDepth, 0, 1296, 3500, 30000, false,
+     false, 0},
     // Clocks alike and 10 s ahead: "go time 60000 increment 500 opptime 50000 oppincrement 500".
-    {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, false, ModeClock, MaxDepth, 0, 3500, 3500, 30000, false, false, 0},
+    {"go wtime 60020 btime 50000 winc 500 binc 500", Red, 20, false, ModeClock, MaxDepth, 0, 3500, 3500, 30000, false,
+     false, 0},
     {"go wtime 60020 movestogo 30", Red, 20, false, ModeClock, MaxDepth, 0, 740, 2000, 20000, false, false, 0},
     {"go btime 60020 movestogo 5", Black, 20, false, ModeClock, MaxDepth, 0, 4444, 12000, 36000, false, false, 0},
-    {"go wtime 10020 btime 99999 movestogo 1", Red, 20, false, ModeClock, MaxDepth, 0, 9600, 9600, 9600, false, false, 0},
+    {"go wtime 10020 btime 99999 movestogo 1", Red, 20, false, ModeClock, MaxDepth, 0, 9600, 9600, 9600, false, false,
+     0},
     {"go wtime 5020", Red, 20, false, ModeClock, MaxDepth, 0, 92, 250, 2500, false, false, 0},
     {"go wtime 320 winc 0", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     // The clocks of the end-to-end timing cases.
     {"go wtime 700 btime 100000", Red, 20, false, ModeClock, MaxDepth, 0, 12, 34, 280, false, false, 0},
     {"go wtime 100000 btime 700", Red, 20, false, ModeClock, MaxDepth, 0, 4999, 4999, 49990, false, false, 0},
-    {"go wtime 2000 btime 2000 winc 100 binc 100", Red, 20, false, ModeClock, MaxDepth, 0, 73, 199, 990, false, false, 0},
-    {"go wtime 3000 btime 3000 movestogo 2", Black, 20, false, ModeClock, MaxDepth, 0, 551, 1490, 2580, false, false, 0},
+    {"go wtime 2000 btime 2000 winc 100 binc 100", Red, 20, false, ModeClock, MaxDepth, 0, 73, 199, 990, false, false,
+     0},
+    {"go wtime 3000 btime 3000 movestogo 2", Black, 20, false, ModeClock, MaxDepth, 0, 551, 1490, 2580, false, false,
+     0},
     // The overhead comes off the clock: 5000 of 5020 leave 20 ms, below the reserve.
     {"go wtime 5020", Red, 5000, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     // A negative clock counts as zero: move at once.
@@ -82,10 +89,12 @@ const PlanCase PlanCases[] = {
     {"go btime 60000 binc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     {"go winc 500", Red, 20, false, ModeClock, MaxDepth, 0, 1, 1, 1, false, false, 0},
     // Huge values are clamped before any arithmetic: no overflow, the usual ceiling.
-    {"go wtime 1000 btime 1000 winc 9223372036854775807", Red, 20, false, ModeClock, MaxDepth, 0, 490, 490, 490, false, false, 0},
-    {"go wtime 9223372036854775807 btime 9223372036854775807 winc 9223372036854775807 binc 9223372036854775807",
-     Red, 20, true, ModeClock, MaxDepth, 0, 427587855245, 549755813878, 549755813878, false, false, 0},
-    {"go movetime 9223372036854775807", Red, 5000, false, ModeClock, MaxDepth, 0, 1099511622776, 1099511622776, 1099511622776, false, false, 0},
+    {"go wtime 1000 btime 1000 winc 9223372036854775807", Red, 20, false, ModeClock, MaxDepth, 0, 490, 490, 490, false,
+     false, 0},
+    {"go wtime 9223372036854775807 btime 9223372036854775807 winc 9223372036854775807 binc 9223372036854775807", Red,
+     20, true, ModeClock, MaxDepth, 0, 427587855245, 549755813878, 549755813878, false, false, 0},
+    {"go movetime 9223372036854775807", Red, 5000, false, ModeClock, MaxDepth, 0, 1099511622776, 1099511622776,
+     1099511622776, false, false, 0},
 };
 
 TEST(UciGoPlan, EachGoLineGivesItsLimits) {
@@ -165,8 +174,8 @@ TEST(UciGoPlan, TheHardLimitStaysWithinTheClock) {
       for (i64 movesToGo : {0, 1, 2, 40}) {
         for (i32 overhead : {0, 20, 1000}) {
           for (bool adaptive : {false, true}) {
-            std::string line = "go wtime " + std::to_string(time) + " btime 60000 winc " +
-                               std::to_string(increment) + " binc 600";
+            std::string line =
+                "go wtime " + std::to_string(time) + " btime 60000 winc " + std::to_string(increment) + " binc 600";
             if (movesToGo > 0) line += " movestogo " + std::to_string(movesToGo);
             UciCommand command;
             ParseUciCommandLine(MxStringW::FromAscii(line.c_str()), command);

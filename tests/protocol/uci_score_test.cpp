@@ -19,12 +19,12 @@ constexpr ScoreCase ScoreCases[] = {
     {90, false, 405},
     {-45, false, -202},
     {MateZone, false, MateZone * 9 / 2},
-    {BestReachableAt(0), true, 1},       // mates with its next move
+    {BestReachableAt(0), true, 1},  // mates with its next move
     {MateValue - 3, true, 2},
     {MateValue - 5, true, 3},
-    {MatedScoreAt(2), true, -1},         // mated after its move and the reply
+    {MatedScoreAt(2), true, -1},  // mated after its move and the reply
     {MatedScoreAt(4), true, -2},
-    {PerpetualValue - 10, true, 5},      // the opponent keeps offending: a win at ply 10
+    {PerpetualValue - 10, true, 5},  // the opponent keeps offending: a win at ply 10
     {10 - PerpetualValue, true, -5},
 };
 
@@ -37,8 +37,8 @@ TEST(UciScore, InternalScoresBecomeCentipawnsOrMoves) {
 }
 
 TEST(UciScore, ScoreWordsFollowTheKind) {
-  for (const auto& [internal, text] : {std::pair{200, " score cp 900"}, {BestReachableAt(0), " score mate 1"},
-                                       {MatedScoreAt(2), " score mate -1"}}) {
+  for (const auto& [internal, text] :
+       {std::pair{200, " score cp 900"}, {BestReachableAt(0), " score mate 1"}, {MatedScoreAt(2), " score mate -1"}}) {
     MxStringW line;
     AppendUciScore(line, internal);
     EXPECT_EQ(line.ToUtf8(), text);

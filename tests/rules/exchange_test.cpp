@@ -25,8 +25,8 @@ int BruteExchange(const PlainBoard& board, Side side, int to) {
   for (int from = 0; from < BoardIndexCount; ++from) {
     const u8 piece = board.cells[std::size_t(from)];
     if (piece == 0 || pieceSideOf[piece] != side || !LegalCapture(board, from, to)) continue;
-    const int value = ValueOf(board.cells[std::size_t(to)]) -
-                      BruteExchange(AfterCapture(board, from, to), opponentOf(side), to);
+    const int value =
+        ValueOf(board.cells[std::size_t(to)]) - BruteExchange(AfterCapture(board, from, to), opponentOf(side), to);
     best = std::max(best, value);
   }
   return best;
@@ -134,7 +134,9 @@ TEST_P(ExchangeTable, ValueOfTheExchange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExchangeTable, ::testing::ValuesIn(Exchanges),
-                         [](const ::testing::TestParamInfo<ExchangeCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ExchangeCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace zem::rules

@@ -27,7 +27,8 @@ TEST(ChaseRules, CapturesAndChecksAgreeWithTheEngine) {
       const std::vector<Move> moves = zem::testing::LegalMoves(position);
       std::set<std::pair<int, int>> engine, plain;
       for (const Move move : moves) {
-        if (position.board[toSquare(move)] != 0) engine.insert({BoardIndexOf(fromSquare(move)), BoardIndexOf(toSquare(move))});
+        if (position.board[toSquare(move)] != 0)
+          engine.insert({BoardIndexOf(fromSquare(move)), BoardIndexOf(toSquare(move))});
       }
       for (int from = 0; from < 90; ++from) {
         if (board.cells[std::size_t(from)] == 0 || pieceSideOf[board.cells[std::size_t(from)]] != side) continue;
@@ -87,12 +88,15 @@ TEST_P(ChaseTable, ChasedPiecesOfAMove) {
   ASSERT_TRUE(position.makeMove(textToMove(c.move))) << c.move;
   const PlainBoard after = PlainBoardOf(position);
   PieceSet expected = 0;
-  for (const char* square : c.chased) expected |= PieceBit(after.cells[std::size_t((square[1] - '0') * 9 + square[0] - 'a')]);
+  for (const char* square : c.chased)
+    expected |= PieceBit(after.cells[std::size_t((square[1] - '0') * 9 + square[0] - 'a')]);
   EXPECT_EQ(ChasedPieces(before, after, mover), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChaseTable, ::testing::ValuesIn(Chases),
-                         [](const ::testing::TestParamInfo<ChaseCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ChaseCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace zem::rules

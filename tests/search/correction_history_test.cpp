@@ -20,13 +20,13 @@ TEST(CorrectionHistoryTest, LearnsARunningAverageOfTheError) {
     i16 expected;
   };
   const Case cases[] = {
-      {0, 10, 1, 10 * CorrectionGrain * 2 / 256},      // weight depth + 1 of 256
-      {0, 10, 15, 10 * CorrectionGrain * 16 / 256},    // the heaviest weight
-      {0, 10, 40, 10 * CorrectionGrain * 16 / 256},    // no heavier for deeper searches
+      {0, 10, 1, 10 * CorrectionGrain * 2 / 256},                       // weight depth + 1 of 256
+      {0, 10, 15, 10 * CorrectionGrain * 16 / 256},                     // the heaviest weight
+      {0, 10, 40, 10 * CorrectionGrain * 16 / 256},                     // no heavier for deeper searches
       {0, 500, 15, CorrectionErrorLimit * CorrectionGrain * 16 / 256},  // the error is bounded
       {0, -500, 15, -CorrectionErrorLimit * CorrectionGrain * 16 / 256},
-      {256, 0, 15, 256 * 240 / 256},                   // no error: it fades
-      {CorrectionLimit, 64, 15, CorrectionLimit},      // at the bound it stays
+      {256, 0, 15, 256 * 240 / 256},               // no error: it fades
+      {CorrectionLimit, 64, 15, CorrectionLimit},  // at the bound it stays
   };
   for (const Case& c : cases) {
     i16 entry = c.start;
@@ -66,11 +66,15 @@ TEST(CorrectionHistoryTest, OnlyResultsOnTheFarSideOfTheEvaluationTeach) {
     bool teaches;
   };
   const Case cases[] = {
-      {30, BoundExact, false, true},   {-30, BoundExact, false, true},
-      {30, BoundLower, false, true},   {-30, BoundLower, false, false},  // a lower bound below 0 says nothing
-      {-30, BoundUpper, false, true},  {30, BoundUpper, false, false},
-      {30, BoundExact, true, false},   // a capture decided it
-      {MateZone + 5, BoundExact, false, false}, {-MateZone - 5, BoundExact, false, false},
+      {30, BoundExact, false, true},
+      {-30, BoundExact, false, true},
+      {30, BoundLower, false, true},
+      {-30, BoundLower, false, false},  // a lower bound below 0 says nothing
+      {-30, BoundUpper, false, true},
+      {30, BoundUpper, false, false},
+      {30, BoundExact, true, false},  // a capture decided it
+      {MateZone + 5, BoundExact, false, false},
+      {-MateZone - 5, BoundExact, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TeachesCorrection(c.best, c.bound, 0, c.capture), c.teaches) << c.best << " " << c.bound;

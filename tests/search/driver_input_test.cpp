@@ -72,9 +72,10 @@ TEST(DriverInput, IsReadyIsAnsweredAndOtherLinesAreDropped) {
     if (StartsWith(line, "info string ")) notes.push_back(line);
   }
   const std::string ignored = ": ignored, a search is running; send it again after bestmove";
-  EXPECT_EQ(notes, (std::vector<std::string>{"info string position" + ignored, "info string setoption usebook" + ignored,
-                                             "info string setoption knowledge" + ignored,
-                                             "info string banmoves" + ignored, "info string go" + ignored}));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{"info string position" + ignored, "info string setoption usebook" + ignored,
+                                      "info string setoption knowledge" + ignored, "info string banmoves" + ignored,
+                                      "info string go" + ignored}));
 }
 
 // The first poll comes at the first main node that reaches it once the count is a multiple of

@@ -31,14 +31,15 @@ struct TrivialCase {
 
 TEST(DriverTrivialCases, AnswerWithoutSearching) {
   const TrivialCase cases[] = {
-      {"king capture", KingEnPrise, {}, {"info depth 0 score 27000 pv d0d9", "bestmove d0d9"},
+      {"king capture",
+       KingEnPrise,
+       {},
+       {"info depth 0 score 27000 pv d0d9", "bestmove d0d9"},
        textToMove(std::string_view("d0d9"))},
       {"no legal move", RedMated, {}, {"bestmove ^<^< resign"}, NoMove},
       {"the only move banned", OneLegalMove, {"e0e1"}, {"bestmove ^<^< resign"}, NoMove},
-      {"own king missing", "4k4/9/9/9/9/9/9/9/9/R8 w - - 0 1", {}, {"bestmove ^<^< resign"},
-       NoMove},
-      {"opponent's king missing", "9/9/9/9/9/9/9/9/9/R3K4 w - - 0 1", {}, {"nobestmove"},
-       NoMove},
+      {"own king missing", "4k4/9/9/9/9/9/9/9/9/R8 w - - 0 1", {}, {"bestmove ^<^< resign"}, NoMove},
+      {"opponent's king missing", "9/9/9/9/9/9/9/9/9/R3K4 w - - 0 1", {}, {"nobestmove"}, NoMove},
   };
   for (const TrivialCase& c : cases) {
     DriverEngine d;
@@ -92,7 +93,7 @@ TEST(DriverForcedMoves, TheOnlyMoveIsSearchedForItsScore) {
     const char* only;  // when given, every other legal move is banned
     bool clock;        // else analysis to depth 6
     i32 lastDepth;
-    i32 score;         // 0: any score that is not a mate
+    i32 score;  // 0: any score that is not a mate
     const char* best;
   };
   constexpr i32 MatedInOne = -(MateValue - 2);
@@ -104,7 +105,8 @@ TEST(DriverForcedMoves, TheOnlyMoveIsSearchedForItsScore) {
       // The black king's only step, then b1d1 mates: no even game.
       {"mated after the only move", "3k5/9/9/9/9/9/9/9/1R7/R3K4 b - - 0 1", nullptr, false, 6, MatedInOne, "d9d8"},
       // e0d0, and the rook mates in two more moves.
-      {"the only move the bans leave", "5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "e0d0", false, 6, -(MateValue - 4), "e0d0"},
+      {"the only move the bans leave", "5k3/5r3/9/9/9/9/9/9/9/4K4 w - - 0 1", "e0d0", false, 6, -(MateValue - 4),
+       "e0d0"},
       {"the only move of a middle game on a clock", Middlegame, "b0c2", true, 8, 0, "b0c2"},
       {"the only move of a middle game", Middlegame, "b0c2", false, 6, 0, "b0c2"},
       // f9e9 is the only move that e8f7 (then f5f7 mates) leaves: as good as forced, searched on.
@@ -185,9 +187,8 @@ TEST(DriverTrivialCases, PrintLinesFormat) {
   d.channel.WriteLine(UcciBestMoveLine(m, NoMove, AnswerFlag::Draw));
   d.channel.WriteLine(UcciBestMoveLine(m, p, AnswerFlag::Resign));
   d.reporter.NoBestMove(*d.engine);
-  EXPECT_EQ(d.Lines(), (Lines{"info depth 3 score -45 pv h2e2", "info depth 0 score 12",
-                              "bestmove h2e2 ponder h9g7", "bestmove h2e2 draw",
-                              "bestmove h2e2 ponder h9g7 resign", "nobestmove"}));
+  EXPECT_EQ(d.Lines(), (Lines{"info depth 3 score -45 pv h2e2", "info depth 0 score 12", "bestmove h2e2 ponder h9g7",
+                              "bestmove h2e2 draw", "bestmove h2e2 ponder h9g7 resign", "nobestmove"}));
 }
 
 }  // namespace

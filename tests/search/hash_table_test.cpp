@@ -54,9 +54,8 @@ TEST_F(HashTableTest, BareDrawValuesAndRepetitionVerdictsWithoutAMoveAreNotStore
     bool stored;
   };
   const Case cases[] = {
-      {2, -20, NoMove, false}, {3, 20, NoMove, false}, {3, -20, NoMove, true},
-      {2, -20, M("h2e2"), true}, {1, 28990, NoMove, false}, {1, -28990, NoMove, false},
-      {1, 28990, M("h2e2"), true}, {1, 27500, NoMove, true},
+      {2, -20, NoMove, false},   {3, 20, NoMove, false},     {3, -20, NoMove, true},      {2, -20, M("h2e2"), true},
+      {1, 28990, NoMove, false}, {1, -28990, NoMove, false}, {1, 28990, M("h2e2"), true}, {1, 27500, NoMove, true},
   };
   for (const Case& c : cases) {
     table().ClearHashTable();
@@ -124,8 +123,11 @@ TEST_F(HashTableTest, AFullBucketGivesUpTheSlotWorthLeastToKeep) {
     Move move;
   };
   // Keep values 261, 258, 7, 257 in probe order; the fifth position replaces the third.
-  const Store stores[5] = {{BoundLower, 5, M("a3a4")}, {BoundUpper, 2, NoMove}, {BoundLower, 7, NoMove},
-                           {BoundUpper, 1, M("a3a4")}, {BoundLower, 1, NoMove}};
+  const Store stores[5] = {{BoundLower, 5, M("a3a4")},
+                           {BoundUpper, 2, NoMove},
+                           {BoundLower, 7, NoMove},
+                           {BoundUpper, 1, M("a3a4")},
+                           {BoundLower, 1, NoMove}};
   for (i32 i = 0; i < 5; ++i) {
     ASSERT_TRUE(p.makeMove(group[i].first));
     ASSERT_TRUE(p.makeMove(group[i].second));

@@ -20,15 +20,15 @@ TEST(HistoryUpdateTest, MovesTowardTheBoundAndNeverPastIt) {
     i16 expected;
   };
   const Case cases[] = {
-      {0, 800, 800},                  // from zero the whole bonus
-      {0, -800, -800},                // a malus likewise
-      {8192, 800, 8592},              // half way up, half of it: 8192 + 800 - 400
-      {-8192, 800, -6992},             // far from the top a bonus counts more: -8192 + 800 + 400
-      {-8192, -800, -8592},           // half way down, half of a malus
-      {HistoryLimit, 1600, HistoryLimit},    // at the bound it stays
+      {0, 800, 800},                       // from zero the whole bonus
+      {0, -800, -800},                     // a malus likewise
+      {8192, 800, 8592},                   // half way up, half of it: 8192 + 800 - 400
+      {-8192, 800, -6992},                 // far from the top a bonus counts more: -8192 + 800 + 400
+      {-8192, -800, -8592},                // half way down, half of a malus
+      {HistoryLimit, 1600, HistoryLimit},  // at the bound it stays
       {-HistoryLimit, -1600, -HistoryLimit},
       {HistoryLimit, -1600, HistoryLimit - 3200},  // a malus at the top takes twice
-      {0, 40000, HistoryLimit},       // a bonus beyond the limit counts as the limit
+      {0, 40000, HistoryLimit},                    // a bonus beyond the limit counts as the limit
   };
   for (const Case& c : cases) {
     i16 entry = c.start;
@@ -87,8 +87,8 @@ class HistoriesAtBestTest : public ::testing::Test {
   i16 Quiet(Move move) const { return tables->quiet[position.side()][move]; }
   i16 After(i32 pliesBack, Move move) const {
     const HistoryEntry& e = position.history[position.historyCount - pliesBack];
-    return tables->continuation[pieceKindOf[e.moved]][PlayingSquareIndex[toSquare(e.move)]]
-                               [ContinuationIndex(position, move)];
+    return tables
+        ->continuation[pieceKindOf[e.moved]][PlayingSquareIndex[toSquare(e.move)]][ContinuationIndex(position, move)];
   }
 
   std::unique_ptr<SearchHistories> tables;

@@ -43,8 +43,9 @@ TEST(KnowledgeLevels, EachLevelScoresWithItsOwnEvaluation) {
       p.makeMove(legal[random() % legal.size()]);
       const i32 expected = level == KnowledgeNone    ? MaterialEvaluation(p)
                            : level == KnowledgeSmall ? PlacementEvaluation(p)
-                           : level == KnowledgeLarge ? nnue::EvaluateNetworkFresh(*engine->shared.network, p, nnue::Kernel::Scalar)
-                                                     : Evaluate(p, -Infinity, Infinity);
+                           : level == KnowledgeLarge
+                               ? nnue::EvaluateNetworkFresh(*engine->shared.network, p, nnue::Kernel::Scalar)
+                               : Evaluate(p, -Infinity, Infinity);
       ASSERT_EQ(KnowledgeEvaluation(engine->thread, -Infinity, Infinity), expected) << level << " " << fenOf(p);
     }
   }
@@ -62,7 +63,8 @@ TEST(KnowledgeLevels, LargeWithoutANetworkSearchesAsMedium) {
   const testing::SearchOutcome b = SearchToDepth(*large, 5);
   EXPECT_EQ(a.best, b.best);
   EXPECT_EQ(a.score, b.score);
-  EXPECT_EQ(medium->thread.mainNodes + medium->thread.quiescenceNodes, large->thread.mainNodes + large->thread.quiescenceNodes);
+  EXPECT_EQ(medium->thread.mainNodes + medium->thread.quiescenceNodes,
+            large->thread.mainNodes + large->thread.quiescenceNodes);
 }
 
 u64 Nodes(const MainSearch& engine) { return engine.thread.mainNodes + engine.thread.quiescenceNodes; }

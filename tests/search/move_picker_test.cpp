@@ -113,7 +113,8 @@ TEST_F(PickerTest, ByExchangeLosingCapturesComeAfterTheQuietMoves) {
 
 // A stored move that is a losing capture, and killers that are, are served once.
 TEST_F(PickerTest, ByExchangeNothingIsServedTwice) {
-  for (const auto& [h, k1, k2] : {std::tuple{M("b2b9"), M("a0a1"), M("e3e4")}, std::tuple{M("g3g4"), M("b2b9"), NoMove}}) {
+  for (const auto& [h, k1, k2] :
+       {std::tuple{M("b2b9"), M("a0a1"), M("e3e4")}, std::tuple{M("g3g4"), M("b2b9"), NoMove}}) {
     const std::vector<Move> served = Drain(h, k1, k2, NoMove, true);
     EXPECT_EQ(std::set<Move>(served.begin(), served.end()).size(), served.size());
     EXPECT_EQ(served.size(), AllMoves().size());
@@ -123,8 +124,8 @@ TEST_F(PickerTest, ByExchangeNothingIsServedTwice) {
 TEST_F(PickerTest, InvalidStoredMoveAndKillersAreSkippedAndNothingIsServedTwice) {
   const Move notAMove = M("e5e4");  // empty from square
   const Move hash = M("b0c2");
-  for (const auto& [h, k1, k2] : {std::tuple{notAMove, notAMove, M("a0a1")}, std::tuple{hash, hash, hash},
-                                  std::tuple{hash, M("b2b9"), hash}}) {
+  for (const auto& [h, k1, k2] :
+       {std::tuple{notAMove, notAMove, M("a0a1")}, std::tuple{hash, hash, hash}, std::tuple{hash, M("b2b9"), hash}}) {
     const std::vector<Move> served = Drain(h, k1, k2);
     EXPECT_EQ(std::set<Move>(served.begin(), served.end()).size(), served.size());
     EXPECT_EQ(std::count(served.begin(), served.end(), notAMove), 0);
@@ -141,11 +142,10 @@ TEST_F(PickerTest, CounterMoveComesAfterTheKillersOnceAndOnlyWhenQuietAndValid) 
     bool served;  // right after the killers
   };
   const Case cases[] = {
-      {M("i3i4"), true},
-      {M("a0a1"), false},  // a killer already
-      {M("g3g4"), false},  // a capture, served with the captures
-      {M("b2b9"), false},  // a capture that is not good: stays in the rest
-      {M("e5e4"), false},  // not a move here
+      {M("i3i4"), true},  {M("a0a1"), false},  // a killer already
+      {M("g3g4"), false},                      // a capture, served with the captures
+      {M("b2b9"), false},                      // a capture that is not good: stays in the rest
+      {M("e5e4"), false},                      // not a move here
   };
   for (const Case& c : cases) {
     const std::vector<Move> served = Drain(M("b0c2"), killer1, killer2, c.counter);

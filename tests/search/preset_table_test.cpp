@@ -59,7 +59,8 @@ TEST(PresetTable, LeavesOutTheSeededPositionsAndHoldsOnlyPlayableMoves) {
     for (Move m : line.moves) ASSERT_TRUE(engine->thread.position.makeMove(m)) << line.lineNumber;
     EXPECT_EQ(seededKeys.count(engine->thread.position.key), 0u) << line.lineNumber;
     EXPECT_TRUE(keys.insert(engine->thread.position.key).second) << "listed twice: line " << line.lineNumber;
-    EXPECT_TRUE(engine->thread.position.isValidMove(line.recommended) && engine->thread.position.makeMove(line.recommended))
+    EXPECT_TRUE(engine->thread.position.isValidMove(line.recommended) &&
+                engine->thread.position.makeMove(line.recommended))
         << line.lineNumber;
   }
 }

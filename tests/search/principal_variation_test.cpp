@@ -18,9 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-i32 LegalMoveCount(Position& position) {
-  return static_cast<i32>(LegalMoves(position).size());
-}
+i32 LegalMoveCount(Position& position) { return static_cast<i32>(LegalMoves(position).size()); }
 
 Position Loaded(const std::string& fen, const std::vector<std::string>& moves) {
   Position position;

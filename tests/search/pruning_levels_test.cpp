@@ -53,7 +53,8 @@ TEST_P(PruningLevelTest, PerpetualCheckLosesForTheCheckingSide) {
   for (i32 depth : {3, 6}) {
     LoadPosition(*engine, "4k4/9/9/9/9/9/9/9/9/R2K5 w");
     engine->shared.hashTable.ClearHashTable();
-    for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"}) ASSERT_TRUE(engine->thread.position.makeMove(M(m)));
+    for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"})
+      ASSERT_TRUE(engine->thread.position.makeMove(M(m)));
     testing::PrepareSearch(*engine);
     engine->thread.plyLimit = PlyLimitFor(depth);
     EXPECT_EQ(SearchPV(engine->thread, depth, -Infinity, Infinity), PerpetualValue) << depth;

@@ -75,7 +75,9 @@ TEST_P(SearchRepetitionView, SameRulingAsTheReferee) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SearchRepetitionView, ::testing::ValuesIn(match::testing::Cycles),
-                         [](const ::testing::TestParamInfo<CycleCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<CycleCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A rook that chases an elephant offends by the rules of play, which the classical test (whose
 // chases are of rooks, knights, cannons and crossed pawns only) calls a draw: the side chased

@@ -158,10 +158,20 @@ TEST_F(SearchEventsTest, TheControllerWordsStopTheSearchOrReleaseTheAnswer) {
       {"other lines do not", false, false, false, {W::Other, W::Other}, false, false},
       {"a ponderhit turns pondering into a normal search", false, false, true, {W::PonderHit}, false, false},
       // The depth is reached before the controller has said anything: the answer waits for it.
-      {"a held answer waits for the stop", true, false, false, {W::Nothing, W::Other, W::Nothing, W::Stop}, false,
+      {"a held answer waits for the stop",
+       true,
+       false,
+       false,
+       {W::Nothing, W::Other, W::Nothing, W::Stop},
+       false,
        false},
-      {"a pondering answer waits for the ponderhit", false, true, true, {W::Nothing, W::Nothing, W::PonderHit},
-       false, false},
+      {"a pondering answer waits for the ponderhit",
+       false,
+       true,
+       true,
+       {W::Nothing, W::Nothing, W::PonderHit},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     events.notes.clear();

@@ -32,7 +32,8 @@ TEST_F(SearchTest, TheSideWithoutAMoveHasLost) {
 TEST_F(SearchTest, PerpetualCheckLosesForTheCheckingSide) {
   LoadPosition(*engine, "4k4/9/9/9/9/9/9/9/9/R2K5 w");
   // Red checks on every move, black's king steps back and forth.
-  for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"}) ASSERT_TRUE(engine->thread.position.makeMove(M(m)));
+  for (std::string_view m : {"a0a9", "e9e8", "a9a8", "e8e9", "a8a9"})
+    ASSERT_TRUE(engine->thread.position.makeMove(M(m)));
   testing::PrepareSearch(*engine);
   engine->thread.plyLimit = PlyLimitFor(3);
   EXPECT_EQ(SearchPV(engine->thread, 3, -Infinity, Infinity), PerpetualValue) << "black to move, red the offender";

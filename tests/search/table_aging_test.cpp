@@ -58,16 +58,26 @@ struct AgingCase {
 
 // The fifth position is stored by the second search at depth 1 without a move.
 const AgingCase AgingCases[] = {
-    {"an entry of the earlier search goes before shallower ones of this search", true,
-     {{1, 20, false}, {2, 1, false}, {2, 2, false}, {2, 3, false}}, 0},
-    {"the same bucket without aging gives up the shallowest", false,
-     {{1, 20, false}, {2, 1, false}, {2, 2, false}, {2, 3, false}}, 1},
-    {"among earlier entries the shallower goes first", true,
-     {{2, 1, false}, {1, 30, false}, {1, 12, false}, {2, 2, false}}, 2},
-    {"an earlier entry this search has read counts as this search's", true,
-     {{1, 20, true}, {2, 1, false}, {2, 2, false}, {2, 3, false}}, 1},
-    {"all four of this search: the shallowest goes, as without aging", true,
-     {{2, 9, false}, {2, 4, false}, {2, 7, false}, {2, 5, false}}, 1},
+    {"an entry of the earlier search goes before shallower ones of this search",
+     true,
+     {{1, 20, false}, {2, 1, false}, {2, 2, false}, {2, 3, false}},
+     0},
+    {"the same bucket without aging gives up the shallowest",
+     false,
+     {{1, 20, false}, {2, 1, false}, {2, 2, false}, {2, 3, false}},
+     1},
+    {"among earlier entries the shallower goes first",
+     true,
+     {{2, 1, false}, {1, 30, false}, {1, 12, false}, {2, 2, false}},
+     2},
+    {"an earlier entry this search has read counts as this search's",
+     true,
+     {{1, 20, true}, {2, 1, false}, {2, 2, false}, {2, 3, false}},
+     1},
+    {"all four of this search: the shallowest goes, as without aging",
+     true,
+     {{2, 9, false}, {2, 4, false}, {2, 7, false}, {2, 5, false}},
+     1},
 };
 
 TEST_F(AgingBucket, EntriesOfEarlierSearchesGiveWayBeforeDeeperOnesOfThisSearch) {
@@ -122,7 +132,8 @@ TEST(TableAging, GenerationsCycleAndNeverStampEntriesAsEmptyOnes) {
 
 TEST(TableAging, OnAtEveryLevelButNone) {
   EXPECT_FALSE(LevelParamsFor(PruningNone).table.aging);
-  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).table.aging) << level;
+  for (i32 level = PruningSmall; level <= PruningLarge; ++level)
+    EXPECT_TRUE(LevelParamsFor(level).table.aging) << level;
 }
 
 // Whether main slot index holds an entry: an empty slot is all zeros. Read after the search's

@@ -42,8 +42,8 @@ TEST(ThreadVote, AResultIsReadBackAsRecordedAndClearedBeforeASearch) {
   ThreadSearch& thread = engine->thread;
   ClearRootResult(thread);
   EXPECT_EQ(RootResultOf(thread).move, NoMove);
-  const ThreadResult cases[] = {{M("h2e2"), 0, 1}, {M("a0a1"), -Infinity, MaxDepth}, {M("i9i8"), MateValue - 3, 63},
-                                {M("b2e2"), -27995, 2}};
+  const ThreadResult cases[] = {
+      {M("h2e2"), 0, 1}, {M("a0a1"), -Infinity, MaxDepth}, {M("i9i8"), MateValue - 3, 63}, {M("b2e2"), -27995, 2}};
   for (const ThreadResult& r : cases) {
     RecordRootResult(thread, r.move, r.score, r.depth);
     const ThreadResult back = RootResultOf(thread);
@@ -81,8 +81,8 @@ TEST(ThreadVote, TheDriverAnswersWithTheVoteWhereItIsOn) {
     // the answer follows the vote, and in the second case is that move, not the main line's.
     const Move other = M("a3a4");
     ASSERT_NE(engine->thread.pvLine[0][0], other);
-    for (const ThreadResult mainResult : {ThreadResult{other, results[0].score - 100, 1},
-                                          ThreadResult{other, MateValue - 5, 40}}) {
+    for (const ThreadResult mainResult :
+         {ThreadResult{other, results[0].score - 100, 1}, ThreadResult{other, MateValue - 5, 40}}) {
       RecordRootResult(engine->thread, mainResult.move, mainResult.score, mainResult.depth);
       results[0] = mainResult;
       const Move expected = level == PruningNone ? engine->thread.pvLine[0][0] : VoteBestMove(results);
@@ -96,7 +96,8 @@ TEST(ThreadVote, TheDriverAnswersWithTheVoteWhereItIsOn) {
 
 TEST(ThreadVote, OnAtEveryLevelButNone) {
   EXPECT_FALSE(LevelParamsFor(PruningNone).threads.vote);
-  for (i32 level = PruningSmall; level <= PruningLarge; ++level) EXPECT_TRUE(LevelParamsFor(level).threads.vote) << level;
+  for (i32 level = PruningSmall; level <= PruningLarge; ++level)
+    EXPECT_TRUE(LevelParamsFor(level).threads.vote) << level;
 }
 
 }  // namespace

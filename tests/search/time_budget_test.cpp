@@ -52,16 +52,28 @@ const BudgetCase kCases[] = {
     {"increment", Increment(60000, 500), true, false, {1296, 3500, 30000}},
     {"increment with ponder bonus", Increment(60000, 500), true, true, {1296, 4375, 30000}},
     {"seconds", Increment(60, 1), false, false, {1481, 4000, 30000}},
-    {"clocks alike, ten seconds ahead", IncrementWithOpponent(60000, 500, 50000, 500), true, false,
+    {"clocks alike, ten seconds ahead",
+     IncrementWithOpponent(60000, 500, 50000, 500),
+     true,
+     false,
      {3500, 3500, 30000}},
-    {"increments differ: no lead spent", IncrementWithOpponent(60000, 500, 50000, 400), true,
-     false, {1296, 3500, 30000}},
+    {"increments differ: no lead spent",
+     IncrementWithOpponent(60000, 500, 50000, 400),
+     true,
+     false,
+     {1296, 3500, 30000}},
     {"movestogo 30", MovesToGo(60000, 30), true, false, {740, 2000, 20000}},
     {"movestogo 5", MovesToGo(60000, 5), true, false, {4444, 12000, 36000}},
-    {"movestogo with opponent one second behind", MovesToGoWithOpponent(60000, 30, 59000, 30),
-     true, false, {1000, 2000, 20000}},
+    {"movestogo with opponent one second behind",
+     MovesToGoWithOpponent(60000, 30, 59000, 30),
+     true,
+     false,
+     {1000, 2000, 20000}},
     {"movestogo counts differ by more than one",
-     MovesToGoWithOpponent(60000, 30, 50000, 28), true, false, {740, 2000, 20000}},
+     MovesToGoWithOpponent(60000, 30, 50000, 28),
+     true,
+     false,
+     {740, 2000, 20000}},
     {"last move before the control", MovesToGo(10000, 1), true, false, {9600, 9600, 9600}},
     {"movestogo 0 counts as one", MovesToGo(10000, 0), true, false, {9600, 9600, 9600}},
     {"time alone", Increment(5000, 0), true, false, {92, 250, 2500}},
@@ -71,9 +83,15 @@ const BudgetCase kCases[] = {
     {"negative time", Increment(-5000, -10), true, false, {1, 1, 1}},
     {"two seconds", Increment(2000, 0), true, false, {37, 100, 1000}},
     {"adapter: go time 20000 opptime 18000 oppincrement 200 increment 200",
-     IncrementWithOpponent(20000, 200, 18000, 200), true, false, {1200, 1200, 10000}},
+     IncrementWithOpponent(20000, 200, 18000, 200),
+     true,
+     false,
+     {1200, 1200, 10000}},
     {"adapter: go time 60000 opptime 59000 movestogo 30, no opponent count: no lead spent",
-     MovesToGoWithOpponent(60000, 30, 59000, 0), true, false, {740, 2000, 20000}},
+     MovesToGoWithOpponent(60000, 30, 59000, 0),
+     true,
+     false,
+     {740, 2000, 20000}},
 };
 
 class TimeAllocationTest : public ::testing::TestWithParam<BudgetCase> {};
@@ -98,7 +116,10 @@ const BudgetCase kAdaptiveCases[] = {
     {"increment", Increment(60000, 500), true, false, {435, 3480, 17400}},
     {"increment with ponder bonus", Increment(60000, 500), true, true, {543, 4350, 21750}},
     {"seconds", Increment(60, 1), false, false, {497, 3980, 19900}},
-    {"opponent's clock changes nothing", IncrementWithOpponent(60000, 500, 50000, 500), true, false,
+    {"opponent's clock changes nothing",
+     IncrementWithOpponent(60000, 500, 50000, 500),
+     true,
+     false,
      {435, 3480, 17400}},
     {"movestogo 30", MovesToGo(60000, 30), true, false, {248, 1986, 9930}},
     {"movestogo 40 of a long control", MovesToGo(600000, 40), true, false, {1873, 14990, 74950}},
@@ -137,9 +158,9 @@ TEST(TimeAllocation, BudgetsAreOrderedAndKeepTheReserve) {
           ClockRequest forms[] = {Increment(time, increment), MovesToGo(time, movesToGo)};
           for (const ClockRequest& r : forms) {
             for (bool adaptive : {false, true}) {
-              SCOPED_TRACE("time " + std::to_string(time) + " increment " + std::to_string(increment) +
-                           " movestogo " + std::to_string(r.movesToGoForm ? movesToGo : 0) +
-                           (adaptive ? " adaptive" : " classical") + (bonus ? " bonus" : ""));
+              SCOPED_TRACE("time " + std::to_string(time) + " increment " + std::to_string(increment) + " movestogo " +
+                           std::to_string(r.movesToGoForm ? movesToGo : 0) + (adaptive ? " adaptive" : " classical") +
+                           (bonus ? " bonus" : ""));
               TimeBudget b = AllocateTimeFor(adaptive, r, true, bonus);
               EXPECT_GE(b.checkAfter, 1);
               EXPECT_LE(b.checkAfter, b.target);
@@ -174,9 +195,15 @@ TEST(TimeAllocation, HugeValuesAreClampedBeforeAnyArithmetic) {
       {"huge increment in seconds", Increment(1, Huge), false, false, {500, 500, 500}},
       {"lowest values", IncrementWithOpponent(Lowest, Lowest, Lowest, Lowest), true, true, {1, 1, 1}},
       {"huge opponent clock", IncrementWithOpponent(1000, 0, Huge, 0), true, false, {18, 50, 500}},
-      {"huge clock and opponent clock", IncrementWithOpponent(Huge, 0, Huge, 0), true, false,
+      {"huge clock and opponent clock",
+       IncrementWithOpponent(Huge, 0, Huge, 0),
+       true,
+       false,
        {20361326440, MaxClockMs / 20, 10 * (MaxClockMs / 20)}},
-      {"huge clock in seconds", MovesToGoWithOpponent(Huge, 1, Lowest, 1), false, false,
+      {"huge clock in seconds",
+       MovesToGoWithOpponent(Huge, 1, Lowest, 1),
+       false,
+       false,
        {MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400, MaxClockMs / 1000 * 1000 - 400}},
   };
   for (const BudgetCase& c : cases) ExpectBudgets(c, AllocateTime(c.request, c.useMillisec, c.ponderTimeBonus));
@@ -187,8 +214,9 @@ TEST(TimeAllocation, AdaptiveBudgetsOfHugeValuesStayWithinTheClock) {
   constexpr i64 Huge = std::numeric_limits<i64>::max();
   constexpr i64 Lowest = std::numeric_limits<i64>::min();
   for (bool useMillisec : {true, false}) {
-    for (const ClockRequest& r : {Increment(Huge, Huge), Increment(1000, Huge), Increment(Lowest, Huge),
-                                  MovesToGo(Huge, 1), MovesToGo(Huge, 1 << 30), IncrementWithOpponent(Huge, 0, Huge, 0)}) {
+    for (const ClockRequest& r :
+         {Increment(Huge, Huge), Increment(1000, Huge), Increment(Lowest, Huge), MovesToGo(Huge, 1),
+          MovesToGo(Huge, 1 << 30), IncrementWithOpponent(Huge, 0, Huge, 0)}) {
       const TimeBudget b = AllocateAdaptiveTime(r, useMillisec, true);
       EXPECT_GE(b.checkAfter, 1);
       EXPECT_LE(b.checkAfter, b.target);

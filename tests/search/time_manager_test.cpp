@@ -183,8 +183,8 @@ TEST(ClockTimeUp, TakesTheRuleTheLimitsName) {
   for (const bool adaptive : {false, true}) {
     limits.adaptiveClock = adaptive;
     for (const u64 elapsed : {250, 251, 300, 301, 600, 601}) {
-      const bool expected = adaptive ? AdaptiveTimeUp(elapsed, 100, 1000, 5000, trend)
-                                     : ClassicalTimeUp(elapsed, 100, 1000, trend);
+      const bool expected =
+          adaptive ? AdaptiveTimeUp(elapsed, 100, 1000, 5000, trend) : ClassicalTimeUp(elapsed, 100, 1000, trend);
       EXPECT_EQ(ClockTimeUp(limits, elapsed, trend), expected) << adaptive << " " << elapsed;
     }
   }

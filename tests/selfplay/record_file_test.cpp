@@ -20,8 +20,8 @@ using zem::testing::TempDir;
 std::vector<PackedRecord> SomeRecords(int count, int salt) {
   TrainingPosition position;
   position.piece.fill(NoRecordPiece);
-  position.piece[4] = 0;                  // red king on e0
-  position.piece[85] = 8;                 // black king on e9
+  position.piece[4] = 0;                                        // red king on e0
+  position.piece[85] = 8;                                       // black king on e9
   position.piece[static_cast<std::size_t>(salt % 80 + 9)] = 4;  // a red chariot
   std::vector<PackedRecord> records;
   for (int i = 0; i < count; ++i) {

@@ -132,7 +132,9 @@ std::vector<PackedRecord> RunInto(const std::string& path, i32 threads, u64 firs
   (void)ReadRecordFile(path, before);
   std::string notes;
   std::vector<RunProgress> reports;
-  EXPECT_EQ(RunSelfPlay(options, [&](const RunProgress& p) { reports.push_back(p); }, notes), "");
+  EXPECT_EQ(RunSelfPlay(
+                options, [&](const RunProgress& p) { reports.push_back(p); }, notes),
+            "");
   EXPECT_FALSE(reports.empty());
   if (!reports.empty()) {
     EXPECT_EQ(reports.back().gamesDone, games);
@@ -189,7 +191,8 @@ TEST_F(SelfPlayGameTest, TheRunPlaysWithTheEvaluationItIsGiven) {
   options.evaluation.knowledge = KnowledgeLarge;
   options.evaluation.networkFile = bogus;
   std::string notes;
-  const std::string error = RunSelfPlay(options, [](const RunProgress&) {}, notes);
+  const std::string error = RunSelfPlay(
+      options, [](const RunProgress&) {}, notes);
   EXPECT_NE(error.find(bogus), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(options.outPath));
 }
@@ -202,7 +205,8 @@ TEST_F(SelfPlayGameTest, AFullDiskEndsTheRunWithTheReason) {
   options.threads = 2;
   options.hashLog2Bytes = SmallTable;
   std::string notes;
-  const std::string error = RunSelfPlay(options, [](const RunProgress&) {}, notes);
+  const std::string error = RunSelfPlay(
+      options, [](const RunProgress&) {}, notes);
   EXPECT_NE(error.find("cannot write /dev/full: No space left on device"), std::string::npos) << error;
 }
 

@@ -84,8 +84,8 @@ TEST_F(RecordTest, BytesThatAreNoRecordAreRefused) {
     u8 orMask;
   };
   const Case cases[] = {
-      {"a 33rd occupied square", 5, 0x01},       // square 40 is empty at the start
-      {"a nibble of no piece kind", 12, 0x07},   // kind 7
+      {"a 33rd occupied square", 5, 0x01},      // square 40 is empty at the start
+      {"a nibble of no piece kind", 12, 0x07},  // kind 7
       {"a result of 3", 11, 0x18},
       {"a spare bit", 11, 0x20},
   };

@@ -30,7 +30,9 @@ class SoakRandom {
   int Between(int low, int high) { return low + Below(high - low + 1); }
   bool Percent(int percent) { return Below(100) < percent; }
   template <typename T>
-  const T& Pick(const std::vector<T>& items) { return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))]; }
+  const T& Pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
+  }
 
  private:
   u64 state;
@@ -45,11 +47,12 @@ inline std::string Join(const std::vector<std::string>& words) {
 // Printable words, protocol words among them, and raw bytes of every value but the line feed.
 inline std::string GarbageWord(SoakRandom& random) {
   static const std::vector<std::string> words = {
-      "go", "depth", "time", "ponder", "draw", "infinite", "movestogo", "increment", "position",
-      "fen", "startpos", "moves", "banmoves", "setoption", "hashsize", "newgame", "usebook", "ucci",
-      "bookfiles", "idle", "id", "name", "info", "bestmove", "probe", "pophash", "nodes", "-1",
-      "0", "99999999999", "h2e2", "a0a0", "j9z9", "^<^<", ";", "/", "\t", "\xE4\xB8\xAD", "\xFF",
-      "\xF0\x9F\x98\x80", "rnbakabnr/9", "w", "b", "-",
+      "go",          "depth",   "time",      "ponder", "draw",     "infinite",     "movestogo", "increment",
+      "position",    "fen",     "startpos",  "moves",  "banmoves", "setoption",    "hashsize",  "newgame",
+      "usebook",     "ucci",    "bookfiles", "idle",   "id",       "name",         "info",      "bestmove",
+      "probe",       "pophash", "nodes",     "-1",     "0",        "99999999999",  "h2e2",      "a0a0",
+      "j9z9",        "^<^<",    ";",         "/",      "\t",       "\xE4\xB8\xAD", "\xFF",      "\xF0\x9F\x98\x80",
+      "rnbakabnr/9", "w",       "b",         "-",
   };
   if (random.Percent(70)) return random.Pick(words);
   std::string word;
@@ -127,7 +130,8 @@ inline std::string PositionLine(SoakRandom& random) {
   std::vector<std::string> moves = game.moves;
   if (random.Percent(15) && !moves.empty()) {
     // An illegal move, a move off the board or a word of the wrong length in the list.
-    const std::string slip = random.Pick(std::vector<std::string>{"a0a0", "e0e5", "h2e2", "j0a1", "a0a:", "h2e", "h2e2x", "I0I1"});
+    const std::string slip =
+        random.Pick(std::vector<std::string>{"a0a0", "e0e5", "h2e2", "j0a1", "a0a:", "h2e", "h2e2x", "I0I1"});
     moves.insert(moves.begin() + random.Below(static_cast<int>(moves.size())), slip);
   }
   const std::size_t from = static_cast<std::size_t>(random.Below(static_cast<int>(game.moves.size()) + 1));
@@ -137,7 +141,8 @@ inline std::string PositionLine(SoakRandom& random) {
     if (!moves.empty()) line += " moves " + Join(moves);
   } else {
     std::string fen = game.fens[from];
-    if (random.Percent(10)) fen[static_cast<std::size_t>(random.Below(static_cast<int>(fen.size())))] = "kKrR1/x9"[random.Below(8)];
+    if (random.Percent(10))
+      fen[static_cast<std::size_t>(random.Below(static_cast<int>(fen.size())))] = "kKrR1/x9"[random.Below(8)];
     const std::vector<std::string> rest(moves.begin() + static_cast<long>(std::min(from, moves.size())), moves.end());
     line = "position fen " + fen;
     if (!rest.empty()) line += " moves " + Join(rest);
@@ -165,7 +170,8 @@ inline std::string BanMovesLine(SoakRandom& random, Position& position) {
 inline std::string SetOptionLine(SoakRandom& random, const std::string& bookPath, bool hashBig) {
   const std::vector<std::string> flags = {"on", "off", "true", "false", "", "maybe"};
   const std::vector<std::string> levels = {"none", "small", "medium", "large", "huge", ""};
-  if (hashBig && random.Percent(60)) return "setoption hashsize " + random.Pick(std::vector<std::string>{"0", "16", "1"});
+  if (hashBig && random.Percent(60))
+    return "setoption hashsize " + random.Pick(std::vector<std::string>{"0", "16", "1"});
   switch (random.Below(13)) {
     case 0:
       return "setoption usemillisec " + random.Pick(flags);
@@ -173,7 +179,8 @@ inline std::string SetOptionLine(SoakRandom& random, const std::string& bookPath
       // Batch mode reads no input during a search; it is switched off again most of the time.
       return random.Percent(25) ? "setoption batch on" : "setoption batch off";
     case 2:
-      return "setoption " + random.Pick(std::vector<std::string>{"debug", "ponder", "useegtb", "promotion"}) + " " + random.Pick(flags);
+      return "setoption " + random.Pick(std::vector<std::string>{"debug", "ponder", "useegtb", "promotion"}) + " " +
+             random.Pick(flags);
     case 3:
       return "setoption usebook " + random.Pick(flags);
     case 4:
@@ -181,8 +188,8 @@ inline std::string SetOptionLine(SoakRandom& random, const std::string& bookPath
              random.Pick(std::vector<std::string>{bookPath, bookPath, "/nonexistent/zem.DAT", "/tmp", ";;", "/dev/zero",
                                                   "relative.dat; " + bookPath, std::string(100 * 1024, 'p')});
     case 5:
-      return "setoption hashsize " +
-             random.Pick(std::vector<std::string>{"0", "1", "16", "17", "64", "1048576", "2147483647", "-1", "abc", ""});
+      return "setoption hashsize " + random.Pick(std::vector<std::string>{"0", "1", "16", "17", "64", "1048576",
+                                                                          "2147483647", "-1", "abc", ""});
     case 6:
       return "setoption idle " + random.Pick(levels);
     case 7:
@@ -190,11 +197,14 @@ inline std::string SetOptionLine(SoakRandom& random, const std::string& bookPath
     case 8:
       return hashBig ? "setoption hashsize 16" : "setoption newgame";
     case 9:
-      return "setoption " + random.Pick(std::vector<std::string>{"knowledge", "selectivity", "randomness"}) + " " + random.Pick(levels);
+      return "setoption " + random.Pick(std::vector<std::string>{"knowledge", "selectivity", "randomness"}) + " " +
+             random.Pick(levels);
     case 10:
-      return "setoption " + random.Pick(std::vector<std::string>{"style risky", "style", "threads 4", "evalapi x.so", "egtbpaths /a;/b", "drawmoves 100", "repetition on"});
+      return "setoption " + random.Pick(std::vector<std::string>{"style risky", "style", "threads 4", "evalapi x.so",
+                                                                 "egtbpaths /a;/b", "drawmoves 100", "repetition on"});
     case 11:
-      return random.Pick(std::vector<std::string>{"setoption", "setoption name hashsize value 64", "SETOPTION USEBOOK ON"});
+      return random.Pick(
+          std::vector<std::string>{"setoption", "setoption name hashsize value 64", "SETOPTION USEBOOK ON"});
     default:
       return hashBig ? "setoption hashsize 0" : "setoption newgame extra words";
   }
@@ -222,7 +232,8 @@ inline GoChoice GoLine(SoakRandom& random, bool batch, bool useMillisec) {
     case 0:
       return {"go " + prefix + "depth " + std::to_string(random.Between(-2, 4)), GoEnd::Itself};
     case 1:
-      return {"go " + std::string(ponder ? "" : prefix) + "time " + clock(300) + " increment " + clock(50), GoEnd::Itself};
+      return {"go " + std::string(ponder ? "" : prefix) + "time " + clock(300) + " increment " + clock(50),
+              GoEnd::Itself};
     case 2:
       return {"go " + std::string(ponder ? "" : prefix) + "time " + clock(300) + " movestogo " +
                   std::to_string(random.Between(0, 30)) + " opptime " + clock(300) + " oppmovestogo 10",
@@ -239,10 +250,10 @@ inline GoChoice GoLine(SoakRandom& random, bool batch, bool useMillisec) {
 
 // Lines the engine must ignore without a reply.
 inline std::string IgnoredLine(SoakRandom& random) {
-  return random.Pick(std::vector<std::string>{
-      "ucci", "id name Other", "info depth 3 score 5 pv h2e2", "bestmove h2e2", "nobestmove", "readyok",
-      "ucciok", "bye", "probe", "pophash", "go nodes 1000", "go", "go draw ponder depth 8", "ponderhit",
-      "ponderhit draw", "  \t  "});
+  return random.Pick(std::vector<std::string>{"ucci", "id name Other", "info depth 3 score 5 pv h2e2", "bestmove h2e2",
+                                              "nobestmove", "readyok", "ucciok", "bye", "probe", "pophash",
+                                              "go nodes 1000", "go", "go draw ponder depth 8", "ponderhit",
+                                              "ponderhit draw", "  \t  "});
 }
 
 }  // namespace zem::soak

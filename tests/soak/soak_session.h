@@ -177,10 +177,10 @@ class SoakSession {
       const std::string line = GarbageLine(random, minimumLength);
       const CommandCode code = EngineModel::CodeOf(line);
       const i32 value = static_cast<i32>(code);
-      const bool followed = code == CommandCode::Quit || code == CommandCode::IsReady || code == CommandCode::Stop ||
-                            (code == CommandCode::SetNewGame && model.hashBig) ||
-                            (value >= static_cast<i32>(CommandCode::GoInfinite) &&
-                             value <= static_cast<i32>(CommandCode::GoIncrement));
+      const bool followed =
+          code == CommandCode::Quit || code == CommandCode::IsReady || code == CommandCode::Stop ||
+          (code == CommandCode::SetNewGame && model.hashBig) ||
+          (value >= static_cast<i32>(CommandCode::GoInfinite) && value <= static_cast<i32>(CommandCode::GoIncrement));
       const bool changes = code == CommandCode::Position || code == CommandCode::BanMoves ||
                            (value >= static_cast<i32>(CommandCode::SetUseMillisec) &&
                             value <= static_cast<i32>(CommandCode::SetNewGame));
@@ -206,7 +206,8 @@ class SoakSession {
 
   int MsToOldestReady() const {
     const auto due = readySent.front() + std::chrono::milliseconds(ReadyAllowanceMs());
-    return std::max(1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1);
+    return std::max(
+        1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()) + 1);
   }
 
   // "isready" and every line up to its "readyok": only answers of stops sent to an idle engine,
@@ -215,7 +216,9 @@ class SoakSession {
     SendIsReady();
     while (!readySent.empty()) {
       const std::optional<std::string> line = Receive(MsToOldestReady());
-      if (!line) return Fail(Failure().empty() ? "no readyok" : "no readyok within " + std::to_string(ReadyAllowanceMs()) + " ms");
+      if (!line)
+        return Fail(Failure().empty() ? "no readyok"
+                                      : "no readyok within " + std::to_string(ReadyAllowanceMs()) + " ms");
       if (*line == "readyok") {
         if (!TakeReadyOk()) return false;
       } else if (*line == "nobestmove" && idleNoBestMoves > 0) {
@@ -264,7 +267,8 @@ class SoakSession {
     }
     for (;;) {
       // Only a hang is bounded here; the budgets are tiny.
-      const int timeoutMs = readySent.empty() || model.batch ? SearchWithinMs : std::min(SearchWithinMs, MsToOldestReady());
+      const int timeoutMs =
+          readySent.empty() || model.batch ? SearchWithinMs : std::min(SearchWithinMs, MsToOldestReady());
       const std::optional<std::string> line = Receive(timeoutMs);
       if (!line) return Fail(readySent.empty() ? "no reply to " + go.line : "no readyok during " + go.line);
       if (*line == "readyok") {

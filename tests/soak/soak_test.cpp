@@ -32,8 +32,8 @@ TEST(SoakTest, ARandomMixOfCommandsNeverBreaksTheEngine) {
   const SoakCounts& counts = soak.Counts();
   ASSERT_TRUE(soak.Failure().empty()) << "seed " << seed << ", step " << counts.steps << ": " << soak.Failure();
   EXPECT_TRUE(soak.Quit()) << soak.Failure();
-  std::printf("soak: %d steps, %d searches, %d lines sent in %lld s (seed %llu)\n", counts.steps,
-              counts.searches, counts.linesSent, seconds, static_cast<unsigned long long>(seed));
+  std::printf("soak: %d steps, %d searches, %d lines sent in %lld s (seed %llu)\n", counts.steps, counts.searches,
+              counts.linesSent, seconds, static_cast<unsigned long long>(seed));
   RecordProperty("steps", counts.steps);
   RecordProperty("searches", counts.searches);
 }

@@ -15,7 +15,8 @@ namespace zem::soak {
 class SoakTranscript {
  public:
   void Note(const std::string& entry) {
-    lines.push_back(entry.size() > 160 ? entry.substr(0, 160) + "... (" + std::to_string(entry.size()) + " bytes)" : entry);
+    lines.push_back(entry.size() > 160 ? entry.substr(0, 160) + "... (" + std::to_string(entry.size()) + " bytes)"
+                                       : entry);
     if (lines.size() > 40) lines.pop_front();
   }
 
@@ -32,7 +33,8 @@ class SoakTranscript {
   std::optional<std::string> Receive(e2e::EngineProcess& engine, int timeoutMs) {
     std::optional<std::string> line = engine.ReadLine(timeoutMs);
     if (!line) {
-      Fail(engine.IsRunning() ? "no line within " + std::to_string(timeoutMs) + " ms" : "the engine exited before quit");
+      Fail(engine.IsRunning() ? "no line within " + std::to_string(timeoutMs) + " ms"
+                              : "the engine exited before quit");
       return std::nullopt;
     }
     Note("< " + *line);

@@ -30,7 +30,8 @@ enum class UciGoEnd { Itself, NeedsStop, NeedsPonderhitOrStop };
 
 class UciSoakSession {
  public:
-  UciSoakSession(u64 seed, int readyWithin) : random(seed), readyWithinMs(readyWithin), position(std::make_unique<Position>()) {}
+  UciSoakSession(u64 seed, int readyWithin)
+      : random(seed), readyWithinMs(readyWithin), position(std::make_unique<Position>()) {}
 
   bool Start() {
     engine = std::make_unique<e2e::EngineProcess>();
@@ -96,10 +97,11 @@ class UciSoakSession {
   }
 
   std::string OptionLine() {
-    const std::string value = random.Pick(std::vector<std::string>{"", "0", "1", "3", "-5", "64", "true", "false", "x", "none", "large", "xiangqi"});
-    const std::string name = random.Pick(std::vector<std::string>{
-        "Hash", "Clear Hash", "Ponder", "MultiPV", "Move Overhead", "OwnBook", "Pruning", "UCI_Variant", "Threads",
-        "multipv", "NoSuchOption", "BookFile"});
+    const std::string value = random.Pick(
+        std::vector<std::string>{"", "0", "1", "3", "-5", "64", "true", "false", "x", "none", "large", "xiangqi"});
+    const std::string name = random.Pick(std::vector<std::string>{"Hash", "Clear Hash", "Ponder", "MultiPV",
+                                                                  "Move Overhead", "OwnBook", "Pruning", "UCI_Variant",
+                                                                  "Threads", "multipv", "NoSuchOption", "BookFile"});
     if (random.Percent(10)) return "setoption " + value;
     return "setoption name " + name + (random.Percent(85) ? " value " + value : "");
   }
@@ -107,8 +109,10 @@ class UciSoakSession {
   // Lines the UCI loop refuses with "info string": unknown words, UCCI's commands, bad go words.
   std::string RefusedLine() {
     for (;;) {
-      const std::string line = random.Percent(40) ? GarbageLine(random) : random.Pick(std::vector<std::string>{
-          "ucci", "banmoves h2e2", "probe", "info depth 1", "bestmove h2e2", "hello"});
+      const std::string line = random.Percent(40)
+                                   ? GarbageLine(random)
+                                   : random.Pick(std::vector<std::string>{"ucci", "banmoves h2e2", "probe",
+                                                                          "info depth 1", "bestmove h2e2", "hello"});
       UciCommand command;
       ParseUciCommandLine(MxStringW::FromAscii(line.c_str()), command);
       if (command.code == UciCode::None && !command.word.IsEmpty()) return line;
@@ -124,14 +128,30 @@ class UciSoakSession {
     auto ms = [&](int high) { return std::to_string(random.Between(1, high)); };
     GoChoice go;
     switch (random.Below(8)) {
-      case 0: go = {"go depth " + std::to_string(random.Between(1, 4))}; break;
-      case 1: go = {"go nodes " + ms(30000)}; break;
-      case 2: go = {"go movetime " + ms(60)}; break;
-      case 3: go = {"go wtime " + ms(2000) + " btime " + ms(2000) + " winc " + ms(30) + " binc " + ms(30)}; break;
-      case 4: go = {"go wtime " + ms(2000) + " btime " + ms(2000) + " movestogo " + ms(20)}; break;
-      case 5: go = {"go mate " + std::to_string(random.Between(1, 2))}; break;
-      case 6: go = {"go infinite", UciGoEnd::NeedsStop}; break;
-      default: go = {"go ponder wtime " + ms(2000) + " btime " + ms(2000), UciGoEnd::NeedsPonderhitOrStop}; break;
+      case 0:
+        go = {"go depth " + std::to_string(random.Between(1, 4))};
+        break;
+      case 1:
+        go = {"go nodes " + ms(30000)};
+        break;
+      case 2:
+        go = {"go movetime " + ms(60)};
+        break;
+      case 3:
+        go = {"go wtime " + ms(2000) + " btime " + ms(2000) + " winc " + ms(30) + " binc " + ms(30)};
+        break;
+      case 4:
+        go = {"go wtime " + ms(2000) + " btime " + ms(2000) + " movestogo " + ms(20)};
+        break;
+      case 5:
+        go = {"go mate " + std::to_string(random.Between(1, 2))};
+        break;
+      case 6:
+        go = {"go infinite", UciGoEnd::NeedsStop};
+        break;
+      default:
+        go = {"go ponder wtime " + ms(2000) + " btime " + ms(2000), UciGoEnd::NeedsPonderhitOrStop};
+        break;
     }
     if (random.Percent(20)) {
       Move legal[MaxMoveEntries];
@@ -231,7 +251,8 @@ class UciSoakSession {
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     // An inspection command (perft, a new game's table) may take its time; a plain isready not.
-    return anyAnswer || tableSet || waited.count() <= readyWithinMs || Fail("readyok after " + std::to_string(waited.count()) + " ms");
+    return anyAnswer || tableSet || waited.count() <= readyWithinMs ||
+           Fail("readyok after " + std::to_string(waited.count()) + " ms");
   }
 
   SoakRandom random;

@@ -16,7 +16,8 @@ TEST(FaultTest, NamesByCode) {
                        {0x80000001u, u"EXCEPTION_GUARD_PAGE"},
                        {0xC00000FDu, u"EXCEPTION_STACK_OVERFLOW"},
                        {0xC0000096u, u"EXCEPTION_PRIV_INSTRUCTION"},
-                       {0x12345678u, u"UNKNOWN_CSE"}, {0u, u"UNKNOWN_CSE"}}) {
+                       {0x12345678u, u"UNKNOWN_CSE"},
+                       {0u, u"UNKNOWN_CSE"}}) {
     EXPECT_EQ(MxStringW(FaultName(c.code)), c.name);
   }
 }
@@ -35,7 +36,8 @@ TEST(FaultTest, TranslateFaultThrowsTheLibraryException) {
 }
 
 TEST(FaultTest, InstallingTheTranslatorLeavesSignalHandlersAlone) {
-  struct sigaction segvBefore {}, fpeBefore {}, segvAfter {}, fpeAfter {};
+  struct sigaction segvBefore {
+  }, fpeBefore{}, segvAfter{}, fpeAfter{};
   sigaction(SIGSEGV, nullptr, &segvBefore);
   sigaction(SIGFPE, nullptr, &fpeBefore);
   InstallFaultTranslator();

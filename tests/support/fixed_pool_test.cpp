@@ -62,8 +62,8 @@ TEST(FixedPoolTest, PoolSizesPerClass) {
   struct Case {
     i32 wideBytes, byteBytes, perBlock;
   };
-  const Case cases[PooledClassCount] = {{72, 36, 512}, {136, 68, 256}, {264, 132, 128},
-                                        {520, 260, 64}, {1032, 516, 32}};
+  const Case cases[PooledClassCount] = {
+      {72, 36, 512}, {136, 68, 256}, {264, 132, 128}, {520, 260, 64}, {1032, 516, 32}};
   for (i32 c = 0; c < PooledClassCount; ++c) {
     EXPECT_EQ(PoolFor(2, c).ElementSize(), cases[c].wideBytes);
     EXPECT_EQ(PoolFor(1, c).ElementSize(), cases[c].byteBytes);

@@ -27,7 +27,8 @@ TEST(TableMemoryTest, AllocationsAreZeroedAndLargeOnesStartOnAHugePage) {
   struct Case {
     std::size_t count, size;
   };
-  const Case cases[] = {{1, 1}, {1000, 32}, {1, HugePage - 1}, {HugePage / 32, 32}, {3 * HugePage + 5, 1}, {16 * Mb / 32, 32}};
+  const Case cases[] = {
+      {1, 1}, {1000, 32}, {1, HugePage - 1}, {HugePage / 32, 32}, {3 * HugePage + 5, 1}, {16 * Mb / 32, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size);
     auto* block = static_cast<unsigned char*>(MxAllocateTable(c.count, c.size));

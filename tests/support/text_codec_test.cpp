@@ -20,13 +20,15 @@ TEST(TextCodecTest, DecodesUtf8WithReplacements) {
       {"\xC3\xA9", u"\u00E9"},
       {"\xE4\xB8\xAD", u"\u4E2D"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\x80", u"\uFFFD"},                          // stray continuation byte
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                // overlong form
-      {"\xE4\xB8" "a", u"\uFFFDa"},                 // broken off, the next byte read afresh
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // encoded surrogate
+      {"\x80", u"\uFFFD"},            // stray continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong form
+      {"\xE4\xB8"
+       "a",
+       u"\uFFFDa"},                                       // broken off, the next byte read afresh
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xF5z", u"\uFFFDz"},
-      {"ab\xE4", u"ab\uFFFD"},                      // cut short at the end
+      {"ab\xE4", u"ab\uFFFD"},  // cut short at the end
   };
   for (const Case& c : cases) EXPECT_EQ(Units(Decode(c.bytes)), c.text) << c.bytes;
 }

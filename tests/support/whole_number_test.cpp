@@ -10,9 +10,18 @@ TEST(WholeNumber, ReadsDigitsWithinTheRangeAndNamesTheRangeOtherwise) {
     const char* text;
     bool good;
     u64 value;
-  } cases[] = {{"7", true, 7},          {"1", true, 1},     {"100", true, 100}, {"0", false, 0},
-               {"101", false, 0},       {"-5", false, 0},   {"+5", false, 0},   {" 5", false, 0},
-               {"5x", false, 0},        {"", false, 0},     {"0x10", false, 0}, {"99999999999999999999", false, 0},
+  } cases[] = {{"7", true, 7},
+               {"1", true, 1},
+               {"100", true, 100},
+               {"0", false, 0},
+               {"101", false, 0},
+               {"-5", false, 0},
+               {"+5", false, 0},
+               {" 5", false, 0},
+               {"5x", false, 0},
+               {"", false, 0},
+               {"0x10", false, 0},
+               {"99999999999999999999", false, 0},
                {"18446744073709551616", false, 0}};
   for (const auto& c : cases) {
     u64 value = 42;

@@ -29,8 +29,8 @@ TEST(WideStringTest, CapacityClasses) {
   struct Case {
     i32 request, capacity;
   };
-  for (const Case c : {Case{0, 32}, {32, 32}, {33, 64}, {100, 128}, {256, 256}, {512, 512},
-                       {513, 1024}, {1024, 1024}, {1025, 1536}}) {
+  for (const Case c :
+       {Case{0, 32}, {32, 32}, {33, 64}, {100, 128}, {256, 256}, {512, 512}, {513, 1024}, {1024, 1024}, {1025, 1536}}) {
     EXPECT_EQ(CapacityForUnits(c.request), c.capacity) << c.request;
     MxBufferW buffer;
     buffer.Reserve(c.request, false);
@@ -146,11 +146,19 @@ TEST(WideStringTest, ToInt) {
     const char* text;
     i32 value;
   };
-  for (const Case c : {Case{"  +12abc", 12}, {"abc", 0}, {"", 0}, {"-7", -7}, {"\t 64MB", 64},
-                       {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
-                       {"99999999999999999999", INT32_MAX}, {"-2147483648", INT32_MIN},
-                       {"-2147483649", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
-                       {"+-3", 0}, {"007", 7}}) {
+  for (const Case c : {Case{"  +12abc", 12},
+                       {"abc", 0},
+                       {"", 0},
+                       {"-7", -7},
+                       {"\t 64MB", 64},
+                       {"2147483647", INT32_MAX},
+                       {"2147483648", INT32_MAX},
+                       {"99999999999999999999", INT32_MAX},
+                       {"-2147483648", INT32_MIN},
+                       {"-2147483649", INT32_MIN},
+                       {"-99999999999999999999", INT32_MIN},
+                       {"+-3", 0},
+                       {"007", 7}}) {
     EXPECT_EQ(W(c.text).ToInt(), c.value) << c.text;
   }
 }

@@ -17,9 +17,18 @@ TEST(ZeroedMemoryTest, ClearsExactlyTheBlock) {
     unsigned threads;
   };
   const std::size_t mb = std::size_t{1} << 20;
-  const Case cases[] = {{0, 0, 1},          {3, 1, 1},           {0, 4096, 1},          {17, 100000, 1},
-                        {0, 2 * mb, 1},     {1, 2 * mb, 1},      {4095, 3 * mb + 5, 1}, {4096, 4 * mb, 1},
-                        {1, 65 * mb, 2},    {5, 130 * mb + 3, 3}, {4096, 200 * mb, 16}, {3, 1, 16}};
+  const Case cases[] = {{0, 0, 1},
+                        {3, 1, 1},
+                        {0, 4096, 1},
+                        {17, 100000, 1},
+                        {0, 2 * mb, 1},
+                        {1, 2 * mb, 1},
+                        {4095, 3 * mb + 5, 1},
+                        {4096, 4 * mb, 1},
+                        {1, 65 * mb, 2},
+                        {5, 130 * mb + 3, 3},
+                        {4096, 200 * mb, 16},
+                        {3, 1, 16}};
   const std::size_t guard = 8192;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset << "+" << c.bytes << " on " << c.threads);

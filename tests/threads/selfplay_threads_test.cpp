@@ -29,7 +29,9 @@ TEST(SelfPlayThreads, GamesSideBySideWriteTheFileOfOneThread) {
     options.threads = threadCounts[run];
     options.hashLog2Bytes = 16;
     std::string notes;
-    ASSERT_EQ(RunSelfPlay(options, [](const RunProgress&) {}, notes), "");
+    ASSERT_EQ(RunSelfPlay(
+                  options, [](const RunProgress&) {}, notes),
+              "");
     ASSERT_EQ(ReadRecordFile(options.outPath, files[run]), "");
   }
   ASSERT_FALSE(files[0].empty());

@@ -68,8 +68,7 @@ TEST(SharedTable, ThreadsNeverReadAMixedEntry) {
         if (!e) continue;
         found.fetch_add(1, std::memory_order_relaxed);
         const u32 depthWord = (StoredDepth(s.depth) << 4) | (StoredDepth(s.depth) << 10);
-        if (e->move != s.move || e->upperScore != s.score || e->lowerScore != s.score ||
-            e->depthWord != depthWord) {
+        if (e->move != s.move || e->upperScore != s.score || e->lowerScore != s.score || e->depthWord != depthWord) {
           mixed.fetch_add(1, std::memory_order_relaxed);
         }
       }

@@ -18,11 +18,13 @@ TEST(ToolArguments, AWrongWordIsNamedWithItsRange) {
     const char* message;
   } cases[] = {
       {"selfplay --out x.bin --nodes 100 --games 0", "zemtool selfplay: --games takes a whole number from 1 to "},
-      {"selfplay --out x.bin --nodes -5", "zemtool selfplay: --nodes takes a whole number from 1 to 100000000, not \"-5\""},
+      {"selfplay --out x.bin --nodes -5",
+       "zemtool selfplay: --nodes takes a whole number from 1 to 100000000, not \"-5\""},
       {"selfplay --out x.bin --depth 0", "zemtool selfplay: --depth takes a whole number from 1 to 30, not \"0\""},
       {"selfplay --out x.bin --nodes 100 --threads 0", "zemtool selfplay: --threads takes a whole number from 1 to "},
       {"selfplay --out x.bin --nodes 100 --hash 0", "zemtool selfplay: --hash takes a whole number from 1 to 1024"},
-      {"selfplay --out x.bin --nodes 100 --hash 99999999", "--hash takes a whole number from 1 to 1024, not \"99999999\""},
+      {"selfplay --out x.bin --nodes 100 --hash 99999999",
+       "--hash takes a whole number from 1 to 1024, not \"99999999\""},
       {"selfplay --out x.bin --nodes 100 --knowledge huge",
        "zemtool selfplay: --knowledge takes none, small, medium or large, not \"huge\""},
       {"selfplay --out x.bin --nodes 100 --colour red", "zemtool selfplay: unknown argument \"--colour\""},
@@ -56,14 +58,12 @@ TEST(ToolArguments, AWrongWordIsNamedWithItsRange) {
 // --help prints the usage on standard output alone and succeeds, for zemtool and every command.
 TEST(ToolArguments, HelpPrintsTheUsageToStandardOutput) {
   for (const char* words : {"--help", "-h", "selfplay --help", "selfplay --out x.bin -h", "perft --help", "eval --help",
-                            "bench --help", "hashclear --help", "book --help", "book build --help",
-                            "presets --help", "match --help", "match --engine cmd=a --help"}) {
-    const CommandRun run =
-        RunCommand("{ " + ShellQuoted(ZEMTOOL_BINARY) + " " + words + " 2>/dev/null; }");
+                            "bench --help", "hashclear --help", "book --help", "book build --help", "presets --help",
+                            "match --help", "match --engine cmd=a --help"}) {
+    const CommandRun run = RunCommand("{ " + ShellQuoted(ZEMTOOL_BINARY) + " " + words + " 2>/dev/null; }");
     EXPECT_EQ(run.status, 0) << words << "\n" << run.output;
     EXPECT_EQ(run.output.rfind("usage:", 0), 0u) << words << "\n" << run.output;
-    const CommandRun quiet =
-        RunCommand("{ " + ShellQuoted(ZEMTOOL_BINARY) + " " + words + " >/dev/null; }");
+    const CommandRun quiet = RunCommand("{ " + ShellQuoted(ZEMTOOL_BINARY) + " " + words + " >/dev/null; }");
     EXPECT_EQ(quiet.output, "") << words;
   }
 }

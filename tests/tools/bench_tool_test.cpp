@@ -64,11 +64,13 @@ TEST(BenchTool, AThreadSeriesRunsInOneProcess) {
   const std::string second = LineStartingWith(run.output, "series threads 2 ");
   EXPECT_NE(second.find(" nps x"), std::string::npos) << run.output;
   const std::string third = run.output.substr(run.output.find(second) + second.size());
-  EXPECT_EQ(LineStartingWith(third, "series threads 1 ").rfind("series threads 1  nodes " + plainNodes + "  time ", 0), 0u)
+  EXPECT_EQ(LineStartingWith(third, "series threads 1 ").rfind("series threads 1  nodes " + plainNodes + "  time ", 0),
+            0u)
       << run.output;
   // Each count searched every position and said which count it was.
   std::size_t answers = 0;
-  for (std::size_t at = run.output.find("bestmove "); at != std::string::npos; at = run.output.find("bestmove ", at + 1)) {
+  for (std::size_t at = run.output.find("bestmove "); at != std::string::npos;
+       at = run.output.find("bestmove ", at + 1)) {
     ++answers;
   }
   EXPECT_EQ(answers, 60u);
@@ -79,11 +81,11 @@ TEST(BenchTool, AThreadSeriesRunsInOneProcess) {
 }
 
 TEST(BenchTool, RejectsABadDepth) {
-  for (const char* arguments : {"bench 0", "bench x", "bench 21", "bench 3 4", "bench --threads",
-                                "bench --threads 0", "bench 3 --threads x", "bench --threads 100000",
-                                "bench --threads 1,", "bench --threads ,1", "bench --threads 1,,2",
-                                "bench --threads 1,0", "bench --threads 2,x", "bench --threads 1.2",
-                                "bench --threads 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"}) {
+  for (const char* arguments :
+       {"bench 0", "bench x", "bench 21", "bench 3 4", "bench --threads", "bench --threads 0", "bench 3 --threads x",
+        "bench --threads 100000", "bench --threads 1,", "bench --threads ,1", "bench --threads 1,,2",
+        "bench --threads 1,0", "bench --threads 2,x", "bench --threads 1.2",
+        "bench --threads 1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"}) {
     EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
   }
 }
@@ -150,8 +152,8 @@ TEST(BenchTool, SearchesWithANetworkFileAndRefusesABadOne) {
 }
 
 TEST(BenchTool, RejectsABadPruningLevel) {
-  for (const char* arguments : {"bench --pruning", "bench 3 --pruning huge", "bench --pruning 3",
-                                "bench 3 --pruning small 4"}) {
+  for (const char* arguments :
+       {"bench --pruning", "bench 3 --pruning huge", "bench --pruning 3", "bench 3 --pruning small 4"}) {
     EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
   }
 }

@@ -37,8 +37,7 @@ TEST(SelfPlayTool, TheSameSeedWritesTheSameFileWithOneOrSeveralThreads) {
 
   const CommandRun stats = RunZemtool("selfplay --stats " + ShellQuoted(one));
   ASSERT_EQ(stats.status, 0) << stats.output;
-  EXPECT_NE(stats.output.find("records " + std::to_string(bytes.size() / 32) + " "), std::string::npos)
-      << stats.output;
+  EXPECT_NE(stats.output.find("records " + std::to_string(bytes.size() / 32) + " "), std::string::npos) << stats.output;
   EXPECT_NE(stats.output.find("invalid 0"), std::string::npos) << stats.output;
   EXPECT_NE(stats.output.find("score histogram"), std::string::npos) << stats.output;
   // Several files count together.
@@ -115,8 +114,7 @@ TEST(SelfPlayTool, AFileSizeLimitKeepsOnlyWholeGames) {
   const std::string limited = dir.file("limited.bin");
   const std::string play = " selfplay --nodes 300 --games 8 --threads 2 --seed 4 --out ";
   ASSERT_EQ(RunZemtool(play + ShellQuoted(whole)).status, 0);
-  const CommandRun cut =
-      RunCommand("ulimit -f 16; " + ShellQuoted(ZEMTOOL_BINARY) + play + ShellQuoted(limited));
+  const CommandRun cut = RunCommand("ulimit -f 16; " + ShellQuoted(ZEMTOOL_BINARY) + play + ShellQuoted(limited));
   const std::string all = Contents(whole);
   const std::string kept = Contents(limited);
   ASSERT_LT(kept.size(), all.size()) << "the limit did not cut the run";
