@@ -202,6 +202,12 @@ constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = t
 constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
 constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
+constexpr ExchangeParams ExchangePruning{
+    .order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40};
+
+// The exchange orders the captures and filters quiescence at every level above none.
+constexpr ExchangeParams ExchangeOrderAndQuiescence{
+    .order = true, .quiescence = true, .pruningDepth = 0, .quietMargin = 0, .captureMargin = 0};
 
 constexpr LevelParams LevelTable[PruningLevelCount] = {
     // none: the classical search, its table without age, the main thread's answer, the classical
@@ -233,7 +239,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .exchange = {.order = false, .quiescence = false, .pruningDepth = 0, .quietMargin = 0, .captureMargin = 0}},
     // small: reductions of late quiet moves and reverse futility; the table ages, threads vote,
     // the clock follows the search, repetitions are ruled by the rules of play; captures are
-    // ordered, searched in quiescence and pruned by their exchange.
+    // ordered and searched in quiescence by their exchange.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 50,
@@ -258,7 +264,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
-     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
+     .exchange = ExchangeOrderAndQuiescence},
     // medium: stronger reductions led by history, futility, late move pruning, a deeper null move.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -284,7 +290,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
-     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
+     .exchange = ExchangeOrderAndQuiescence},
     // large: medium, counter moves, the history malus, the histories and the node pruning.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
@@ -317,7 +323,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
-     .exchange = {.order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40}},
+     .exchange = ExchangeOrderAndQuiescence},
 };
 
 constexpr i32 ClampPruningLevel(i32 level) {

@@ -99,9 +99,9 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
   const Case cases[] = {
       {"bench 4", "nodes 143537"},
       {"bench 4 --pruning none", "nodes 143537"},
-      {"bench --pruning small 4", "nodes 100234"},
-      {"bench 4 --pruning medium", "nodes 43936"},
-      {"bench 4 --pruning large", "nodes 38245"},
+      {"bench --pruning small 4", "nodes 110173"},
+      {"bench 4 --pruning medium", "nodes 45119"},
+      {"bench 4 --pruning large", "nodes 39269"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunTool(c.arguments);
