@@ -10,15 +10,6 @@ namespace zem::gui {
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string MoveText(const ShownMove& move, MoveFormat format) {
   switch (format) {
     case MoveFormat::Chinese:
@@ -57,9 +48,7 @@ std::optional<MoveFormat> MoveFormatNamed(std::string_view name) {
 
 std::string WriteGamePgn(const PgnHeader& header, const GameLine& game, MoveFormat format) {
   std::string out;
-  auto tag = [&](const char* name, const std::string& value) {
-    out += std::string("[") + name + " " + Quoted(value) + "]\n";
-  };
+  auto tag = [&](const char* name, const std::string& value) { out += match::PgnTag(name, value); };
   tag("Event", header.event);
   tag("Site", "?");
   tag("Date", header.date.empty() ? "????.??.??" : header.date);

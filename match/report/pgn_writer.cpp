@@ -70,6 +70,10 @@ std::string PgnMoveComment(const PlayedMove& move) {
 }
 
 // Wraps the move text at about 80 columns, as PGN readers expect.
+std::string PgnTag(const char* name, const std::string& value) {
+  return std::string("[") + name + " " + Quoted(value) + "]\n";
+}
+
 void AppendPgnWord(std::string& out, std::size_t& column, const std::string& word) {
   if (column > 0 && column + 1 + word.size() > 79) {
     out += '\n';
@@ -84,9 +88,7 @@ void AppendPgnWord(std::string& out, std::size_t& column, const std::string& wor
 
 std::string FormatPgn(const GameRecord& game, const PgnContext& context) {
   std::string out;
-  auto tag = [&](const char* name, const std::string& value) {
-    out += std::string("[") + name + " " + Quoted(value) + "]\n";
-  };
+  auto tag = [&](const char* name, const std::string& value) { out += PgnTag(name, value); };
   tag("Event", context.event);
   tag("Site", "?");
   tag("Date", context.date.empty() ? "????.??.??" : context.date);

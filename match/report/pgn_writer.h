@@ -25,6 +25,8 @@ std::string FormatPgn(const GameRecord& game, const PgnContext& context);
 std::string PgnMoveComment(const PlayedMove& move);
 // Appends a word of the move text, wrapping at about 80 columns as PGN readers expect.
 void AppendPgnWord(std::string& out, std::size_t& column, const std::string& word);
+// A tag pair's line, its value quoted with quotes and backslashes escaped: [Name "value"].
+std::string PgnTag(const char* name, const std::string& value);
 
 // How to append games to a PGN: keep its first `keep` bytes, dropping a last game that a kill
 // cut short while it was written (the games FormatPgn writes end with their result), and write
