@@ -1,6 +1,6 @@
 # The test programs of the Windows build, run under Wine (label "windows"): every unit test that
 # needs no Linux platform. A test source (or a test header it includes) that includes a POSIX
-# header drives the Linux system itself and stays out; the end-to-end tests drive zem.exe from
+# header (or the match runner, built on Linux only) stays out; the end-to-end tests drive zem.exe from
 # the Linux build instead (tests/windows/, through the same test code).
 
 # GoogleTest built from Debian's sources (libgtest-dev) with the cross compiler.
@@ -15,8 +15,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ZEM_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# The match runner is built on Linux only, so a test that includes it stays out too.
 set(zem_posix_include_pattern
-    "#include[ \t]*<(unistd|fcntl|poll|spawn|termios|pty|dirent|pwd|dlfcn|pthread|sys/[a-z_]+)\\.h>|#include[ \t]*<csignal>")
+    "#include[ \t]*<(unistd|fcntl|poll|spawn|termios|pty|dirent|pwd|dlfcn|pthread|sys/[a-z_]+)\\.h>|#include[ \t]*<csignal>|#include[ \t]*\"match/")
 
 # Whether a file includes a POSIX header, or a test header that does (among those found so far).
 set(zem_posix_test_headers)
@@ -75,6 +76,7 @@ endfunction()
 
 zem_windows_tests(test_support support zem_support)
 zem_windows_tests(test_board board zem_board)
+zem_windows_tests(test_rules rules zem_rules)
 zem_windows_tests(test_eval eval zem_eval)
 zem_windows_tests(test_book book zem_book zem_search)
 zem_windows_tests(test_search search zem_search)
