@@ -12,6 +12,7 @@
 #include "search/hash_table.h"
 #include "search/scores.h"
 #include "support/int_types.h"
+#include "support/split_mix.h"
 
 namespace zem {
 
@@ -27,19 +28,10 @@ struct CorrectionHistory {
   i16 material[2][CorrectionSize];
 };
 
-namespace detail {
-constexpr u64 MixBits(u64 x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-}  // namespace detail
-
 // One random word per square and side for the pawn key.
 constexpr std::array<u64, 2 * BoardSquares> PawnSquareKeys = [] {
   std::array<u64, 2 * BoardSquares> t{};
-  for (i32 i = 0; i < 2 * BoardSquares; ++i) t[i] = detail::MixBits(static_cast<u64>(i));
+  for (i32 i = 0; i < 2 * BoardSquares; ++i) t[i] = SplitMix64(static_cast<u64>(i));
   return t;
 }();
 
@@ -58,7 +50,7 @@ inline u64 PawnKey(const Position& position) {
 
 // Which pieces of each side are on the board.
 inline u64 MaterialKey(const Position& position) {
-  return detail::MixBits(position.materialBits[0] | (u64{position.materialBits[1]} << 32));
+  return SplitMix64(position.materialBits[0] | (u64{position.materialBits[1]} << 32));
 }
 
 // A node's two entries.
