@@ -124,8 +124,9 @@ TEST(GameLibraryFile, TheDefaultFileIsInTheUsersDataFolder) {
   ::setenv("XDG_DATA_HOME", "/data/home", 1);
   EXPECT_EQ(DefaultLibraryPath(), "/data/home/zem/games.sqlite");
   ::unsetenv("XDG_DATA_HOME");
-  if (const char* home = std::getenv("HOME"))
+  if (const char* home = std::getenv("HOME")) {
     EXPECT_EQ(DefaultLibraryPath(), std::string(home) + "/.local/share/zem/games.sqlite");
+  }
   if (saved) ::setenv("XDG_DATA_HOME", before.c_str(), 1);
 }
 

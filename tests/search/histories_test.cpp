@@ -46,8 +46,12 @@ TEST(HistoryUpdateTest, RepeatedBonusesConvergeWithinTheLimit) {
       ASSERT_GE(entry, -HistoryLimit);
     }
     // Far from zero in the bonus's direction.
-    if (bonus > 1) EXPECT_GT(entry, HistoryLimit / 2);
-    if (bonus < -1) EXPECT_LT(entry, -HistoryLimit / 2);
+    if (bonus > 1) {
+      EXPECT_GT(entry, HistoryLimit / 2);
+    }
+    if (bonus < -1) {
+      EXPECT_LT(entry, -HistoryLimit / 2);
+    }
   }
 }
 

@@ -38,7 +38,9 @@ TEST(StrengthLevels, UciEloFindsTheStrongestLevelNotAboveIt) {
   EXPECT_EQ(LevelForElo(StrengthLevelElo(1) - 1), 1);
   for (i32 level = 1; level <= FullStrength; ++level) {
     EXPECT_EQ(LevelForElo(StrengthLevelElo(level)), level) << level;
-    if (level > 1) EXPECT_EQ(LevelForElo(StrengthLevelElo(level) - 1), level - 1) << level;
+    if (level > 1) {
+      EXPECT_EQ(LevelForElo(StrengthLevelElo(level) - 1), level - 1) << level;
+    }
   }
   EXPECT_EQ(LevelForElo(StrengthLevelElo(FullStrength) + 1000), FullStrength);
 }
