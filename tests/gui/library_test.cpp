@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "gui/game_store.h"
 #include "tests/book/temp_dir.h"
@@ -78,12 +77,7 @@ TEST_F(LibraryTest, AFinishedGameIsNotResumedButListedWithItsResult) {
   EXPECT_EQ(games[0]["reason"], "checkmate");
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zem::testing::FileContents;
 
 TEST(GameLibraryFile, ADamagedFileIsNamedAndLeftAsItIs) {
   zem::testing::TempDir dir;
@@ -93,7 +87,7 @@ TEST(GameLibraryFile, ADamagedFileIsNamedAndLeftAsItIs) {
   const std::string problem = store.Open(path);
   EXPECT_NE(problem.find("damaged"), std::string::npos) << problem;
   EXPECT_NE(problem.find(path), std::string::npos) << problem;
-  EXPECT_EQ(Contents(path), junk);
+  EXPECT_EQ(FileContents(path), junk);
   ServerSettings settings;
   settings.libraryPath = path;
   GuiServer server(settings);

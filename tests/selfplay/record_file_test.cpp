@@ -32,10 +32,7 @@ std::vector<PackedRecord> SomeRecords(int count, int salt) {
   return records;
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zem::testing::FileContents;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -82,7 +79,7 @@ TEST(RecordFile, OnlyAFileOfRecordsIsAppendedTo) {
     EXPECT_NE(error.find(path + " is not a record file"), std::string::npos) << error;
     EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
     EXPECT_NE(writer.Append(SomeRecords(2, 6)), "") << "a refused file is not opened";
-    EXPECT_EQ(Contents(path), c.bytes) << c.name;
+    EXPECT_EQ(FileContents(path), c.bytes) << c.name;
   }
   EXPECT_NE(RefusalToAppend(dir.file("records-then-text.bin")).find("the record at byte 96 is no position"),
             std::string::npos)

@@ -15,10 +15,7 @@ using zem::testing::RunCommand;
 using zem::testing::RunZemtool;
 using zem::testing::ShellQuoted;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zem::testing::FileContents;
 
 TEST(SelfPlayTool, TheSameSeedWritesTheSameFileWithOneOrSeveralThreads) {
   zem::testing::TempDir dir;
@@ -30,10 +27,10 @@ TEST(SelfPlayTool, TheSameSeedWritesTheSameFileWithOneOrSeveralThreads) {
   ASSERT_EQ(b.status, 0) << b.output;
   EXPECT_NE(a.output.find("games 4  positions "), std::string::npos) << a.output;
   EXPECT_NE(a.output.find("positions/s"), std::string::npos) << a.output;
-  const std::string bytes = Contents(one);
+  const std::string bytes = FileContents(one);
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.size() % 32, 0u);
-  EXPECT_EQ(bytes, Contents(four));
+  EXPECT_EQ(bytes, FileContents(four));
 
   const CommandRun stats = RunZemtool("selfplay --stats " + ShellQuoted(one));
   ASSERT_EQ(stats.status, 0) << stats.output;
@@ -69,11 +66,11 @@ TEST(SelfPlayTool, AFileThatIsNotARecordFileIsRefusedUntouched) {
   std::filesystem::copy_file(std::string(ZEM_SOURCE_DIR) + "/README.md", readme);
   std::filesystem::copy_file(std::string(ZEM_SOURCE_DIR) + "/data/zem.nnue", network);
   for (const std::string& path : {readme, network}) {
-    const std::string before = Contents(path);
+    const std::string before = FileContents(path);
     const CommandRun run = RunZemtool("selfplay --nodes 300 --games 1 --threads 1 --out " + ShellQuoted(path));
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find(path + " is not a record file"), std::string::npos) << run.output;
-    EXPECT_EQ(Contents(path), before) << path;
+    EXPECT_EQ(FileContents(path), before) << path;
   }
 }
 
@@ -85,7 +82,7 @@ TEST(SelfPlayTool, StatsCountGamesAndReadAFileEndingInPartOfARecord) {
   const std::string play = "selfplay --nodes 300 --threads 2 --seed 9 --out " + ShellQuoted(path);
   ASSERT_EQ(RunZemtool(play + " --games 3").status, 0);
   ASSERT_EQ(RunZemtool(play + " --games 2 --first-game 3").status, 0);
-  const std::size_t whole = Contents(path).size();
+  const std::size_t whole = FileContents(path).size();
   {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write("\x01\x02\x03\x04\x05", 5);
@@ -115,8 +112,8 @@ TEST(SelfPlayTool, AFileSizeLimitKeepsOnlyWholeGames) {
   const std::string play = " selfplay --nodes 300 --games 8 --threads 2 --seed 4 --out ";
   ASSERT_EQ(RunZemtool(play + ShellQuoted(whole)).status, 0);
   const CommandRun cut = RunCommand("ulimit -f 16; " + ShellQuoted(ZEMTOOL_BINARY) + play + ShellQuoted(limited));
-  const std::string all = Contents(whole);
-  const std::string kept = Contents(limited);
+  const std::string all = FileContents(whole);
+  const std::string kept = FileContents(limited);
   ASSERT_LT(kept.size(), all.size()) << "the limit did not cut the run";
   EXPECT_EQ(cut.status, 1) << cut.output;
   EXPECT_NE(cut.output.find("File too large"), std::string::npos) << cut.output;
@@ -146,13 +143,13 @@ TEST(SelfPlayTool, ShardsOfARunConcatenateToTheUnsplitRun) {
     const std::string shard = dir.file("shards/shard-" + std::to_string(k) + ".bin");
     const CommandRun played = RunZemtool(run + ShellQuoted(shard) + " --threads 2 --shard " + std::to_string(k) + "/3");
     ASSERT_EQ(played.status, 0) << played.output;
-    merged += Contents(shard);
+    merged += FileContents(shard);
     files += " " + ShellQuoted(shard);
   }
   EXPECT_NE(RunZemtool(run + ShellQuoted(dir.file("x.bin")) + " --shard 1/3").output.find("shard 1/3: games 10..11"),
             std::string::npos);
   ASSERT_FALSE(merged.empty());
-  EXPECT_EQ(merged, Contents(whole));
+  EXPECT_EQ(merged, FileContents(whole));
   const CommandRun all = RunZemtool("selfplay --stats " + ShellQuoted(whole));
   const CommandRun folder = RunZemtool("selfplay --stats " + ShellQuoted(dir.file("shards")));
   const CommandRun several = RunZemtool("selfplay --stats" + files);

@@ -6,7 +6,6 @@
 #include <future>
 #include <string>
 
-#include "support/read_file.h"
 #include "tests/book/temp_dir.h"
 #include "tests/command_run.h"
 
@@ -17,11 +16,7 @@ using zem::testing::RunCommand;
 using zem::testing::RunZemtool;
 using zem::testing::ShellQuoted;
 
-std::string Contents(const std::string& path) {
-  std::string text;
-  zem::ReadFile(path, text);
-  return text;
-}
+using zem::testing::FileContents;
 
 std::string Engine() { return "--engine cmd=" + ShellQuoted(ZEM_BINARY); }
 
@@ -90,10 +85,10 @@ TEST(TuneTool, ATinyRunPlaysItsIterationsAndGoesOn) {
                             "                 .lmrBase100 = "),
             std::string::npos)
       << run.output;
-  const std::string text = Contents(state);
+  const std::string text = FileContents(state);
   EXPECT_EQ(text.rfind("spsa state 1\nseed\t1\niteration\t2\n", 0), 0u) << text;
   for (const char* file : {"iteration-000000-shard-1-of-1.txt", "iteration-000001-shard-1-of-1.txt"}) {
-    const std::string results = Contents(dir.file(std::string("run.state.games/") + file));
+    const std::string results = FileContents(dir.file(std::string("run.state.games/") + file));
     EXPECT_EQ(results.rfind("zemtool match results 2\nmatch\ta=plus\tb=minus\tgames=4\tshard=1/1\t", 0), 0u) << results;
   }
 
@@ -107,13 +102,13 @@ TEST(TuneTool, ATinyRunPlaysItsIterationsAndGoesOn) {
   EXPECT_EQ(show.status, 0);
   EXPECT_EQ(show.output.rfind("values after 3 iterations", 0), 0u) << show.output;
 
-  const std::string before = Contents(state);
+  const std::string before = FileContents(state);
   const CommandRun other = RunZemtool("tune " + Tiny(state) + " --iterations 4 --seed 9");
   EXPECT_EQ(other.status, 2);
   EXPECT_NE(other.output.find("cannot go on from " + state + ": it was made with another --seed 9 (the file's is 1)"),
             std::string::npos)
       << other.output;
-  EXPECT_EQ(Contents(state), before);
+  EXPECT_EQ(FileContents(state), before);
 }
 
 // Two slices side by side over a shared directory: each plays its half of every iteration, and
@@ -133,9 +128,10 @@ TEST(TuneTool, SlicesOverASharedDirectoryStayInStep) {
   const CommandRun second = two.get();
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_EQ(Contents(dir.file("machine1.state")), Contents(dir.file("machine2.state")));
+  EXPECT_EQ(FileContents(dir.file("machine1.state")), FileContents(dir.file("machine2.state")));
   for (int k = 1; k <= 2; ++k) {
-    const std::string results = Contents(dir.file("shared/iteration-000001-shard-" + std::to_string(k) + "-of-2.txt"));
+    const std::string results =
+        FileContents(dir.file("shared/iteration-000001-shard-" + std::to_string(k) + "-of-2.txt"));
     EXPECT_NE(results.find("\tshard=" + std::to_string(k) + "/2\t"), std::string::npos) << results;
   }
   // A slice's file that holds another match's games is refused, not waited for.
