@@ -59,7 +59,13 @@ def check(condition, message):
         raise Failure(message)
 
 
+# A wait's bound only ends a hang: on a machine busy with the other tests (a CI run starts a
+# browser per core) a page may take several times its usual time, so each bound is stretched.
+WAIT_MARGIN = 3
+
+
 def wait_for(predicate, timeout, what):
+    timeout *= WAIT_MARGIN
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
