@@ -233,7 +233,13 @@ class Gui:
         wait_for(lambda: self.state()["settings"]["mode"] == mode, 10, f"mode {mode}")
 
     def set_fen(self, fen):
-        self.type_into("fen-input", fen)
+        # The page refills the box with the board's FEN when a search of the game ends, which may
+        # fall while the text is typed: type again until the box holds the text alone.
+        box = self.driver.find_element(By.ID, "fen-input")
+        for _ in range(5):
+            self.type_into("fen-input", fen)
+            if box.get_attribute("value") == fen:
+                break
         self.driver.find_element(By.ID, "fen-set").click()
 
     def resize(self, width, height):
