@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/main_search.h"
 #include "search/pruning.h"
+#include "search/static_score.h"
 #include "search/thread_vote.h"
 #include "search/time_manager.h"
 #include "support/stopwatch.h"
@@ -169,7 +170,9 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
-  search.shared.hashTable.BeginSearch(LevelParamsFor(search.shared.settings.pruningLevel).table.aging);
+  const TableParams& tableParams = LevelParamsFor(search.shared.settings.pruningLevel).table;
+  search.shared.hashTable.BeginSearch(tableParams.aging);
+  if (tableParams.storedEval) search.shared.hashTable.BeginEvaluation(EvaluationIdentityOf(search.shared, position));
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any

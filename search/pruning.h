@@ -128,6 +128,9 @@ struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
   // earlier search first, so that deep results of positions the game has left do not stay.
   bool aging;
+  // A node's static evaluation is kept in its entry (in a new entry without bounds when it has
+  // none) and taken from there when the node is met again, in place of evaluating it anew.
+  bool storedEval;
 };
 
 // The helper threads at a level.
@@ -232,7 +235,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = false},
+     .table = {.aging = false, .storedEval = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false},
      .repetitions = {.rulesOfPlay = false},
@@ -260,7 +263,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true},
+     .table = {.aging = true, .storedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -286,7 +289,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true},
+     .table = {.aging = true, .storedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -319,7 +322,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true},
+     .table = {.aging = true, .storedEval = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
