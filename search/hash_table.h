@@ -174,8 +174,8 @@ class HashTable {
   PresetEntry* presetEntries = nullptr;
   bool seeded = false;
   bool aging = false;
-  u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
-  u8 evalTag = NoEvalTag;  // the tag static evaluations are stored and taken under
+  u8 generation = 0;                // 1..GenerationCount - 1 once a search with aging has begun
+  u8 evalTag = NoEvalTag;           // the tag static evaluations are stored and taken under
   EvaluationIdentity evalIdentity;  // what evalTag stands for
   static constexpr u8 GenerationCount = 16;
 
