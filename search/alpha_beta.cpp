@@ -238,6 +238,14 @@ void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Pos
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
 
+// The static score the shallow pruning of a zero-window node reads (TableParams::boundedEval).
+i32 BoundedScore(const LevelParams& level, i32 staticScore, const ProbeResult& probe) {
+  if (!level.table.boundedEval || staticScore == NoScore) return staticScore;
+  if (probe.lowerBound != NoScore && probe.lowerBound > staticScore) return probe.lowerBound;
+  if (probe.upperBound != NoScore && probe.upperBound < staticScore) return probe.upperBound;
+  return staticScore;
+}
+
 // The histories' verdicts on a quiet move about to be made at the node (0 without them): the
 // whole score and the continuation histories' part.
 struct QuietVerdict {
@@ -441,9 +449,9 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   const bool inCheck = position.inCheck();
   const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth, probe.staticEval);
-  const i32 staticScore = nodeStatic.score;
   const i32 evaluationToStore = EvaluationToStore(level, nodeStatic);
-  thread.staticScores[ply] = staticScore;
+  thread.staticScores[ply] = nodeStatic.score;
+  const i32 staticScore = BoundedScore(level, nodeStatic.score, probe);
   const bool improvingKnown = level.nodes.improving && staticScore != NoScore;
   const bool improving = improvingKnown && IsImproving(thread, ply);
   const bool worsening = improvingKnown && !improving;

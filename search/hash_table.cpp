@@ -415,6 +415,7 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
       drawSeen = true;
       usable = false;
     }
+    if (usable && s > -MateZone && s < MateZone) result.lowerBound = s;
     if (usable && (e.move != NoMove || allowMovelessLower) && lowerDepth >= depth && s >= beta) {
       if (e.move == NoMove) return s;
       if (VerifyMoveChain(position, e.move)) {
@@ -436,6 +437,7 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
   } else if (s == DrawScoreAt(ply)) {
     drawSeen = true;
   }
+  if (s > -MateZone && s < MateZone && s != DrawScoreAt(ply)) result.upperBound = s;
   if (mateSeen || drawSeen) return NoScore;
   if (upperDepth < depth || s > alpha) return NoScore;
   if (e.move == NoMove) return s;

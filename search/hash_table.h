@@ -87,6 +87,10 @@ struct ProbeResult {
   bool presetHit = false;
   // The static evaluation stored under the table's present evaluation tag, or NoScore.
   i32 staticEval = NoScore;
+  // The stored bounds' scores at the position's ply whatever their depth, or NoScore where
+  // absent or a mate, a draw value or a repetition verdict.
+  i32 lowerBound = NoScore;
+  i32 upperBound = NoScore;
 };
 
 // What a static evaluation depends on besides the position: the evaluation in force, the network

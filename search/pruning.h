@@ -131,6 +131,10 @@ struct TableParams {
   // A node's static evaluation is kept in its entry (in a new entry without bounds when it has
   // none) and taken from there when the node is met again, in place of evaluating it anew.
   bool storedEval;
+  // The static score the shallow pruning reads is taken to a stored bound's score beyond it on
+  // the bound's side (a lower bound above it, an upper bound below it), whatever the bound's
+  // depth; "improving" still compares the static scores themselves.
+  bool boundedEval;
 };
 
 // The helper threads at a level.
@@ -235,7 +239,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = false, .storedEval = false},
+     .table = {.aging = false, .storedEval = false, .boundedEval = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false},
      .repetitions = {.rulesOfPlay = false},
@@ -263,7 +267,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true, .storedEval = false},
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -289,7 +293,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true, .storedEval = false},
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -322,7 +326,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true, .storedEval = true},
+     .table = {.aging = true, .storedEval = true, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},

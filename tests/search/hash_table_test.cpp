@@ -71,10 +71,16 @@ TEST_F(HashTableTest, DrawAndVerdictScoresDisableTheBoundsButDeliverTheMove) {
   table().StoreHash(position(), BoundUpper, 10, 5, M("h2e2"));
   EXPECT_EQ(Probe(50, 51, 1), NoScore) << "the upper bound is disabled by the draw-valued lower one";
   EXPECT_EQ(result.move, M("h2e2"));
+  // The bounds the pruning may lean on: not the draw value.
+  EXPECT_EQ(result.lowerBound, NoScore);
+  EXPECT_EQ(result.upperBound, 10);
   table().ClearHashTable();
   table().StoreHash(position(), BoundUpper, 28500, 5, M("h2e2"));
+  table().StoreHash(position(), BoundLower, -30, 9, M("h2e2"));
   EXPECT_EQ(Probe(29000, 29001, 1), NoScore);
   EXPECT_EQ(result.move, M("h2e2"));
+  EXPECT_EQ(result.lowerBound, -30) << "whatever its depth";
+  EXPECT_EQ(result.upperBound, NoScore) << "not a mate";
 }
 
 TEST_F(HashTableTest, MovelessLowerBoundsServeOnlyProbesThatAllowThem) {
