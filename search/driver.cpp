@@ -170,7 +170,7 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
-  const TableParams& tableParams = LevelParamsFor(search.shared.settings.pruningLevel).table;
+  const TableParams& tableParams = ActiveLevel(search.shared.settings).table;
   search.shared.hashTable.BeginSearch(tableParams.aging);
   if (tableParams.storedEval) search.shared.hashTable.BeginEvaluation(EvaluationIdentityOf(search.shared, position));
 

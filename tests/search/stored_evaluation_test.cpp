@@ -49,7 +49,9 @@ void CompareStored(MainSearch& engine, i32 depth, Tally& tally) {
 
 TEST(StoredEvaluation, EveryStoredEvaluationIsTheEvaluationOfItsPosition) {
   auto engine = testing::MakeEngine(20, PruningLarge);
-  ASSERT_TRUE(LevelParamsFor(PruningLarge).table.storedEval);
+  // Large's row with the column switched on, whether the row has it or not.
+  engine->shared.settings.tuned.emplace();
+  engine->shared.settings.tuned->params.table.storedEval = true;
   engine->shared.settings.useBook = false;
   engine->shared.limits.mode = ModeDepth;
   engine->shared.limits.depthLimit = 7;
