@@ -211,6 +211,7 @@ constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 constexpr ExchangeParams ExchangePruning{
     .order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40};
+constexpr TableParams AgingWithStoredEvaluation{.aging = true, .storedEval = true, .boundedEval = false};
 
 // The exchange orders the captures and filters quiescence at every level above none.
 constexpr ExchangeParams ExchangeOrderAndQuiescence{
@@ -326,7 +327,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true, .storedEval = true, .boundedEval = false},
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
