@@ -199,7 +199,7 @@ constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
 // Elements measured at large and left off there until a match proves them (the README's pruning
 // levels tell their matches): put one in large's row to switch it on.
 constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
-constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
+constexpr RootParams AspirationWindows{.aspirationDelta = 12, .aspirationMinDepth = 5};
 constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 constexpr ExchangeParams ExchangePruning{
@@ -318,7 +318,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .improving = true,
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
-     .root = FullWindow,
+     .root = AspirationWindows,
      .table = {.aging = true},
      .threads = {.vote = true},
      .clock = {.adaptive = true},

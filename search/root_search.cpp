@@ -91,6 +91,10 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     if (thread.stopRequested) return NoScore;
     if (s > ImmediateMateLoss) ++count;
     if (s <= best) continue;
+    // Below an aspiration window's floor a score is only an upper bound: a later move's higher
+    // bound says nothing about which move is better, so the first move (the last iteration's
+    // best) stays the best until a move beats the floor.
+    if (best != -Infinity && s <= alpha) continue;
 
     best = s;
     thread.bestScore = s;
