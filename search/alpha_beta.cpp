@@ -219,7 +219,7 @@ void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Pos
                      Move bestMove, i32 depth) {
   if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
   const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
-  if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
+  LearnFromSearch(node.slots, node.raw, best, bound, capture, depth);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }

@@ -6,6 +6,8 @@
 #include "eval/evaluate.h"
 #include "eval/knowledge.h"
 #include "eval/nnue/evaluate_network.h"
+#include "search/correction_history.h"
+#include "search/pruning.h"
 #include "search/scores.h"
 #include "search/thread_search.h"
 #include "support/int_types.h"
@@ -36,6 +38,15 @@ inline i32 KnowledgeEvaluation(ThreadSearch& thread, i32 alpha, i32 beta) {
 inline i32 StaticScore(ThreadSearch& thread, i32 alpha, i32 beta) {
   const i32 v = KnowledgeEvaluation(thread, alpha, beta);
   return v == DrawScoreAt(static_cast<i32>(thread.position.searchPly)) ? v - 1 : v;
+}
+
+// The static score as a level's search reads it: the evaluation moved by the correction history
+// where the level keeps one.
+inline i32 CorrectedStaticScore(ThreadSearch& thread, const CorrectionParams& correction, i32 alpha, i32 beta) {
+  const i32 raw = StaticScore(thread, alpha, beta);
+  if (!correction.pawn && !correction.material) return raw;
+  return CorrectedScore(
+      raw, CorrectionSlotsOf(thread.histories->correction, thread.position, correction.pawn, correction.material));
 }
 
 }  // namespace zem

@@ -54,6 +54,8 @@ struct ThreadSearch {
   // The histories of the levels that keep them (made once with the thread, some megabytes), and
   // each ply's view of them.
   std::unique_ptr<SearchHistories> histories = std::make_unique<SearchHistories>();
+  // The game whose searches taught histories->correction (it is kept from move to move).
+  u32 correctionGame = ~0u;
   HistoryContext historyContexts[MaxSearchPly] = {};
   // The move a ply's singular test leaves out (0 for none), and how often the test extended and
   // cut (figures for tests and benchmarks).
