@@ -18,6 +18,7 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   std::fill(std::begin(thread.excludedMoves), std::end(thread.excludedMoves), NoMove);
   thread.singularExtensions = 0;
   thread.multiCuts = 0;
+  thread.doubleExtensions = 0;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   const HistoryParams& histories = level.histories;

@@ -62,6 +62,8 @@ struct ThreadSearch {
   Move excludedMoves[MaxSearchPly] = {};
   u64 singularExtensions = 0;
   u64 multiCuts = 0;
+  // Double extensions on the line being searched.
+  i32 doubleExtensions = 0;
   // Each ply's static score along the line (NoScore where none was taken), for "improving".
   i32 staticScores[MaxSearchPly] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.
