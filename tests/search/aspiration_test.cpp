@@ -35,5 +35,22 @@ TEST(AspirationTest, AFailLowKeepsTheLastIterationsBestMove) {
   }
 }
 
+// The random margin that keeps a seeded opening move only raises what later moves must beat:
+// the iteration's score is the best move's own, or the next window would be centred too high and
+// a fail low taken for a score inside it.
+TEST(AspirationTest, TheRandomMarginStaysOutOfTheIterationsScore) {
+  for (const std::string_view fen : MiddleGames) {
+    auto engine = testing::MakeEngine(20, PruningLarge);
+    testing::LoadPosition(*engine, fen);
+    testing::SearchToDepth(*engine, 5);
+    ThreadSearch& thread = engine->thread;
+    thread.iterationDepth = 6;
+    thread.plyLimit = PlyLimitFor(6);
+    i32 count = 0;
+    const i32 score = SearchRoot(thread, true, 6, -Infinity, Infinity, 15, count);
+    EXPECT_EQ(score, thread.bestScore) << fen;
+  }
+}
+
 }  // namespace
 }  // namespace zem
