@@ -196,8 +196,8 @@ constexpr ExtensionParams ExtensionsClassical{
     .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
 constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
 
-// Elements measured at large and left off there until a match proves them (the README's pruning
-// levels tell their matches): put one in large's row to switch it on.
+// Elements measured at large (the README's pruning levels tell their matches), each one line of
+// large's row: the first two are on there, the last two off until a match proves them.
 constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
 constexpr RootParams AspirationWindows{.aspirationDelta = 12, .aspirationMinDepth = 5};
 constexpr ExtensionParams SingularExtensions{
@@ -309,7 +309,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .histories =
          {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
-     .correction = CorrectionOff,
+     .correction = PawnAndMaterialCorrection,
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
                .razorMargin = 120,
