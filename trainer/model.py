@@ -69,7 +69,7 @@ class Network(nn.Module):
         if self.sparse:
             accumulators = self.first(indices, offsets)
         else:
-            accumulators = FirstLayer.apply(self.first.weight, indices, offsets, lengths)
+            accumulators = FirstLayer.apply(self.first.weight, indices, offsets, lengths, self.pad)
         accumulators = accumulators + self.first_bias
         h0 = nn.functional.hardtanh(accumulators, 0.0, 1.0).view(count, 2 * self.sizes[0])
         l2, l3 = self.sizes[1], self.sizes[2]
@@ -117,10 +117,12 @@ class FirstLayer(torch.autograd.Function):
     times faster than the embedding bag's own backward (which sorts every index of the batch)."""
 
     @staticmethod
-    def forward(context, weight, indices, offsets, lengths):
+    def forward(context, weight, indices, offsets, lengths, pad):
         context.save_for_backward(indices, lengths)
         context.rows = len(weight)
-        return nn.functional.embedding_bag(indices, weight, offsets, mode="sum")
+        # With a padding row named (none of these indices is one) the sums take torch's fast
+        # path: without, a call cost tens of milliseconds on a busy machine whatever its size.
+        return nn.functional.embedding_bag(indices, weight, offsets, mode="sum", padding_idx=pad)
 
     @staticmethod
     def backward(context, gradient):
@@ -128,7 +130,7 @@ class FirstLayer(torch.autograd.Function):
         bags = torch.repeat_interleave(torch.arange(len(lengths)), lengths)
         transposed = torch.sparse_coo_tensor(torch.stack((indices, bags)), torch.ones(len(indices)),
                                              (context.rows, len(lengths)))
-        return torch.sparse.mm(transposed, gradient), None, None, None
+        return torch.sparse.mm(transposed, gradient), None, None, None, None
 
 
 def perspectives(red_features, black_to_move):
