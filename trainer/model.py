@@ -60,18 +60,18 @@ class Network(nn.Module):
             sizes = [count]
         # Both perspectives in one lookup: the rows of a position's two accumulators lie side by
         # side, the second layer's input without a copy. The empty slots (nearly half of them)
-        # are left out. hardtanh is clamp(x, 0, 1) with a backward of one pass.
+        # are left out.
         slots = features.view(2 * count, -1)
         present = slots != self.pad
         indices = slots[present]
         lengths = present.sum(dim=1)
         offsets = torch.cumsum(lengths, 0) - lengths
         if self.sparse:
-            accumulators = self.first(indices, offsets)
+            # hardtanh is clamp(x, 0, 1) with a backward of one pass.
+            h0 = nn.functional.hardtanh(self.first(indices, offsets) + self.first_bias, 0.0, 1.0)
         else:
-            accumulators = FirstLayer.apply(self.first.weight, indices, offsets, lengths, self.pad)
-        accumulators = accumulators + self.first_bias
-        h0 = nn.functional.hardtanh(accumulators, 0.0, 1.0).view(count, 2 * self.sizes[0])
+            h0 = FirstLayer.apply(self.first.weight, self.first_bias, indices, offsets, lengths, self.pad)
+        h0 = h0.view(count, 2 * self.sizes[0])
         l2, l3 = self.sizes[1], self.sizes[2]
         # torch.split's backward joins the parts' gradients at once; slicing would add a full-size
         # zero gradient per part.
@@ -112,25 +112,31 @@ class Network(nn.Module):
 
 
 class FirstLayer(torch.autograd.Function):
-    """The first layer's sums with a dense gradient: the gradient of the rows is the transposed
-    0/1 matrix of the features times the sums' gradient, which a sparse product computes several
-    times faster than the embedding bag's own backward (which sorts every index of the batch)."""
+    """The first layer with a dense gradient: clamp(bias + the rows of the active features, 0, 1)
+    in place, in one pass where three operations would each write the batch's accumulators. The
+    gradient of the rows is the transposed 0/1 matrix of the features times the accumulators'
+    gradient, which a sparse product computes several times faster than the embedding bag's own
+    backward (which sorts every index of the batch)."""
 
     @staticmethod
-    def forward(context, weight, indices, offsets, lengths, pad):
-        context.save_for_backward(indices, lengths)
-        context.rows = len(weight)
+    def forward(context, weight, bias, indices, offsets, lengths, pad):
         # With a padding row named (none of these indices is one) the sums take torch's fast
         # path: without, a call cost tens of milliseconds on a busy machine whatever its size.
-        return nn.functional.embedding_bag(indices, weight, offsets, mode="sum", padding_idx=pad)
+        sums = nn.functional.embedding_bag(indices, weight, offsets, mode="sum", padding_idx=pad)
+        sums += bias
+        inside = (sums > 0.0) & (sums < 1.0)  # where the clamp passes the gradient, as hardtanh's
+        context.save_for_backward(indices, lengths, inside)
+        context.rows = len(weight)
+        return sums.clamp_(0.0, 1.0)
 
     @staticmethod
     def backward(context, gradient):
-        indices, lengths = context.saved_tensors
+        indices, lengths, inside = context.saved_tensors
+        gradient = gradient * inside
         bags = torch.repeat_interleave(torch.arange(len(lengths)), lengths)
         transposed = torch.sparse_coo_tensor(torch.stack((indices, bags)), torch.ones(len(indices)),
                                              (context.rows, len(lengths)))
-        return torch.sparse.mm(transposed, gradient), None, None, None, None
+        return torch.sparse.mm(transposed, gradient), gradient.sum(dim=0), None, None, None, None
 
 
 def perspectives(red_features, black_to_move):

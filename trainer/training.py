@@ -55,20 +55,21 @@ class Batches:
     # Positions whose inputs are built at a time: the int64 intermediates stay within memory.
     BUILD_ROWS = 1 << 20
 
-    def __init__(self, positions, network):
-        features = torch.from_numpy(positions.features.astype(np.int16))
-        black = torch.from_numpy(positions.black_to_move.astype(np.uint8))
+    def __init__(self, positions, network, rows):
+        """The positions at rows (an index array) of positions; no copy of them is made, which at
+        tens of millions of positions would cost gigabytes."""
         # int16 holds every index (7560 at most): a quarter of the memory of int64.
-        self.features = torch.empty((len(features), 2, records.MAX_PIECES), dtype=torch.int16)
-        self.stack = torch.zeros(len(features), dtype=torch.uint8) if network.stacks > 1 else None
-        for start in range(0, len(features), self.BUILD_ROWS):
-            part = slice(start, start + self.BUILD_ROWS)
-            both, stack = network.inputs(features[part], black[part])
-            self.features[part] = both
+        self.features = torch.empty((len(rows), 2, records.MAX_PIECES), dtype=torch.int16)
+        self.stack = torch.zeros(len(rows), dtype=torch.uint8) if network.stacks > 1 else None
+        for start in range(0, len(rows), self.BUILD_ROWS):
+            part = rows[start:start + self.BUILD_ROWS]
+            both, stack = network.inputs(torch.from_numpy(positions.features[part]),
+                                         torch.from_numpy(positions.black_to_move[part]))
+            self.features[start:start + len(part)] = both
             if stack is not None:
-                self.stack[part] = stack
-        self.score = torch.from_numpy(np.clip(positions.score.astype(np.float32), -SCORE_CLIP, SCORE_CLIP))
-        self.result = torch.from_numpy(positions.result.astype(np.float32))
+                self.stack[start:start + len(part)] = stack
+        self.score = torch.from_numpy(np.clip(positions.score[rows].astype(np.float32), -SCORE_CLIP, SCORE_CLIP))
+        self.result = torch.from_numpy(positions.result[rows].astype(np.float32))
 
     def __len__(self):
         return len(self.score)
@@ -254,11 +255,10 @@ def train(options, log=print):
              "sparse" if options.sparse else "dense", options.schedule, options.weight_decay))
     network = model_module.build(config, sparse=config.get("optimizer") == "sparse")
     built = time.time()
-    training_set = Batches(positions.subset(~validation_rows), network)
-    validation_set = Batches(positions.subset(validation_rows), network)
-    sample = None
-    if not history:
-        sample = Batches(positions.subset(np.flatnonzero(~validation_rows)[:INITIAL_LOSS_SAMPLE]), network)
+    training_rows = np.flatnonzero(~validation_rows)
+    training_set = Batches(positions, network, training_rows)
+    validation_set = Batches(positions, network, np.flatnonzero(validation_rows))
+    sample = Batches(positions, network, training_rows[:INITIAL_LOSS_SAMPLE]) if not history else None
     del positions
     log("network inputs built in %.1f s" % (time.time() - built))
     optimizer = Optimizers(network, config)

@@ -280,7 +280,22 @@ class KingBucketedTrainerTest(TrainingRun, unittest.TestCase):
             self.assertEqual(len(lines), 1, run.stdout + run.stderr)
             self.assertEqual(int(lines[0].split()[1]), scores.quantized_score(q, config["scale"], fen), fen)
 
-class TrainingStepTest(unittest.TestCase):
+class FewGames:
+    """A class's folder with a few games of self-play records (data.bin), removed after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
+        cls.data = os.path.join(cls.dir, "data.bin")
+        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "300", "--games", "6",
+                        "--threads", "3", "--seed", "5"], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+
+class TrainingStepTest(FewGames, unittest.TestCase):
     """The training step's fast paths against the plain ones, on records of self-play: the network
     inputs built once for all epochs against those the engine's arithmetic reads position by
     position, a batch's outputs against each position's alone (the batch is ordered by stack
@@ -288,14 +303,9 @@ class TrainingStepTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_step_")
-        cls.data = os.path.join(cls.dir, "data.bin")
-        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "200", "--games", "8",
-                        "--threads", "2", "--seed", "7"], check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir, ignore_errors=True)
+        super().setUpClass()
+        from trainer import training
+        training.set_threads(2)  # as the training runs of this file
 
     def networks(self):
         """Small networks of both versions with random weights, from a fixed seed."""
@@ -305,13 +315,14 @@ class TrainingStepTest(unittest.TestCase):
         return [model.Network(32, 8, 8), model.Network(32, 8, 8, stacks=4, king_buckets=True)]
 
     def test_inputs_built_once_equal_each_positions_own(self):
+        import numpy as np
         from trainer import network_file, records, training
         positions = records.load([self.data])
         for network in self.networks():
             # Built in small parts, so that the parts' seams fall inside the data.
             saved, training.Batches.BUILD_ROWS = training.Batches.BUILD_ROWS, 97
             try:
-                batches = training.Batches(positions, network)
+                batches = training.Batches(positions, network, np.arange(len(positions)))
             finally:
                 training.Batches.BUILD_ROWS = saved
             for row in range(0, len(positions), 3):
@@ -324,11 +335,12 @@ class TrainingStepTest(unittest.TestCase):
                     self.assertEqual(int(batches.stack[row]), stack, row)
 
     def test_a_batch_scores_each_position_as_alone_and_its_gradients_are_the_embedding_bags(self):
+        import numpy as np
         import torch
         from trainer import model, records, training
         positions = records.load([self.data])
         for network in self.networks():
-            batches = training.Batches(positions, network)
+            batches = training.Batches(positions, network, np.arange(len(positions)))
             features, stack, score, result = next(batches.walk(300, torch.Generator().manual_seed(3)))
             with torch.no_grad():
                 together = network(features, stack)
@@ -347,20 +359,9 @@ class TrainingStepTest(unittest.TestCase):
                 self.assertTrue(torch.allclose(parameter.grad, gradient, atol=1e-7), name)
 
 
-class TrainerCommandTest(unittest.TestCase):
+class TrainerCommandTest(FewGames, unittest.TestCase):
     """The command line: options refused before any work, outputs that would overwrite inputs,
     decode errors that name the place, and a network file written whole or not at all."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_cli_")
-        cls.data = os.path.join(cls.dir, "data.bin")
-        subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "300", "--games", "6",
-                        "--threads", "3", "--seed", "5"], check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def run_trainer(self, argv, limit_bytes=None):
         """(status, standard error) of python3 -m trainer with these words."""
