@@ -233,7 +233,7 @@ void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Pos
                      Move bestMove, i32 depth) {
   if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
   const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
-  if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
+  LearnFromSearch(node.slots, node.raw, best, bound, capture, depth);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
@@ -305,7 +305,8 @@ SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 
   const i32 others = SearchZeroWindow(thread, (depth - 1) / 2, singularBeta, false);
   thread.excludedMoves[ply] = NoMove;
   if (thread.stopRequested) return {};
-  switch (JudgeSingular(others, singularBeta, beta, params, pvNode)) {
+  const SingularNode node{beta, bound->score, pvNode, thread.doubleExtensions};
+  switch (JudgeSingular(others, singularBeta, node, params)) {
     case SingularOutcome::DoubleExtend:
       ++thread.singularExtensions;
       return {2, NoScore};
@@ -315,6 +316,8 @@ SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 
     case SingularOutcome::MultiCut:
       ++thread.multiCuts;
       return {0, singularBeta};
+    case SingularOutcome::Reduce:
+      return {-1, NoScore};
     case SingularOutcome::None:
       break;
   }
@@ -538,8 +541,12 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
                                         probe.move, singular);
     const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move, verdict.whole,
                             false, worsening);
+    // Only the singular test's double extension searches a move deeper than the node.
+    const i32 doubled = childDepth > depth ? 1 : 0;
+    thread.doubleExtensions += doubled;
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
+    thread.doubleExtensions -= doubled;
     position.unmakeMove();
     if (thread.stopRequested) return NoScore;
     if (s > best) {

@@ -203,10 +203,10 @@ constexpr ExtensionParams ExtensionsClassical{
     .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
 constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
 
-// Elements measured at large and left off there until a match proves them (the README's pruning
-// levels tell their matches): put one in large's row to switch it on.
+// Elements measured at large (the README's pruning levels tell their matches), each one line of
+// large's row: the first two are on there, the last two off until a match proves them.
 constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
-constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
+constexpr RootParams AspirationWindows{.aspirationDelta = 12, .aspirationMinDepth = 5};
 constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 constexpr ExchangeParams ExchangePruning{
@@ -317,7 +317,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .histories =
          {.continuation = true, .capture = true, .reductionDivisor = 8192, .pruningDepth = 3, .pruningMargin = 3000},
-     .correction = CorrectionOff,
+     .correction = PawnAndMaterialCorrection,
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
                .razorMargin = 120,
@@ -326,7 +326,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .improving = true,
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
-     .root = FullWindow,
+     .root = AspirationWindows,
      .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},

@@ -6,7 +6,9 @@
 #include "eval/evaluate.h"
 #include "eval/knowledge.h"
 #include "eval/nnue/evaluate_network.h"
+#include "search/correction_history.h"
 #include "search/hash_table.h"
+#include "search/pruning.h"
 #include "search/scores.h"
 #include "search/shared_search.h"
 #include "search/thread_search.h"
@@ -58,6 +60,15 @@ inline EvaluationIdentity EvaluationIdentityOf(const SharedSearch& shared, const
   identity.blend[2] = blend.attackLevel[Black];
   identity.blend[3] = blend.attackLevel[Red];
   return identity;
+}
+
+// The static score as a level's search reads it: the evaluation moved by the correction history
+// where the level keeps one.
+inline i32 CorrectedStaticScore(ThreadSearch& thread, const CorrectionParams& correction, i32 alpha, i32 beta) {
+  const i32 raw = StaticScore(thread, alpha, beta);
+  if (!correction.pawn && !correction.material) return raw;
+  return CorrectedScore(
+      raw, CorrectionSlotsOf(thread.histories->correction, thread.position, correction.pawn, correction.material));
 }
 
 }  // namespace zem
