@@ -148,6 +148,10 @@ def main(argv=None):
         if problem:
             print("trainer: %s" % problem, file=sys.stderr)
             return 2
+    # Threads waiting for work sleep rather than spin: on a machine whose cores are all busy a
+    # spinning thread takes the core from the one it waits for (a step took five times as long).
+    # Read when torch is first imported, which is below.
+    os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
     try:
         if options.command == "train":
             from . import training

@@ -6,8 +6,11 @@ h2 = clamp(W2 h1 + b2, 0, 1), out = W3 h2 + b3; the score in ZEM's units is out 
 
 Version 1 reads the 1260 plain features and has one stack of later layers; version 2 the 7560
 king-bucketed ones (records.king_bucketed) and N stacks, one chosen per position by its count of
-pieces (records.stack_of). Every later layer computes all stacks at once, as one Linear with N
-blocks of outputs, and each position keeps its own stack's block.
+pieces (records.stack_of).
+
+A batch's positions are ordered by their stack for the later layers, so that each stack's layers
+multiply only its own positions (computing all stacks for every position and keeping one would
+cost N times the work), and the outputs are put back in the batch's order.
 """
 
 import torch
@@ -32,6 +35,7 @@ class Network(nn.Module):
         self.pad = records.KING_PAD if king_buckets else records.PAD
         # Row pad is the empty slot: always zero, never trained, not exported. Sparse gradients
         # touch only the rows of the batch's features.
+        self.sparse = sparse
         self.first = nn.EmbeddingBag(self.features + 1, l1, mode="sum", padding_idx=self.pad, sparse=sparse)
         self.first_bias = nn.Parameter(torch.zeros(l1))
         self.hidden1 = nn.Linear(2 * l1, l2 * stacks)
@@ -43,28 +47,48 @@ class Network(nn.Module):
             self.first.weight[self.pad].zero_()
             self.first_bias.fill_(0.25)
 
-    def forward(self, stm_features, other_features, stack=None):
-        """Output units (score / S) for int64 [B, 32] feature indices of both perspectives (of
-        this network's features) and each position's stack (int64 [B]; None with one stack)."""
-        # Both perspectives look up the same rows; the second layer takes the two halves of its
-        # input through the two halves of its weights, which spares copying them side by side.
-        # hardtanh is clamp(x, 0, 1) with a backward of one pass.
-        l1 = self.sizes[0]
-        stm = nn.functional.hardtanh(self.first(stm_features) + self.first_bias, 0.0, 1.0)
-        other = nn.functional.hardtanh(self.first(other_features) + self.first_bias, 0.0, 1.0)
-        w1 = self.hidden1.weight
-        z1 = torch.addmm(self.hidden1.bias, stm, w1[:, :l1].t()) + other.mm(w1[:, l1:].t())
-        h1 = nn.functional.hardtanh(self.chosen(z1, stack), 0.0, 1.0)
-        h2 = nn.functional.hardtanh(self.chosen(self.hidden2(h1), stack), 0.0, 1.0)
-        return self.chosen(self.output(h2), stack).squeeze(1)
-
-    def chosen(self, outputs, stack):
-        """Each row's block of a layer's outputs for all stacks."""
+    def forward(self, features, stack=None):
+        """Output units (score / S) for int64 [B, 2, 32] feature indices of this network's features,
+        the side to move's then the other's, and each position's stack (int64 [B]; None with one
+        stack)."""
+        count = len(features)
+        if self.stacks > 1:
+            order = torch.argsort(stack, stable=True)
+            features = features[order]
+            sizes = torch.bincount(stack, minlength=self.stacks).tolist()
+        else:
+            sizes = [count]
+        # Both perspectives in one lookup: the rows of a position's two accumulators lie side by
+        # side, the second layer's input without a copy. The empty slots (nearly half of them)
+        # are left out.
+        slots = features.view(2 * count, -1)
+        present = slots != self.pad
+        indices = slots[present]
+        lengths = present.sum(dim=1)
+        offsets = torch.cumsum(lengths, 0) - lengths
+        if self.sparse:
+            # hardtanh is clamp(x, 0, 1) with a backward of one pass.
+            h0 = nn.functional.hardtanh(self.first(indices, offsets) + self.first_bias, 0.0, 1.0)
+        else:
+            h0 = FirstLayer.apply(self.first.weight, self.first_bias, indices, offsets, lengths, self.pad)
+        h0 = h0.view(count, 2 * self.sizes[0])
+        l2, l3 = self.sizes[1], self.sizes[2]
+        # torch.split's backward joins the parts' gradients at once; slicing would add a full-size
+        # zero gradient per part.
+        layers = zip(h0.split(sizes), self.hidden1.weight.split(l2), self.hidden1.bias.split(l2),
+                     self.hidden2.weight.split(l3), self.hidden2.bias.split(l3), self.output.weight.split(1),
+                     self.output.bias.split(1))
+        outputs = []
+        for x, w1, b1, w2, b2, w3, b3 in layers:
+            h1 = nn.functional.hardtanh(nn.functional.linear(x, w1, b1), 0.0, 1.0)
+            h2 = nn.functional.hardtanh(nn.functional.linear(h1, w2, b2), 0.0, 1.0)
+            outputs.append(nn.functional.linear(h2, w3, b3))
+        out = torch.cat(outputs).squeeze(1)
         if self.stacks == 1:
-            return outputs
-        width = outputs.shape[1] // self.stacks
-        blocks = outputs.view(len(outputs), self.stacks, width)
-        return blocks.gather(1, stack.view(-1, 1, 1).expand(-1, 1, width)).squeeze(1)
+            return out
+        back = torch.empty_like(order)
+        back[order] = torch.arange(count)
+        return out[back]
 
     def dense_parameters(self):
         return [p for name, p in self.named_parameters() if name != "first.weight"]
@@ -77,13 +101,42 @@ class Network(nn.Module):
             self.first_bias.clamp_(-FIRST_WEIGHT_LIMIT, FIRST_WEIGHT_LIMIT)
 
     def inputs(self, red_features, black_to_move):
-        """(side to move's features, other's features, stack) of positions given by
-        red-perspective plain feature indices and the side to move."""
+        """(int64 [B, 2, 32] feature indices of both perspectives, the side to move's first; each
+        position's stack) of positions given by red-perspective plain feature indices and the
+        side to move."""
         stm, other = perspectives(red_features, black_to_move)
         stack = records.stack_of(stm, self.stacks) if self.stacks > 1 else None
         if self.king_buckets:
             stm, other = records.king_bucketed(stm), records.king_bucketed(other)
-        return stm, other, stack
+        return torch.stack((stm, other), dim=1), stack
+
+
+class FirstLayer(torch.autograd.Function):
+    """The first layer with a dense gradient: clamp(bias + the rows of the active features, 0, 1)
+    in place, in one pass where three operations would each write the batch's accumulators. The
+    gradient of the rows is the transposed 0/1 matrix of the features times the accumulators'
+    gradient, which a sparse product computes several times faster than the embedding bag's own
+    backward (which sorts every index of the batch)."""
+
+    @staticmethod
+    def forward(context, weight, bias, indices, offsets, lengths, pad):
+        # With a padding row named (none of these indices is one) the sums take torch's fast
+        # path: without, a call cost tens of milliseconds on a busy machine whatever its size.
+        sums = nn.functional.embedding_bag(indices, weight, offsets, mode="sum", padding_idx=pad)
+        sums += bias
+        inside = (sums > 0.0) & (sums < 1.0)  # where the clamp passes the gradient, as hardtanh's
+        context.save_for_backward(indices, lengths, inside)
+        context.rows = len(weight)
+        return sums.clamp_(0.0, 1.0)
+
+    @staticmethod
+    def backward(context, gradient):
+        indices, lengths, inside = context.saved_tensors
+        gradient = gradient * inside
+        bags = torch.repeat_interleave(torch.arange(len(lengths)), lengths)
+        transposed = torch.sparse_coo_tensor(torch.stack((indices, bags)), torch.ones(len(indices)),
+                                             (context.rows, len(lengths)))
+        return torch.sparse.mm(transposed, gradient), gradient.sum(dim=0), None, None, None, None
 
 
 def perspectives(red_features, black_to_move):

@@ -161,19 +161,29 @@ def read(path):
         return parse(f.read(), path)
 
 
-def quantized_score(q, scale, red_features, black_to_move):
-    """The engine's integer evaluation of one position: red-perspective feature indices (PAD
-    slots ignored) and the side to move."""
+def perspective_features(red_features, black_to_move, king_buckets):
+    """(side to move's, other's) feature index lists of one position, as the engine reads them:
+    red-perspective feature indices (PAD slots ignored), the side to move, and whether the
+    features are king-bucketed."""
     import torch
     red = [int(f) for f in red_features if f != records.PAD]
     black = [int(f) for f in records.black_perspective(np.array(red, dtype=np.int64))]
+    stm, other = (black, red) if black_to_move else (red, black)
+    if king_buckets:
+        stm, other = (records.king_bucketed(torch.tensor([f], dtype=torch.int64))[0].tolist() for f in (stm, other))
+    return stm, other
+
+
+def quantized_score(q, scale, red_features, black_to_move):
+    """The engine's integer evaluation of one position: red-perspective feature indices (PAD
+    slots ignored) and the side to move."""
+    stm, other = perspective_features(red_features, black_to_move,
+                                      q.get("features", records.FEATURES) == records.KING_FEATURES)
     stacks = q.get("stacks", 1)
-    stack = (len(red) - 1) * stacks // records.MAX_PIECES
+    stack = (len(stm) - 1) * stacks // records.MAX_PIECES
     l2, l3 = q["sizes"][1], q["sizes"][2]
 
     def accumulate(features):
-        if q.get("features", records.FEATURES) == records.KING_FEATURES:
-            features = records.king_bucketed(torch.tensor([features], dtype=torch.int64))[0].tolist()
         acc = q["b0"].astype(np.int64) + q["w0"][features].astype(np.int64).sum(axis=0)
         assert np.all(np.abs(acc) <= 32767), "the accumulator leaves int16"
         return acc
@@ -181,7 +191,6 @@ def quantized_score(q, scale, red_features, black_to_move):
     def rows(name, width):
         return q[name][stack * width:(stack + 1) * width].astype(np.int64)
 
-    stm, other = (black, red) if black_to_move else (red, black)
     h0 = np.clip(np.concatenate([accumulate(stm), accumulate(other)]), 0, 127)
     h1 = np.clip((rows("b1", l2) + rows("w1", l2) @ h0) >> 6, 0, 127)
     h2 = np.clip((rows("b2", l3) + rows("w2", l3) @ h1) >> 6, 0, 127)

@@ -59,10 +59,6 @@ class Positions:
     def __len__(self):
         return len(self.score)
 
-    def subset(self, rows):
-        return Positions(self.features[rows], self.black_to_move[rows], self.score[rows], self.ply[rows],
-                         self.result[rows], self.game[rows])
-
 
 def first_bad(name, bad, what):
     """ValueError naming the file and the byte offset of the first record flagged in bad."""

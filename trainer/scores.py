@@ -8,9 +8,9 @@ from . import model, network_file, records, training
 
 def float_score(network, scale, fen):
     features, black = records.fen_features(fen)
-    stm, other, stack = network.inputs(torch.from_numpy(features).unsqueeze(0), torch.tensor([black]))
+    both, stack = network.inputs(torch.from_numpy(features).unsqueeze(0), torch.tensor([black]))
     with torch.no_grad():
-        return float(network(stm, other, stack)[0]) * scale
+        return float(network(both, stack)[0]) * scale
 
 
 def quantized_score(q, scale, fen):

@@ -1,6 +1,7 @@
 """The training loop: the score's win probability blended with the game result, validation on
 held-out games, checkpoints after every epoch, the curve as a PNG and the quantized export."""
 
+import ctypes
 import math
 import os
 import time
@@ -48,22 +49,37 @@ def held_out(game, fraction):
 
 
 class Batches:
-    """A split of the positions as tensors, walked in batches."""
+    """A split of the positions as tensors, walked in batches. Each position's network inputs
+    (both perspectives' feature indices, its stack) are built once, here, for every epoch."""
 
-    def __init__(self, positions):
-        self.features = torch.from_numpy(positions.features.astype(np.int16))
-        self.black = torch.from_numpy(positions.black_to_move.astype(np.uint8))
-        self.score = torch.from_numpy(np.clip(positions.score.astype(np.float32), -SCORE_CLIP, SCORE_CLIP))
-        self.result = torch.from_numpy(positions.result.astype(np.float32))
+    # Positions whose inputs are built at a time: the int64 intermediates stay within memory.
+    BUILD_ROWS = 1 << 20
+
+    def __init__(self, positions, network, rows):
+        """The positions at rows (an index array) of positions; no copy of them is made, which at
+        tens of millions of positions would cost gigabytes."""
+        # int16 holds every index (7560 at most): a quarter of the memory of int64.
+        self.features = torch.empty((len(rows), 2, records.MAX_PIECES), dtype=torch.int16)
+        self.stack = torch.zeros(len(rows), dtype=torch.uint8) if network.stacks > 1 else None
+        for start in range(0, len(rows), self.BUILD_ROWS):
+            part = rows[start:start + self.BUILD_ROWS]
+            both, stack = network.inputs(torch.from_numpy(positions.features[part]),
+                                         torch.from_numpy(positions.black_to_move[part]))
+            self.features[start:start + len(part)] = both
+            if stack is not None:
+                self.stack[start:start + len(part)] = stack
+        self.score = torch.from_numpy(np.clip(positions.score[rows].astype(np.float32), -SCORE_CLIP, SCORE_CLIP))
+        self.result = torch.from_numpy(positions.result[rows].astype(np.float32))
 
     def __len__(self):
         return len(self.score)
 
-    def walk(self, network, batch, generator=None):
+    def walk(self, batch, generator=None):
         order = torch.randperm(len(self), generator=generator) if generator is not None else torch.arange(len(self))
         for start in range(0, len(self), batch):
             rows = order[start:start + batch]
-            yield network.inputs(self.features[rows], self.black[rows]) + (self.score[rows], self.result[rows])
+            stack = self.stack[rows].long() if self.stack is not None else None
+            yield self.features[rows].long(), stack, self.score[rows], self.result[rows]
 
     def steps(self, batch):
         return (len(self) + batch - 1) // batch
@@ -159,8 +175,8 @@ def evaluate_loss(network, batches, config):
     network.eval()
     total, count = 0.0, 0
     with torch.no_grad():
-        for stm, other, stack, score, result in batches.walk(network, config["batch"] * 4):
-            total += float(loss_of(network(stm, other, stack), score, result, config)) * len(score)
+        for features, stack, score, result in batches.walk(config["batch"] * 4):
+            total += float(loss_of(network(features, stack), score, result, config)) * len(score)
             count += len(score)
     network.train()
     return total / max(count, 1)
@@ -185,8 +201,20 @@ def load_network(path, last=False):
     return network, config
 
 
+def set_threads(count):
+    """count threads for torch's own operations, one for the BLAS library it multiplies through.
+    OpenBLAS otherwise starts a thread per core beside torch's, whatever torch was told, and the
+    two pools waiting on each other on a shared machine made a step several times slower than on
+    one thread; the products are a small part of a step."""
+    torch.set_num_threads(count)
+    try:
+        ctypes.CDLL("libblas.so.3").openblas_set_num_threads(1)
+    except (OSError, AttributeError):
+        pass  # another BLAS, or none by that name: it keeps its own threads
+
+
 def train(options, log=print):
-    torch.set_num_threads(options.threads)
+    set_threads(options.threads)
     torch.manual_seed(options.seed)
     started = time.time()
     for path in (options.out, options.checkpoint, options.plot):
@@ -196,13 +224,12 @@ def train(options, log=print):
     validation_rows = held_out(positions.game, options.validation)
     if options.validation > 0 and not validation_rows.any():
         validation_rows[-1] = True
-    training_set = Batches(positions.subset(~validation_rows))
-    validation_set = Batches(positions.subset(validation_rows))
-    if len(training_set) == 0:
+    held = int(validation_rows.sum())
+    if held == len(positions):
         raise ValueError("all %d games are held out for validation: give more games or a smaller --validation" %
                          (int(positions.game[-1]) + 1))
     log("positions %d (%d games): training %d, validation %d; read in %.1f s" %
-        (len(positions), int(positions.game[-1]) + 1, len(training_set), len(validation_set), time.time() - started))
+        (len(positions), int(positions.game[-1]) + 1, len(positions) - held, held, time.time() - started))
 
     checkpoint = options.checkpoint or options.out + ".ckpt"
     if options.resume and os.path.exists(checkpoint):
@@ -227,6 +254,13 @@ def train(options, log=print):
                                             config["stacks"]),
              "sparse" if options.sparse else "dense", options.schedule, options.weight_decay))
     network = model_module.build(config, sparse=config.get("optimizer") == "sparse")
+    built = time.time()
+    training_rows = np.flatnonzero(~validation_rows)
+    training_set = Batches(positions, network, training_rows)
+    validation_set = Batches(positions, network, np.flatnonzero(validation_rows))
+    sample = Batches(positions, network, training_rows[:INITIAL_LOSS_SAMPLE]) if not history else None
+    del positions
+    log("network inputs built in %.1f s" % (time.time() - built))
     optimizer = Optimizers(network, config)
     scheduler = Schedule(optimizer, config, training_set.steps(config["batch"]), options.epochs)
     best = None
@@ -238,7 +272,6 @@ def train(options, log=print):
     if not history:
         # Before any step: the loss of the initial weights (on a sample of the training positions,
         # a full pass would cost as much as an epoch).
-        sample = Batches(positions.subset(np.flatnonzero(~validation_rows)[:INITIAL_LOSS_SAMPLE]))
         history.append({"epoch": 0, "train": evaluate_loss(network, sample, config),
                         "validation": evaluate_loss(network, validation_set, config), "seconds": 0.0})
         log("epoch 0 train %.6f validation %.6f" % (history[0]["train"], history[0]["validation"]))
@@ -248,13 +281,13 @@ def train(options, log=print):
         total, count = 0.0, 0
         scheduler.start(epoch)
         said = epoch_start
-        for stm, other, stack, score, result in training_set.walk(network, config["batch"], generator):
+        for features, stack, score, result in training_set.walk(config["batch"], generator):
             if options.progress > 0 and time.time() - said >= options.progress:
                 said = time.time()
                 log("epoch %d: %d of %d positions, %.0f positions/s" %
                     (epoch, count, len(training_set), count / max(said - epoch_start, 1e-9)))
             optimizer.zero_grad()
-            loss = loss_of(network(stm, other, stack), score, result, config)
+            loss = loss_of(network(features, stack), score, result, config)
             loss.backward()
             optimizer.step()
             scheduler.step()

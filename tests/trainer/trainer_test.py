@@ -280,13 +280,12 @@ class KingBucketedTrainerTest(TrainingRun, unittest.TestCase):
             self.assertEqual(len(lines), 1, run.stdout + run.stderr)
             self.assertEqual(int(lines[0].split()[1]), scores.quantized_score(q, config["scale"], fen), fen)
 
-class TrainerCommandTest(unittest.TestCase):
-    """The command line: options refused before any work, outputs that would overwrite inputs,
-    decode errors that name the place, and a network file written whole or not at all."""
+class FewGames:
+    """A class's folder with a few games of self-play records (data.bin), removed after it."""
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_cli_")
+        cls.dir = tempfile.mkdtemp(prefix="zem_trainer_")
         cls.data = os.path.join(cls.dir, "data.bin")
         subprocess.run([ARGS.zemtool, "selfplay", "--out", cls.data, "--nodes", "300", "--games", "6",
                         "--threads", "3", "--seed", "5"], check=True, capture_output=True)
@@ -294,6 +293,75 @@ class TrainerCommandTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
+
+
+class TrainingStepTest(FewGames, unittest.TestCase):
+    """The training step's fast paths against the plain ones, on records of self-play: the network
+    inputs built once for all epochs against those the engine's arithmetic reads position by
+    position, a batch's outputs against each position's alone (the batch is ordered by stack
+    inside), and the first layer's gradient against the embedding bag's own."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        from trainer import training
+        training.set_threads(2)  # as the training runs of this file
+
+    def networks(self):
+        """Small networks of both versions with random weights, from a fixed seed."""
+        import torch
+        from trainer import model
+        torch.manual_seed(11)
+        return [model.Network(32, 8, 8), model.Network(32, 8, 8, stacks=4, king_buckets=True)]
+
+    def test_inputs_built_once_equal_each_positions_own(self):
+        import numpy as np
+        from trainer import network_file, records, training
+        positions = records.load([self.data])
+        for network in self.networks():
+            # Built in small parts, so that the parts' seams fall inside the data.
+            saved, training.Batches.BUILD_ROWS = training.Batches.BUILD_ROWS, 97
+            try:
+                batches = training.Batches(positions, network, np.arange(len(positions)))
+            finally:
+                training.Batches.BUILD_ROWS = saved
+            for row in range(0, len(positions), 3):
+                expected = network_file.perspective_features(positions.features[row], positions.black_to_move[row],
+                                                             network.king_buckets)
+                built = [sorted(int(f) for f in batches.features[row, side] if f != network.pad) for side in (0, 1)]
+                self.assertEqual(built, [sorted(f) for f in expected], row)
+                if network.stacks > 1:
+                    stack = (len(expected[0]) - 1) * network.stacks // records.MAX_PIECES
+                    self.assertEqual(int(batches.stack[row]), stack, row)
+
+    def test_a_batch_scores_each_position_as_alone_and_its_gradients_are_the_embedding_bags(self):
+        import numpy as np
+        import torch
+        from trainer import model, records, training
+        positions = records.load([self.data])
+        for network in self.networks():
+            batches = training.Batches(positions, network, np.arange(len(positions)))
+            features, stack, score, result = next(batches.walk(300, torch.Generator().manual_seed(3)))
+            with torch.no_grad():
+                together = network(features, stack)
+                for row in range(len(features)):
+                    alone = network(features[row:row + 1], None if stack is None else stack[row:row + 1])
+                    self.assertAlmostEqual(float(alone[0]), float(together[row]), places=5)
+            bag = model.Network(32, 8, 8, stacks=network.stacks, king_buckets=network.king_buckets, sparse=True)
+            bag.load_state_dict(network.state_dict())
+            config = {"K": 90.0, "scale": 400, "blend": 0.3}
+            for net in (network, bag):
+                training.loss_of(net(features, stack), score, result, config).backward()
+            theirs = dict(bag.named_parameters())
+            for name, parameter in network.named_parameters():
+                gradient = theirs[name].grad
+                gradient = gradient.to_dense() if gradient.is_sparse else gradient
+                self.assertTrue(torch.allclose(parameter.grad, gradient, atol=1e-7), name)
+
+
+class TrainerCommandTest(FewGames, unittest.TestCase):
+    """The command line: options refused before any work, outputs that would overwrite inputs,
+    decode errors that name the place, and a network file written whole or not at all."""
 
     def run_trainer(self, argv, limit_bytes=None):
         """(status, standard error) of python3 -m trainer with these words."""
