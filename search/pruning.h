@@ -291,7 +291,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
      .exchange = ExchangeOrderAndQuiescence},
-    // large: medium, counter moves, the history malus, the histories and the node pruning.
+    // large: medium with its numbers tuned by games (zemtool tune), counter moves, the history malus,
+    // the histories and the node pruning.
     {.pruning = {.lmrMinDepth = 3,
                  .lmrMinMoves = 3,
                  .lmrBase100 = 91,
