@@ -70,7 +70,10 @@ void UcciReporter::Answered(MainSearch&, i32 depth, i32 score, Move move) {
   channel.WriteLine(line);
 }
 
+// UCCI has no word for a bound: a line that failed its aspiration window is not shown, since its
+// score would read as the move's worth.
 void UcciReporter::RootLineImproved(MainSearch& search, const RootLineReport& report) {
+  if (report.score <= report.alpha || report.score >= report.beta) return;
   MxStringW line = MxStringW::FromAscii("info depth ");
   line.AppendInt(report.depth);
   line.AppendAscii(" score ");

@@ -67,8 +67,10 @@ Note ApplyHash(UciSession& session, const OptionValue& value) {
                 std::to_string(table.MainBytes() >> 20) + " MB");
 }
 
+// What the searches learned goes with the table: the next search repeats a first one.
 Note ClearHash(UciSession& session, const OptionValue&) {
   SearchOf(session).shared.hashTable.ClearHashTable();
+  ++SearchOf(session).shared.gameNumber;
   return {};
 }
 

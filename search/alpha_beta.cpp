@@ -149,9 +149,11 @@ i32 Reduction(const ThreadSearch& thread, const LevelParams& level, const NodeMo
   return std::clamp(r, 0, childDepth - 1);
 }
 
-// A node's static score: the evaluation (raw) and what the pruning decisions read (score, the
-// evaluation corrected at the levels with correction history); NoScore where it is not taken.
+// A node's static score: the evaluation as the table keeps it (evaluation), as a search score
+// (raw) and what the pruning decisions read (score, raw corrected at the levels with correction
+// history); NoScore where it is not taken.
 struct NodeStatic {
+  i32 evaluation = NoScore;
   i32 raw = NoScore;
   i32 score = NoScore;
   CorrectionSlots slots;
@@ -159,9 +161,21 @@ struct NodeStatic {
 
 bool KeepsCorrection(const CorrectionParams& correction) { return correction.pawn || correction.material; }
 
-NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
+// The evaluation a node's entry is to keep: none at the levels that do not store it.
+i32 EvaluationToStore(const LevelParams& level, const NodeStatic& node) {
+  return level.table.storedEval ? node.evaluation : NoScore;
+}
+
+// storedEval: what the node's entry holds (NoScore: nothing), taken at the levels that store it.
+NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level, i32 storedEval) {
   NodeStatic node;
-  node.raw = StaticScore(thread, -Infinity, Infinity);
+  if (level.table.storedEval && storedEval != NoScore) {
+    node.evaluation = storedEval;
+  } else {
+    node.evaluation = KnowledgeEvaluation(thread, -Infinity, Infinity);
+    if (level.table.storedEval) thread.shared.hashTable.StoreStaticEval(thread.position, node.evaluation);
+  }
+  node.raw = AsStaticScore(node.evaluation, static_cast<i32>(thread.position.searchPly));
   node.score = node.raw;
   if (KeepsCorrection(level.correction)) {
     node.slots = CorrectionSlotsOf(thread.histories->correction, thread.position, level.correction.pawn,
@@ -173,13 +187,13 @@ NodeStatic TakeStatic(ThreadSearch& thread, const LevelParams& level) {
 
 // The static score that the shallow pruning decisions lean on: only at the depths that use it,
 // NoScore otherwise and in check.
-NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth) {
+NodeStatic NodeStaticScore(ThreadSearch& thread, const LevelParams& level, bool inCheck, i32 depth, i32 storedEval) {
   const PruningParams& prune = level.pruning;
   const i32 deepest =
       std::max({prune.reverseFutilityDepth, prune.futilityDepth, prune.lateMovePruningDepth, level.nodes.razorDepth});
   // "Improving" compares with two plies before, so every node takes it.
   if ((depth > deepest && !level.nodes.improving) || inCheck) return {};
-  return TakeStatic(thread, level);
+  return TakeStatic(thread, level, storedEval);
 }
 
 // Whether the side to move stands better by the static score than two plies before; true where
@@ -193,7 +207,7 @@ bool IsImproving(const ThreadSearch& thread, i32 ply) {
 
 // ProbCut: a good capture that beats beta by the margin in quiescence and again in a search four
 // plies shallower settles the node. The node's move list serves as scratch before its picker.
-i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i32 beta) {
+i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i32 beta, i32 evaluation) {
   Position& position = thread.position;
   const i32 probBeta = beta + nodes.probCutMargin;
   MoveEntry* list = thread.moveLists[ply];
@@ -207,7 +221,7 @@ i32 ProbCut(ThreadSearch& thread, const NodeParams& nodes, i32 ply, i32 depth, i
     position.unmakeMove();
     if (thread.stopRequested) return NoScore;
     if (s >= probBeta) {
-      thread.shared.hashTable.StoreHash(position, BoundLower, s, depth - 3, move);
+      thread.shared.hashTable.StoreHash(position, BoundLower, s, depth - 3, move, evaluation);
       return s;
     }
   }
@@ -219,10 +233,18 @@ void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Pos
                      Move bestMove, i32 depth) {
   if (!KeepsCorrection(level.correction) || node.raw == NoScore) return;
   const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
-  if (TeachesCorrection(best, bound, node.raw, capture)) LearnCorrections(node.slots, best - node.raw, depth);
+  LearnFromSearch(node.slots, node.raw, best, bound, capture, depth);
 }
 
 bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
+
+// The static score the shallow pruning of a zero-window node reads (TableParams::boundedEval).
+i32 BoundedScore(const LevelParams& level, i32 staticScore, const ProbeResult& probe) {
+  if (!level.table.boundedEval || staticScore == NoScore) return staticScore;
+  if (probe.lowerBound != NoScore && probe.lowerBound > staticScore) return probe.lowerBound;
+  if (probe.upperBound != NoScore && probe.upperBound < staticScore) return probe.upperBound;
+  return staticScore;
+}
 
 // The histories' verdicts on a quiet move about to be made at the node (0 without them): the
 // whole score and the continuation histories' part.
@@ -283,7 +305,8 @@ SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 
   const i32 others = SearchZeroWindow(thread, (depth - 1) / 2, singularBeta, false);
   thread.excludedMoves[ply] = NoMove;
   if (thread.stopRequested) return {};
-  switch (JudgeSingular(others, singularBeta, beta, params, pvNode)) {
+  const SingularNode node{beta, bound->score, pvNode, thread.doubleExtensions};
+  switch (JudgeSingular(others, singularBeta, node, params)) {
     case SingularOutcome::DoubleExtend:
       ++thread.singularExtensions;
       return {2, NoScore};
@@ -293,6 +316,8 @@ SingularResult TestSingular(ThreadSearch& thread, const LevelParams& level, i32 
     case SingularOutcome::MultiCut:
       ++thread.multiCuts;
       return {0, singularBeta};
+    case SingularOutcome::Reduce:
+      return {-1, NoScore};
     case SingularOutcome::None:
       break;
   }
@@ -346,7 +371,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
 
   // Principal-variation nodes prune nothing by it, but their exact results teach the correction.
   const NodeStatic nodeStatic = (KeepsCorrection(level.correction) || level.nodes.improving) && !position.inCheck()
-                                    ? TakeStatic(thread, level)
+                                    ? TakeStatic(thread, level, probe.staticEval)
                                     : NodeStatic{};
   thread.staticScores[ply] = nodeStatic.score;
   const SingularResult singular = TestSingular(thread, level, ply, depth, beta, hashMove, true);
@@ -396,7 +421,7 @@ i32 SearchPV(ThreadSearch& thread, i32 depth, i32 alpha, i32 beta) {
   }
   if (best == -Infinity) return MatedScoreAt(ply);
 
-  thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove);
+  thread.shared.hashTable.StoreHash(position, bound, best, depth, bestMove, EvaluationToStore(level, nodeStatic));
   LearnFromResult(level, nodeStatic, position, best, bound, bestMove, depth);
   if (bestMove != NoMove) {
     LearnFromBestMove(thread, level, ply, bestMove, depth, tried, bound == BoundLower);
@@ -426,9 +451,10 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (PollDue(thread) && PollInput(thread)) return NoScore;
 
   const bool inCheck = position.inCheck();
-  const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth);
-  const i32 staticScore = nodeStatic.score;
-  thread.staticScores[ply] = staticScore;
+  const NodeStatic nodeStatic = NodeStaticScore(thread, level, inCheck, depth, probe.staticEval);
+  const i32 evaluationToStore = EvaluationToStore(level, nodeStatic);
+  thread.staticScores[ply] = nodeStatic.score;
+  const i32 staticScore = BoundedScore(level, nodeStatic.score, probe);
   const bool improvingKnown = level.nodes.improving && staticScore != NoScore;
   const bool improving = improvingKnown && IsImproving(thread, ply);
   const bool worsening = improvingKnown && !improving;
@@ -453,13 +479,13 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
     if (thread.stopRequested) return NoScore;
     if (s >= beta) {
       if (material > NullMoveWithoutVerification) {
-        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 3), NoMove);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 3), NoMove, evaluationToStore);
         return s;
       }
       const i32 v = SearchZeroWindow(thread, depth - 2, beta, false);
       if (thread.stopRequested) return NoScore;
       if (v >= beta) {
-        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 2), NoMove);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, std::max(depth, 2), NoMove, evaluationToStore);
         return s;
       }
     }
@@ -469,7 +495,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
 
   if (plain && level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck &&
       OutsideMateRange(beta)) {
-    const i32 s = ProbCut(thread, level.nodes, ply, depth, beta);
+    const i32 s = ProbCut(thread, level.nodes, ply, depth, beta, evaluationToStore);
     if (s != NoScore || thread.stopRequested) return s;
   }
 
@@ -515,8 +541,12 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
                                         probe.move, singular);
     const i32 r = Reduction(thread, level, node, kind, picker, depth, childDepth, moveNumber, move, verdict.whole,
                             false, worsening);
+    // Only the singular test's double extension searches a move deeper than the node.
+    const i32 doubled = childDepth > depth ? 1 : 0;
+    thread.doubleExtensions += doubled;
     i32 s = -SearchZeroWindow(thread, childDepth - r, 1 - beta, true);
     if (r > 0 && s >= beta && !thread.stopRequested) s = -SearchZeroWindow(thread, childDepth, 1 - beta, true);
+    thread.doubleExtensions -= doubled;
     position.unmakeMove();
     if (thread.stopRequested) return NoScore;
     if (s > best) {
@@ -524,7 +554,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
       if (s >= beta) {
         LearnFromBestMove(thread, level, ply, move, depth, tried, true);
         if (!plain) return s;
-        thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move);
+        thread.shared.hashTable.StoreHash(position, BoundLower, s, depth, move, evaluationToStore);
         LearnFromResult(level, nodeStatic, position, s, BoundLower, move, depth);
         return s;
       }
@@ -534,7 +564,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (best == -Infinity) return MatedScoreAt(ply);
   if (!plain) return best;
 
-  thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove);
+  thread.shared.hashTable.StoreHash(position, BoundUpper, best, depth, bestMove, evaluationToStore);
   LearnFromResult(level, nodeStatic, position, best, BoundUpper, bestMove, depth);
   return best;
 }

@@ -101,12 +101,22 @@ inline void LearnCorrections(const CorrectionSlots& slots, i32 error, i32 depth)
 }
 
 // Whether a node's result tells how far its evaluation was off: not a mate, not decided by a
-// capture, and a bound that lies on the far side of the evaluation.
-constexpr bool TeachesCorrection(i32 best, i32 bound, i32 raw, bool bestIsCapture) {
+// capture, and a bound that lies on the far side of the corrected score, the entries' present
+// estimate (a lower bound between the evaluation and a larger corrected score would pull the
+// entries down, against what it shows).
+constexpr bool TeachesCorrection(i32 best, i32 bound, i32 corrected, bool bestIsCapture) {
   if (bestIsCapture || best <= -MateZone || best >= MateZone) return false;
-  if (bound == BoundLower && best <= raw) return false;  // a lower bound below the evaluation
-  if (bound == BoundUpper && best >= raw) return false;  // an upper bound above it
+  if (bound == BoundLower && best <= corrected) return false;  // a lower bound below the estimate
+  if (bound == BoundUpper && best >= corrected) return false;  // an upper bound above it
   return true;
+}
+
+// A node's slots learn from its result (best, of that bound, from a search of that depth) how far
+// its evaluation raw was off.
+inline void LearnFromSearch(const CorrectionSlots& slots, i32 raw, i32 best, i32 bound, bool bestIsCapture, i32 depth) {
+  if (TeachesCorrection(best, bound, CorrectedScore(raw, slots), bestIsCapture)) {
+    LearnCorrections(slots, best - raw, depth);
+  }
 }
 
 }  // namespace zem

@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/main_search.h"
 #include "search/pruning.h"
+#include "search/static_score.h"
 #include "search/thread_vote.h"
 #include "search/time_manager.h"
 #include "support/stopwatch.h"
@@ -109,13 +110,15 @@ void Give(Move* out, Move move) {
   if (out != nullptr) *out = move;
 }
 
+bool OutsideMateZone(i32 score) { return score > -MateZone && score < MateZone; }
+
 // An iteration at the root: with an aspiration window around the last score where the level has
 // one, widened after each fail until the score lies inside; the full window otherwise (and for
 // mate scores, and when the window grows wide).
 i32 SearchIteration(MainSearch& search, const RootParams& root, i32 depth, i32 lastScore, i32 randomMargin,
                     i32& count) {
-  const bool aspires = root.aspirationDelta != 0 && depth >= root.aspirationMinDepth && lastScore > -MateZone &&
-                       lastScore < MateZone && search.shared.settings.multiPv <= 1;
+  const bool aspires = root.aspirationDelta != 0 && depth >= root.aspirationMinDepth && OutsideMateZone(lastScore) &&
+                       search.shared.settings.multiPv <= 1;
   if (!aspires) return SearchRootLines(search, true, depth, -Infinity, Infinity, randomMargin, count);
   constexpr i32 WideDelta = 400;
   i32 delta = root.aspirationDelta;
@@ -126,7 +129,8 @@ i32 SearchIteration(MainSearch& search, const RootParams& root, i32 depth, i32 l
     if (search.thread.stopRequested) return score;
     if (score > alpha && score < beta) return score;
     delta += delta / 2;
-    if (delta > WideDelta) {
+    // A mate found past a bound has no neighbourhood to aspire to.
+    if (delta > WideDelta || !OutsideMateZone(score)) {
       alpha = -Infinity;
       beta = Infinity;
     } else if (score <= alpha) {
@@ -169,7 +173,9 @@ void RunSearch(MainSearch& search, Move* bestMove) {
   Position& position = thread.position;
   Give(bestMove, NoMove);
   ResetSearchState(search);
-  search.shared.hashTable.BeginSearch(LevelParamsFor(search.shared.settings.pruningLevel).table.aging);
+  const TableParams& tableParams = ActiveLevel(search.shared.settings).table;
+  search.shared.hashTable.BeginSearch(tableParams.aging);
+  if (tableParams.storedEval) search.shared.hashTable.BeginEvaluation(EvaluationIdentityOf(search.shared, position));
 
   // No rule ends a game for its length, and a controller cannot go on after "nobestmove" (the
   // UCI2WB adapter would wait until our clock runs out), so a long game is searched like any

@@ -90,6 +90,7 @@ void StartNewGame(MainSearch& search) {
   processRandomPair().reseed(static_cast<u8>(MxTickCount() & 255));
   search.shared.hashTable.ClearHashTable();
   search.shared.hashTable.SeedOpeningEntries();
+  ++search.shared.gameNumber;
 }
 
 }  // namespace zem

@@ -16,10 +16,13 @@ namespace {
 constexpr u32 BucketSlots = 4;
 constexpr i32 PresetDepthLimit = 12;
 
-// The words of a slot in the stored form: word 0 holds lock0 and lock1, word 2 lock2 and lock3,
-// the first of each pair in the low half.
+// The words of a slot in the stored form: word 0 holds lock0 and lock1, word 2 lock2 and lock3 in
+// its low 40 bits, the first of each in the low part, and the static evaluation and its tag above.
 static_assert(std::endian::native == std::endian::little);
 constexpr u64 LockWordPair(u32 low, u32 high) { return u64{low} | (u64{high} << 32); }
+constexpr u32 Lock3Mask = 0xFF;
+constexpr u64 LockBitsOfWord2 = (u64{1} << 40) - 1;
+constexpr u8 LastEvalTag = 255;
 
 u64 LoadWord(const HashSlot& slot, i32 i) {
   // Loading modifies nothing; atomic_ref only takes a non-const object.
@@ -56,13 +59,32 @@ bool LoadMatching(const HashSlot& slot, const LockWords& lock, HashEntry& entry)
   HashSlot copy;
   copy.word[0] = LoadWord(slot, 0);
   copy.word[2] = LoadWord(slot, 2);
-  if (copy.word[0] != LockWordPair(lock.w[0], lock.w[1]) || copy.word[2] != LockWordPair(lock.w[2], lock.w[3])) {
+  if (copy.word[0] != LockWordPair(lock.w[0], lock.w[1]) ||
+      (copy.word[2] & LockBitsOfWord2) != LockWordPair(lock.w[2], lock.w[3] & Lock3Mask)) {
     return false;
   }
   copy.word[1] = LoadWord(slot, 1);
   copy.word[3] = LoadWord(slot, 3);
   entry = Decode(copy);
-  return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] && entry.lock3 == lock.w[3];
+  return entry.lock0 == lock.w[0] && entry.lock1 == lock.w[1] && entry.lock2 == lock.w[2] &&
+         entry.lock3 == (lock.w[3] & Lock3Mask);
+}
+
+// An entry of the position without bounds, move or evaluation.
+HashEntry FreshEntry(const LockWords& lock, u16 stamp) {
+  HashEntry e{};
+  e.lock0 = lock.w[0];
+  e.lock1 = lock.w[1];
+  e.lock2 = lock.w[2];
+  e.lock3 = static_cast<u8>(lock.w[3] & Lock3Mask);
+  e.depthWord = stamp;
+  return e;
+}
+
+void SetStaticEval(HashEntry& e, i32 staticEval, u8 tag) {
+  if (staticEval == NoScore || tag == NoEvalTag) return;
+  e.staticEval = static_cast<i16>(staticEval);
+  e.evalTag = tag;
 }
 
 constexpr u16 GenerationMask = HashTable::GenerationCount - 1;
@@ -241,6 +263,43 @@ bool HashTable::SlotOfThisSearch(u32 index) const {
   return (e.lock0 | e.lock1 | e.lock2 | e.lock3) != 0 && (!aging || GenerationOf(e) == generation);
 }
 
+void HashTable::BeginEvaluation(const EvaluationIdentity& identity) {
+  if (evalTag != NoEvalTag && identity == evalIdentity) return;
+  // Every tag may still be in the table: none is free for the new identity.
+  if (evalTag == LastEvalTag) ClearHashTable();
+  evalTag = evalTag == LastEvalTag ? 1 : static_cast<u8>(evalTag + 1);
+  evalIdentity = identity;
+}
+
+u32 HashTable::VictimSlot(u32 base) const {
+  const auto worth = [this](const HashEntry& held) {
+    return KeepValue(held) + (aging && GenerationOf(held) == generation ? ThisSearchBonus : 0);
+  };
+  u32 victim = base & mask;
+  u32 victimKeep = worth(LoadSlot(entries[victim]));
+  for (u32 i = 1; i < BucketSlots; ++i) {
+    const u32 slot = (base + i) & mask;
+    const u32 keep = worth(LoadSlot(entries[slot]));
+    if (keep < victimKeep) {
+      victim = slot;
+      victimKeep = keep;
+    }
+  }
+  return victim;
+}
+
+void HashTable::StoreStaticEval(const Position& position, i32 staticEval) {
+  if (entries == nullptr || evalTag == NoEvalTag) return;
+  HashEntry e;
+  HashSlot* slot = FindSlot(position, e);
+  if (slot == nullptr) {
+    slot = &entries[VictimSlot(static_cast<u32>(position.key))];
+    e = FreshEntry(LockOf(position), Stamp());
+  }
+  SetStaticEval(e, staticEval, evalTag);
+  StoreSlot(*slot, e);
+}
+
 i32 HashTable::FullPermille() const {
   if (entries == nullptr) return 0;
   const u32 sample = std::min<u32>(FullSample, mask + 1);
@@ -249,7 +308,7 @@ i32 HashTable::FullPermille() const {
   return static_cast<i32>(used * 1000 / sample);
 }
 
-void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move) {
+void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move, i32 staticEval) {
   if (entries == nullptr) return;
   const i32 ply = static_cast<i32>(position.searchPly);
   // Mate scores are stored as distances from this node; repetition verdicts (beyond the mate
@@ -283,33 +342,17 @@ void HashTable::StoreHash(const Position& position, i32 bound, i32 score, i32 de
     }
     if (move != NoMove) e.move = move;
     if (aging) SetGeneration(e, generation);
+    SetStaticEval(e, staticEval, evalTag);
     StoreSlot(slot, e);
     return;
   }
 
-  const auto worth = [this](const HashEntry& held) {
-    return KeepValue(held) + (aging && GenerationOf(held) == generation ? ThisSearchBonus : 0);
-  };
-  u32 victim = base & mask;
-  u32 victimKeep = worth(LoadSlot(entries[victim]));
-  for (u32 i = 1; i < BucketSlots; ++i) {
-    const u32 slot = (base + i) & mask;
-    const u32 keep = worth(LoadSlot(entries[slot]));
-    if (keep < victimKeep) {
-      victim = slot;
-      victimKeep = keep;
-    }
-  }
-  HashEntry fresh{};
-  fresh.lock0 = lock.w[0];
-  fresh.lock1 = lock.w[1];
-  fresh.lock2 = lock.w[2];
-  fresh.lock3 = lock.w[3];
+  HashEntry fresh = FreshEntry(lock, Stamp());
   fresh.move = move;
-  fresh.depthWord = Stamp();
   if (bound & BoundUpper) SetUpper(fresh, score, depth);
   if (bound & BoundLower) SetLower(fresh, score, depth);
-  StoreSlot(entries[victim], fresh);
+  SetStaticEval(fresh, staticEval, evalTag);
+  StoreSlot(entries[VictimSlot(base)], fresh);
 }
 
 bool HashTable::VerifyMoveChain(Position& position, Move move) const {
@@ -352,6 +395,7 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
     StoreSlot(*slot, e);
   }
   result.move = e.move;
+  if (e.evalTag != NoEvalTag && e.evalTag == evalTag) result.staticEval = e.staticEval;
   const i32 ply = static_cast<i32>(position.searchPly);
   bool mateSeen = false;
   bool drawSeen = false;
@@ -371,6 +415,7 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
       drawSeen = true;
       usable = false;
     }
+    if (usable && s > -MateZone && s < MateZone) result.lowerBound = s;
     if (usable && (e.move != NoMove || allowMovelessLower) && lowerDepth >= depth && s >= beta) {
       if (e.move == NoMove) return s;
       if (VerifyMoveChain(position, e.move)) {
@@ -392,6 +437,7 @@ i32 HashTable::ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, boo
   } else if (s == DrawScoreAt(ply)) {
     drawSeen = true;
   }
+  if (s > -MateZone && s < MateZone && s != DrawScoreAt(ply)) result.upperBound = s;
   if (mateSeen || drawSeen) return NoScore;
   if (upperDepth < depth || s > alpha) return NoScore;
   if (e.move == NoMove) return s;

@@ -26,7 +26,9 @@ enum BoundFlag : i32 {
 // One entry of the main table as a search reads and writes it. The depth word holds the
 // generation of the search that last wrote or read it in bits 0..3 (0 without aging), the upper
 // bound's depth in bits 4..9 and the lower bound's depth in bits 10..15; a depth of 0 means the
-// bound is absent.
+// bound is absent. The lock keeps 104 of the position's 128 bits (the low byte of its last word);
+// the rest of that word holds the position's static evaluation and the tag of the evaluation it
+// was computed under (NoEvalTag: none stored).
 struct HashEntry {
   u32 lock0;
   u32 lock1;
@@ -35,7 +37,9 @@ struct HashEntry {
   i16 upperScore;
   i16 lowerScore;
   u32 lock2;
-  u32 lock3;
+  u8 lock3;
+  u8 evalTag;
+  i16 staticEval;
   u64 unused;  // keeps an entry at 32 bytes, the unit the size rule counts in
 };
 static_assert(sizeof(HashEntry) == 32);
@@ -74,11 +78,29 @@ struct PresetRecord {
 };
 static_assert(sizeof(PresetRecord) == 32);
 
+constexpr u8 NoEvalTag = 0;
+
 // What a probe found besides the score.
 struct ProbeResult {
   Move move = NoMove;
   i32 entryDepth = 0;  // depth of the bound that gave the score
   bool presetHit = false;
+  // The static evaluation stored under the table's present evaluation tag, or NoScore.
+  i32 staticEval = NoScore;
+  // The stored bounds' scores at the position's ply whatever their depth, or NoScore where
+  // absent or a mate, a draw value or a repetition verdict.
+  i32 lowerBound = NoScore;
+  i32 upperBound = NoScore;
+};
+
+// What a static evaluation depends on besides the position: the evaluation in force, the network
+// (by its checksum) and, for the classical evaluations, the blend of their boards made at the
+// root of each search.
+struct EvaluationIdentity {
+  i32 knowledge = 0;
+  u32 network = 0;
+  i32 blend[4] = {};
+  bool operator==(const EvaluationIdentity&) const = default;
 };
 
 // A depth as the 6-bit fields hold it: deeper searches keep the deepest value that fits.
@@ -135,8 +157,18 @@ class HashTable {
   // Writes a few shallow randomly chosen opening entries (and their mirrors) and sets seeded.
   void SeedOpeningEntries();
 
+  // Called as each search that stores static evaluations begins: evaluations stored under
+  // another identity are not taken from then on. Their tags are few, so that once they have all
+  // been used the table is cleared before the first is used again.
+  void BeginEvaluation(const EvaluationIdentity& identity);
+
   // score is relative to the side to move at the position's current ply; move may be 0.
-  void StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move);
+  // staticEval, the position's evaluation under the present tag, is kept with it (NoScore: the
+  // entry keeps the one it has).
+  void StoreHash(const Position& position, i32 bound, i32 score, i32 depth, Move move, i32 staticEval = NoScore);
+  // Keeps the position's static evaluation under the present tag: in its entry, or in a new
+  // entry without bounds.
+  void StoreStaticEval(const Position& position, i32 staticEval);
   // A score within the bounds the caller can use, or NoScore; result gets the entry's move.
   i32 ProbeHash(Position& position, i32 alpha, i32 beta, i32 depth, bool allowMovelessLower, ProbeResult& result);
 
@@ -146,7 +178,9 @@ class HashTable {
   PresetEntry* presetEntries = nullptr;
   bool seeded = false;
   bool aging = false;
-  u8 generation = 0;  // 1..GenerationCount - 1 once a search with aging has begun
+  u8 generation = 0;                // 1..GenerationCount - 1 once a search with aging has begun
+  u8 evalTag = NoEvalTag;           // the tag static evaluations are stored and taken under
+  EvaluationIdentity evalIdentity;  // what evalTag stands for
   static constexpr u8 GenerationCount = 16;
 
   // The position's stored lower bound with its depth and move, for the singular extension; none
@@ -174,6 +208,8 @@ class HashTable {
   // when the new one could be had; false when it could not.
   bool TakeMain(i32 log2Bytes, ZeroedAllocator allocate);
   void FillPresets();
+  // The slot of the bucket at base that a new entry takes: the one least worth keeping.
+  u32 VictimSlot(u32 base) const;
   bool VerifyMoveChain(Position& position, Move move) const;
   // The slot holding the position's entry, copied into entry, or null.
   HashSlot* FindSlot(const Position& position, HashEntry& entry) const;

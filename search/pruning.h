@@ -128,6 +128,13 @@ struct TableParams {
   // Each search stamps the entries it writes or reads, and a full bucket gives up an entry of an
   // earlier search first, so that deep results of positions the game has left do not stay.
   bool aging;
+  // A node's static evaluation is kept in its entry (in a new entry without bounds when it has
+  // none) and taken from there when the node is met again, in place of evaluating it anew.
+  bool storedEval;
+  // The static score the shallow pruning reads is taken to a stored bound's score beyond it on
+  // the bound's side (a lower bound above it, an upper bound below it), whatever the bound's
+  // depth; "improving" still compares the static scores themselves.
+  bool boundedEval;
 };
 
 // The helper threads at a level.
@@ -196,14 +203,15 @@ constexpr ExtensionParams ExtensionsClassical{
     .singularDepth = 0, .singularMargin = 0, .doubleMargin = 0, .multiCut = false};
 constexpr RootParams FullWindow{.aspirationDelta = 0, .aspirationMinDepth = 0};
 
-// Elements measured at large and left off there until a match proves them (the README's pruning
-// levels tell their matches): put one in large's row to switch it on.
+// Elements measured at large (the README's pruning levels tell their matches), each one line of
+// large's row: the first two are on there, the last two off until a match proves them.
 constexpr CorrectionParams PawnAndMaterialCorrection{.pawn = true, .material = true};
-constexpr RootParams AspirationWindows{.aspirationDelta = 20, .aspirationMinDepth = 5};
+constexpr RootParams AspirationWindows{.aspirationDelta = 12, .aspirationMinDepth = 5};
 constexpr ExtensionParams SingularExtensions{
     .singularDepth = 6, .singularMargin = 4, .doubleMargin = 15, .multiCut = true};
 constexpr ExchangeParams ExchangePruning{
     .order = true, .quiescence = true, .pruningDepth = 4, .quietMargin = 20, .captureMargin = 40};
+constexpr TableParams AgingWithStoredEvaluation{.aging = true, .storedEval = true, .boundedEval = false};
 
 // The exchange orders the captures and filters quiescence at every level above none.
 constexpr ExchangeParams ExchangeOrderAndQuiescence{
@@ -232,7 +240,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = false},
+     .table = {.aging = false, .storedEval = false, .boundedEval = false},
      .threads = {.vote = false},
      .clock = {.adaptive = false},
      .repetitions = {.rulesOfPlay = false},
@@ -260,7 +268,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true},
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -286,7 +294,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
      .nodes = NodesClassical,
      .extensions = ExtensionsClassical,
      .root = FullWindow,
-     .table = {.aging = true},
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},
@@ -310,7 +318,7 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                  .historyMalus = true},
      .histories =
          {.continuation = true, .capture = true, .reductionDivisor = 7034, .pruningDepth = 3, .pruningMargin = 3518},
-     .correction = CorrectionOff,
+     .correction = PawnAndMaterialCorrection,
      .nodes = {.iirMinDepth = 4,
                .razorDepth = 2,
                .razorMargin = 118,
@@ -319,8 +327,8 @@ constexpr LevelParams LevelTable[PruningLevelCount] = {
                .improving = true,
                .pvTableCutoffs = false},
      .extensions = ExtensionsClassical,
-     .root = FullWindow,
-     .table = {.aging = true},
+     .root = AspirationWindows,
+     .table = {.aging = true, .storedEval = false, .boundedEval = false},
      .threads = {.vote = true},
      .clock = {.adaptive = true},
      .repetitions = {.rulesOfPlay = true},

@@ -61,7 +61,7 @@ i32 SearchQuiescence(ThreadSearch& thread, i32 alpha, i32 beta) {
     ScoreByHistory(list, 0, picker.count, thread.historyTable);
   } else {
     if (BareKingIsStuck(position)) return MatedScoreAt(ply);
-    const i32 standPat = StaticScore(thread, alpha, beta);
+    const i32 standPat = CorrectedStaticScore(thread, level.correction, alpha, beta);
     if (standPat >= beta) return standPat;
     best = standPat;
     if (standPat > alpha) alpha = standPat;

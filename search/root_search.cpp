@@ -69,7 +69,10 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
   Position& position = thread.position;
   MovePicker& root = thread.pickers[0];
   count = 0;
+  // best is what a later move must beat (the best score lifted by the random margin); found is
+  // the best score itself, what the iteration found.
   i32 best = -Infinity;
+  i32 found = -Infinity;
   SortMoves(root.list, 0, root.count);
   for (i32 i = 0; i < root.count; ++i) {
     const Move move = root.list[i].move;
@@ -91,8 +94,13 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     if (thread.stopRequested) return NoScore;
     if (s > ImmediateMateLoss) ++count;
     if (s <= best) continue;
+    // Below an aspiration window's floor a score is only an upper bound: a later move's higher
+    // bound says nothing about which move is better, so the first move (the last iteration's
+    // best) stays the best until a move beats the floor.
+    if (best != -Infinity && s <= alpha) continue;
 
     best = s;
+    found = s;
     thread.bestScore = s;
     RecordRootResult(thread, move, s, depth);
     // Within an aspiration window the score may be a bound only.
@@ -106,7 +114,7 @@ i32 SearchRoot(ThreadSearch& thread, bool pvsFlag, i32 depth, i32 alpha, i32 bet
     best = s + randomMargin;
     if (best == DrawScoreAt(0)) --best;
   }
-  return best;
+  return found;
 }
 
 MxStringW FormatPv(Position& position, const Move* line, i32 depth, bool mate) {

@@ -27,6 +27,9 @@ struct SharedSearch {
   MxStopwatch timer;  // started by the main search; the limits count from it
   // Set when the main search has answered: each helper stops at its next input poll.
   std::atomic<bool> helpersStop{false};
+  // Counts the new games: a thread's correction history, which outlives its searches, is cleared
+  // when it first searches in a game it has not seen.
+  u32 gameNumber = 0;
 };
 
 }  // namespace zem

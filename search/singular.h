@@ -1,8 +1,11 @@
 #pragma once
 
 // What the singular test makes of a search of the other moves: the stored move stands alone
-// (extend it, by two plies when far alone at a zero-window node), or several moves reach the
-// reduced beta and it is at least the node's beta (multi-cut), or nothing follows.
+// (extend it, by two plies when far alone at a zero-window node while the line has room for
+// another double extension), or several moves reach the reduced beta and it is at least the
+// node's beta (multi-cut), or another move is about as good while the stored score already beats
+// beta (search the stored move a ply shallower: the node is likely to fail high anyway), or
+// nothing follows.
 
 #include "search/pruning.h"
 #include "search/scores.h"
@@ -10,17 +13,33 @@
 
 namespace zem {
 
-enum class SingularOutcome : i32 { None, Extend, DoubleExtend, MultiCut };
+enum class SingularOutcome : i32 { None, Extend, DoubleExtend, MultiCut, Reduce };
+
+// Double extensions a line may hold: each makes its subtree two plies deeper, so that unbounded
+// they could lengthen a line without end.
+constexpr i32 MaxDoubleExtensions = 4;
+
+// The test's inputs besides the search of the other moves: the node's beta, the stored move's
+// lower bound, the node's kind, and the double extensions already on the line.
+struct SingularNode {
+  i32 beta;
+  i32 storedScore;
+  bool pvNode;
+  i32 doubleExtensions;
+};
 
 // others: the score of the search without the stored move against singularBeta (a zero-window
-// result), beta the node's.
-constexpr SingularOutcome JudgeSingular(i32 others, i32 singularBeta, i32 beta, const ExtensionParams& params,
-                                        bool pvNode) {
+// result).
+constexpr SingularOutcome JudgeSingular(i32 others, i32 singularBeta, const SingularNode& node,
+                                        const ExtensionParams& params) {
   if (others < singularBeta) {
-    return !pvNode && others < singularBeta - params.doubleMargin ? SingularOutcome::DoubleExtend
+    const bool doubles = !node.pvNode && node.doubleExtensions < MaxDoubleExtensions;
+    return doubles && others < singularBeta - params.doubleMargin ? SingularOutcome::DoubleExtend
                                                                   : SingularOutcome::Extend;
   }
-  if (params.multiCut && !pvNode && singularBeta >= beta) return SingularOutcome::MultiCut;
+  if (node.pvNode) return SingularOutcome::None;
+  if (params.multiCut && singularBeta >= node.beta) return SingularOutcome::MultiCut;
+  if (node.storedScore >= node.beta) return SingularOutcome::Reduce;
   return SingularOutcome::None;
 }
 

@@ -2,6 +2,7 @@
 #include "search/thread_search.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "eval/evaluate.h"
@@ -17,11 +18,19 @@ void ResetThreadSearch(ThreadSearch& thread, u32 pollMask) {
   std::fill(std::begin(thread.excludedMoves), std::end(thread.excludedMoves), NoMove);
   thread.singularExtensions = 0;
   thread.multiCuts = 0;
+  thread.doubleExtensions = 0;
   std::fill(std::begin(thread.counterMoves), std::end(thread.counterMoves), NoMove);
   const LevelParams& level = LevelParamsFor(thread.shared.settings.pruningLevel);
   const HistoryParams& histories = level.histories;
-  if (histories.continuation || histories.capture || level.correction.pawn || level.correction.material)
-    std::memset(thread.histories.get(), 0, sizeof(SearchHistories));
+  // The move histories start afresh with each search; the correction history, slow to learn,
+  // keeps what the game's earlier searches taught it.
+  static_assert(offsetof(SearchHistories, correction) + sizeof(CorrectionHistory) == sizeof(SearchHistories));
+  if (histories.continuation || histories.capture)
+    std::memset(thread.histories.get(), 0, offsetof(SearchHistories, correction));
+  if (thread.correctionGame != thread.shared.gameNumber) {
+    thread.histories->correction = {};
+    thread.correctionGame = thread.shared.gameNumber;
+  }
   PrepareEvaluation(thread.position);
   thread.mainNodes = 0;
   thread.quiescenceNodes = 0;

@@ -54,12 +54,16 @@ struct ThreadSearch {
   // The histories of the levels that keep them (made once with the thread, some megabytes), and
   // each ply's view of them.
   std::unique_ptr<SearchHistories> histories = std::make_unique<SearchHistories>();
+  // The game whose searches taught histories->correction (it is kept from move to move).
+  u32 correctionGame = ~0u;
   HistoryContext historyContexts[MaxSearchPly] = {};
   // The move a ply's singular test leaves out (0 for none), and how often the test extended and
   // cut (figures for tests and benchmarks).
   Move excludedMoves[MaxSearchPly] = {};
   u64 singularExtensions = 0;
   u64 multiCuts = 0;
+  // Double extensions on the line being searched.
+  i32 doubleExtensions = 0;
   // Each ply's static score along the line (NoScore where none was taken), for "improving".
   i32 staticScores[MaxSearchPly] = {};
   // pickers[0] with moveLists[0] is the root move list of the running search.

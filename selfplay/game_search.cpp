@@ -35,6 +35,8 @@ void GameSearch::NewGame() {
   // No random opening entries: they draw from the process-wide generator, which the game
   // threads would share; self-play makes its own openings.
   engine->shared.hashTable.seeded = false;
+  // Nor does the correction history of the last game carry over.
+  ++engine->shared.gameNumber;
 }
 
 SearchAnswer GameSearch::Search(const Position& position, const SearchBudget& budget) {

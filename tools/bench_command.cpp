@@ -130,6 +130,7 @@ BenchTotals SearchBenchPositions(MainSearch& search) {
     SetPosition(search.thread.position, MxStringW::FromAscii(p.fen), MoveTexts(p.moves));
     // Every position starts from an empty table and without the opening margin.
     search.shared.hashTable.ClearHashTable();
+    ++search.shared.gameNumber;
     search.shared.hashTable.seeded = false;
     Move best = NoMove;
     RunSearch(search, &best);

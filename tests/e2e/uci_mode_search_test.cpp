@@ -257,6 +257,8 @@ TEST(UciModeSearchTest, MultiPvOneGivesTheUcciBestMove) {
     std::vector<std::string> uciMoves;
     const std::vector<InfoLine> infos = DepthLines(*uciLines);
     for (const InfoLine& info : infos) {
+      // UCCI has no bound words and leaves out the lines that failed their window.
+      if (info.lowerbound || info.upperbound) continue;
       std::string text;
       for (const std::string& m : info.pv) text += (text.empty() ? "" : " ") + m;
       uciMoves.push_back(text);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "search/engine_options.h"
 #include "search_fixture.h"
 
 namespace zem {
@@ -79,6 +80,49 @@ TEST(CorrectionHistoryTest, OnlyResultsOnTheFarSideOfTheEvaluationTeach) {
   for (const Case& c : cases) {
     EXPECT_EQ(TeachesCorrection(c.best, c.bound, 0, c.capture), c.teaches) << c.best << " " << c.bound;
   }
+}
+
+// The entries hold the estimate of the error: a bound teaches them only when it lies beyond the
+// corrected score, whatever the evaluation. Here the evaluation is 0 and the entries say +40.
+TEST(CorrectionHistoryTest, ABoundTeachesOnlyBeyondTheCorrectedScore) {
+  struct Case {
+    i32 best;
+    i32 bound;
+    bool teaches;
+  };
+  const Case cases[] = {
+      {30, BoundLower, false},  // above the evaluation, yet below the estimate: says nothing
+      {50, BoundLower, true},   // above the estimate: raises it
+      {30, BoundUpper, true},   // below the estimate, though above the evaluation: lowers it
+      {50, BoundUpper, false}, {30, BoundExact, true},
+  };
+  for (const Case& c : cases) {
+    i16 pawn = 40 * CorrectionGrain;
+    i16 material = 40 * CorrectionGrain;
+    LearnFromSearch({&pawn, &material}, 0, c.best, c.bound, false, 10);
+    const bool learned = pawn != 40 * CorrectionGrain;
+    EXPECT_EQ(learned, c.teaches) << c.best << " " << c.bound;
+    EXPECT_EQ(pawn, material);
+    // What it learns moves the estimate toward the result.
+    if (learned) {
+      EXPECT_EQ(pawn > 40 * CorrectionGrain, c.best > 40) << c.best << " " << c.bound;
+    }
+  }
+}
+
+// The correction history learns slowly, so a game's searches build on each other's; a new game
+// starts it afresh.
+TEST(CorrectionHistoryTest, KeptFromSearchToSearchClearedByANewGame) {
+  auto engine = testing::MakeEngine(20, PruningLarge);
+  testing::LoadPosition(*engine, StartFen);
+  ThreadSearch& thread = engine->thread;
+  i16& entry = thread.histories->correction.pawn[Red][123];
+  entry = 77;
+  ResetThreadSearch(thread, 4095);
+  EXPECT_EQ(entry, 77);
+  StartNewGame(*engine);
+  ResetThreadSearch(thread, 4095);
+  EXPECT_EQ(entry, 0);
 }
 
 // The pawn key follows the pawns' squares alone, whichever pawn stands where; the material key

@@ -53,6 +53,24 @@ TEST(DriverIterations, EveryNewBestRootMoveIsPrintedWithItsLine) {
   EXPECT_EQ(d.best, textToMove(Words(lines.back())[1]));
 }
 
+// UCCI has no bound words: a root line whose score fell outside its aspiration window is not
+// shown, since the controller would read the bound as the move's worth.
+TEST(DriverIterations, ABoundIsNotShownAsTheScore) {
+  DriverEngine d;
+  d.Load(StartFen);
+  const Move line[] = {textToMove("h2e2"), NoMove};
+  struct Case {
+    i32 score;
+    bool shown;
+  };
+  for (const Case c : {Case{40, false}, Case{80, false}, Case{20, false}, Case{50, true}, Case{79, true}}) {
+    d.reporter.RootLineImproved(*d.engine, {6, 1, c.score, 40, 80, line});
+    EXPECT_EQ(d.Lines().size(), c.shown ? 1u : 0u) << c.score;
+  }
+  d.reporter.RootLineImproved(*d.engine, {6, 1, -500, -Infinity, Infinity, line});
+  EXPECT_EQ(d.Lines(), Lines{"info depth 6 score -500 pv h2e2"});
+}
+
 // Two rooks mate in two moves: the line is found at depth 1 through the check extension, and
 // printed with all three of its moves, more than the depth would show.
 TEST(DriverIterations, AMateLineIsPrintedInFull) {

@@ -71,10 +71,16 @@ TEST_F(HashTableTest, DrawAndVerdictScoresDisableTheBoundsButDeliverTheMove) {
   table().StoreHash(position(), BoundUpper, 10, 5, M("h2e2"));
   EXPECT_EQ(Probe(50, 51, 1), NoScore) << "the upper bound is disabled by the draw-valued lower one";
   EXPECT_EQ(result.move, M("h2e2"));
+  // The bounds the pruning may lean on: not the draw value.
+  EXPECT_EQ(result.lowerBound, NoScore);
+  EXPECT_EQ(result.upperBound, 10);
   table().ClearHashTable();
   table().StoreHash(position(), BoundUpper, 28500, 5, M("h2e2"));
+  table().StoreHash(position(), BoundLower, -30, 9, M("h2e2"));
   EXPECT_EQ(Probe(29000, 29001, 1), NoScore);
   EXPECT_EQ(result.move, M("h2e2"));
+  EXPECT_EQ(result.lowerBound, -30) << "whatever its depth";
+  EXPECT_EQ(result.upperBound, NoScore) << "not a mate";
 }
 
 TEST_F(HashTableTest, MovelessLowerBoundsServeOnlyProbesThatAllowThem) {
@@ -251,25 +257,68 @@ TEST(HashTableClear, ZeroesTheMainTableAndKeepsThePresets) {
 }
 
 // Threads share the table word by word; a slot mixed from two writes must never pass for an
-// entry, whichever of its words came from the other write.
+// entry, whichever of its words came from the other write (word 2's high bits: the evaluation).
 TEST_F(HashTableTest, ASlotMixedFromTwoWritesReadsAsEmpty) {
   position().searchPly = 0;
-  for (i32 word = 0; word < 4; ++word) {
+  table().BeginEvaluation(EvaluationIdentity{});
+  const std::pair<i32, i32> flips[] = {{0, 17}, {1, 17}, {2, 17}, {2, 44}, {2, 60}, {3, 17}};
+  for (const auto& [word, bit] : flips) {
     table().ClearHashTable();
-    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"), -321);
     const u32 base = static_cast<u32>(position().key) & table().mask;
     HashSlot& slot = table().entries[base];
     ASSERT_TRUE(table().FindEntry(position()).has_value());
     const HashSlot whole = slot;
-    slot.word[word] ^= u64{1} << 17;
-    EXPECT_FALSE(table().FindEntry(position()).has_value()) << word;
-    EXPECT_EQ(Probe(0, 1, 1, true), NoScore) << word;
-    EXPECT_EQ(result.move, NoMove) << word;
+    slot.word[word] ^= u64{1} << bit;
+    EXPECT_FALSE(table().FindEntry(position()).has_value()) << word << " " << bit;
+    EXPECT_EQ(Probe(0, 1, 1, true), NoScore) << word << " " << bit;
+    EXPECT_EQ(result.move, NoMove) << word << " " << bit;
+    EXPECT_EQ(result.staticEval, NoScore) << word << " " << bit;
     // A store takes the mixed slot as a free one, and the entry reads whole again.
-    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"));
-    EXPECT_EQ(Probe(0, 1, 1, true), 50) << word;
-    EXPECT_EQ(std::memcmp(&slot, &whole, sizeof slot), 0) << word;
+    table().StoreHash(position(), BoundExact, 50, 6, M("h2e2"), -321);
+    EXPECT_EQ(Probe(0, 1, 1, true), 50) << word << " " << bit;
+    EXPECT_EQ(std::memcmp(&slot, &whole, sizeof slot), 0) << word << " " << bit;
   }
+}
+
+// The evaluation goes through the slot unchanged beside the bounds and the move, is kept by the
+// stores that bring none, and is taken only under the tag it was stored with; once every tag has
+// been used the table is emptied before the first one comes back.
+TEST_F(HashTableTest, AStoredEvaluationComesBackUnderItsTagOnly) {
+  position().searchPly = 0;
+  table().BeginEvaluation(EvaluationIdentity{});
+  for (const i32 evaluation : {-20000, -1, 0, 1, 20000}) {
+    table().ClearHashTable();
+    table().StoreStaticEval(position(), evaluation);
+    EXPECT_EQ(Probe(0, 1, 1, true), NoScore) << "an entry without bounds";
+    EXPECT_EQ(result.move, NoMove);
+    EXPECT_EQ(result.staticEval, evaluation);
+    table().StoreHash(position(), BoundLower, 70, 5, M("h2e2"));
+    EXPECT_EQ(Probe(0, 1, 5), 70);
+    EXPECT_EQ(result.staticEval, evaluation) << "kept by a store without one";
+    table().StoreHash(position(), BoundUpper, 80, 5, M("h2e2"), evaluation / 2);
+    EXPECT_EQ(Probe(99, 100, 5), 80);
+    EXPECT_EQ(result.staticEval, evaluation / 2);
+  }
+  table().ClearHashTable();
+  table().StoreHash(position(), BoundExact, 40, 3, NoMove);
+  EXPECT_EQ(Probe(0, 1, 1, true), 40);
+  EXPECT_EQ(result.staticEval, NoScore) << "stored without one";
+
+  table().BeginEvaluation(EvaluationIdentity{});
+  table().StoreStaticEval(position(), 123);
+  Probe(0, 1, 1, true);
+  EXPECT_EQ(result.staticEval, 123) << "the same identity keeps its tag";
+  EvaluationIdentity other;
+  for (i32 change = 1; change < 255; ++change) {
+    other.blend[0] = change;
+    table().BeginEvaluation(other);
+    EXPECT_EQ(Probe(0, 1, 1, true), 40) << change;
+    ASSERT_EQ(result.staticEval, NoScore) << change;
+  }
+  other.blend[0] = 255;
+  table().BeginEvaluation(other);
+  EXPECT_FALSE(table().FindEntry(position()).has_value()) << "the first tag again, on an empty table";
 }
 
 }  // namespace

@@ -11,28 +11,37 @@ using testing::M;
 
 TEST(JudgeSingularTest, ATableOfOutcomes) {
   const ExtensionParams params = SingularExtensions;
+  const i32 farBelow = 49 - params.doubleMargin;
   struct Case {
     i32 others;
     i32 singularBeta;
     i32 beta;
+    i32 storedScore;
     bool pvNode;
+    i32 doubleExtensions;
     SingularOutcome expected;
   };
   const Case cases[] = {
-      {40, 50, 30, false, SingularOutcome::Extend},        // the others fall short
-      {34, 50, 30, false, SingularOutcome::DoubleExtend},  // by more than the double margin
-      {34, 50, 30, true, SingularOutcome::Extend},         // never twice at a principal-variation node
-      {50, 50, 30, false, SingularOutcome::MultiCut},      // another move reaches it, above beta
-      {50, 50, 30, true, SingularOutcome::None},           // no multi-cut at a principal-variation node
-      {50, 50, 60, false, SingularOutcome::None},          // reaches it, but it is below beta
+      {49, 50, 30, 70, false, 0, SingularOutcome::Extend},              // the others fall short
+      {farBelow, 50, 30, 70, false, 0, SingularOutcome::DoubleExtend},  // by more than the double margin
+      {farBelow, 50, 30, 70, true, 0, SingularOutcome::Extend},         // never twice at a PV node
+      {farBelow, 50, 30, 70, false, MaxDoubleExtensions - 1, SingularOutcome::DoubleExtend},
+      {farBelow, 50, 30, 70, false, MaxDoubleExtensions, SingularOutcome::Extend},  // the line is full
+      {50, 50, 30, 70, false, 0, SingularOutcome::MultiCut},  // another move reaches it, above beta
+      {50, 50, 30, 70, true, 0, SingularOutcome::None},       // no multi-cut at a principal-variation node
+      {50, 50, 60, 70, false, 0, SingularOutcome::Reduce},    // below beta, but the stored score beats it
+      {50, 50, 60, 70, true, 0, SingularOutcome::None},       // not at a principal-variation node
+      {50, 50, 75, 70, false, 0, SingularOutcome::None},      // nor when the stored score is below beta
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JudgeSingular(c.others, c.singularBeta, c.beta, params, c.pvNode), c.expected)
-        << c.others << " " << c.singularBeta << " " << c.beta << " " << c.pvNode;
+    const SingularNode node{c.beta, c.storedScore, c.pvNode, c.doubleExtensions};
+    EXPECT_EQ(JudgeSingular(c.others, c.singularBeta, node, params), c.expected)
+        << c.others << " " << c.singularBeta << " " << c.beta << " " << c.pvNode << " " << c.doubleExtensions;
   }
   ExtensionParams noCut = params;
   noCut.multiCut = false;
-  EXPECT_EQ(JudgeSingular(50, 50, 30, noCut, false), SingularOutcome::None);
+  EXPECT_EQ(JudgeSingular(50, 50, {30, 40, false, 0}, noCut), SingularOutcome::Reduce);
+  EXPECT_EQ(JudgeSingular(50, 50, {30, 20, false, 0}, noCut), SingularOutcome::None);
 }
 
 // Black to move can take the red rook on e5 with the horse on d7 (one move that wins a rook)
@@ -74,15 +83,20 @@ TEST_F(SingularExtensionTest, TheOnlyRecaptureIsExtended) {
   EXPECT_EQ(result.cutScore, NoScore);
 }
 
-TEST_F(SingularExtensionTest, TwoEqualRecapturesAreNotExtendedAndCutAboveBeta) {
+TEST_F(SingularExtensionTest, TwoEqualRecapturesAreNotExtendedButCutOrReduced) {
   Move stored = NoMove;
   // beta far below the stored score: the other recapture reaches the reduced beta, a multi-cut.
   const SingularResult cut = TestAfterSearch(TwoRecaptures, 100, stored);
   EXPECT_TRUE(stored == M("d7e5") || stored == M("f7e5"));
   EXPECT_EQ(cut.extension, 0);
   EXPECT_NE(cut.cutScore, NoScore);
-  // beta at the stored score: neither extended nor cut.
-  const SingularResult none = TestAfterSearch(TwoRecaptures, 0, stored);
+  // beta at the stored score: no cut, but the stored move, likely to fail high again with the
+  // other one as good, is searched a ply shallower.
+  const SingularResult reduced = TestAfterSearch(TwoRecaptures, 0, stored);
+  EXPECT_EQ(reduced.extension, -1);
+  EXPECT_EQ(reduced.cutScore, NoScore);
+  // beta above the stored score: neither.
+  const SingularResult none = TestAfterSearch(TwoRecaptures, -10, stored);
   EXPECT_EQ(none.extension, 0);
   EXPECT_EQ(none.cutScore, NoScore);
 }

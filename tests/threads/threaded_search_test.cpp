@@ -232,6 +232,8 @@ TEST(ThreadedSearch, TheThreadCountMayChangeBetweenSearches) {
     d.Load(fen);
     d.engine->shared.hashTable.ClearHashTable();
     d.engine->shared.hashTable.seeded = false;
+    // The correction history, kept from search to search within a game, starts afresh too.
+    ++d.engine->shared.gameNumber;
     d.GoDepth(6);
     return std::make_pair(d.engine->thread.mainNodes + d.engine->thread.quiescenceNodes, d.best);
   };
