@@ -286,7 +286,7 @@ void AnnounceTuneOptions(UciSession& session) {
     MxStringW line = MxStringW::FromAscii("option name ");
     line.Append(TuneOptionName(param));
     line.AppendAscii(" type spin default ");
-    line.AppendInt(SettingsOf(session).tuned->params.pruning.*param.field);
+    line.AppendInt(TunableValue(SettingsOf(session).tuned->params, param));
     line.AppendAscii(" min ");
     line.AppendInt(param.min);
     line.AppendAscii(" max ");

@@ -61,7 +61,8 @@ TEST(TuneTool, AWrongArgumentIsNamedWithWhatItTakes) {
       {Engine() + state + " --iterations 2 --depth 1 --colour red", "unknown argument \"--colour\""},
       {Engine() + state + " --iterations 2 --depth 1 --params lmrBase100,nosuch",
        "--params takes names from lmrBase100, lmrDivisor100, reverseFutilityMargin, futilityBase, futilityPerPly, "
-       "lateMovePruningBase, nullDepthDivisor, not \"nosuch\""},
+       "lateMovePruningBase, nullDepthDivisor, razorMargin, probCutMargin, reductionDivisor, pruningMargin, not "
+       "\"nosuch\""},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunZemtool("tune " + c.words);
