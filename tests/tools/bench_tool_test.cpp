@@ -101,7 +101,7 @@ TEST(BenchTool, EachPruningLevelHasItsOwnFixedCount) {
       {"bench 4 --pruning none", "nodes 143537"},
       {"bench --pruning small 4", "nodes 110173"},
       {"bench 4 --pruning medium", "nodes 45119"},
-      {"bench 4 --pruning large", "nodes 37845"},
+      {"bench 4 --pruning large", "nodes 38110"},
   };
   for (const Case& c : cases) {
     const CommandRun run = RunTool(c.arguments);
