@@ -159,8 +159,6 @@ struct NodeStatic {
   CorrectionSlots slots;
 };
 
-bool KeepsCorrection(const CorrectionParams& correction) { return correction.pawn || correction.material; }
-
 // The evaluation a node's entry is to keep: none at the levels that do not store it.
 i32 EvaluationToStore(const LevelParams& level, const NodeStatic& node) {
   return level.table.storedEval ? node.evaluation : NoScore;
@@ -235,8 +233,6 @@ void LearnFromResult(const LevelParams& level, const NodeStatic& node, const Pos
   const bool capture = bestMove != NoMove && position.board[toSquare(bestMove)] != 0;
   LearnFromSearch(node.slots, node.raw, best, bound, capture, depth);
 }
-
-bool OutsideMateRange(i32 score) { return score > -MateZone && score < MateZone; }
 
 // The static score the shallow pruning of a zero-window node reads (TableParams::boundedEval).
 i32 BoundedScore(const LevelParams& level, i32 staticScore, const ProbeResult& probe) {
@@ -460,12 +456,12 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   const bool worsening = improvingKnown && !improving;
 
   // So far above beta that a quiet move of the opponent's will hardly bring it back.
-  if (plain && depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateRange(beta)) {
+  if (plain && depth <= prune.reverseFutilityDepth && staticScore != NoScore && OutsideMateZone(beta)) {
     if (staticScore - prune.reverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return staticScore;
   }
 
   // So far below that only a capture could help: quiescence decides.
-  if (plain && depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateRange(beta) &&
+  if (plain && depth <= level.nodes.razorDepth && staticScore != NoScore && OutsideMateZone(beta) &&
       staticScore + level.nodes.razorMargin * depth < beta - 1) {
     const i32 v = SearchQuiescence(thread, beta - 1, beta);
     if (v < beta) return v;
@@ -494,7 +490,7 @@ i32 SearchZeroWindow(ThreadSearch& thread, i32 depth, i32 beta, bool allowNull) 
   if (level.nodes.iirMinDepth != 0 && depth >= level.nodes.iirMinDepth && probe.move == NoMove) --depth;
 
   if (plain && level.nodes.probCutDepth != 0 && depth >= level.nodes.probCutDepth && !inCheck &&
-      OutsideMateRange(beta)) {
+      OutsideMateZone(beta)) {
     const i32 s = ProbCut(thread, level.nodes, ply, depth, beta, evaluationToStore);
     if (s != NoScore || thread.stopRequested) return s;
   }

@@ -110,8 +110,6 @@ void Give(Move* out, Move move) {
   if (out != nullptr) *out = move;
 }
 
-bool OutsideMateZone(i32 score) { return score > -MateZone && score < MateZone; }
-
 // An iteration at the root: with an aspiration window around the last score where the level has
 // one, widened after each fail until the score lies inside; the full window otherwise (and for
 // mate scores, and when the window grows wide).

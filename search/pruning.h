@@ -78,6 +78,9 @@ struct CorrectionParams {
   bool material;
 };
 
+// Whether a level keeps a correction history at all.
+constexpr bool KeepsCorrection(const CorrectionParams& correction) { return correction.pawn || correction.material; }
+
 // What a node tries before its moves, and how it reads the table, at a level.
 struct NodeParams {
   // Without a stored move, a node at this depth or more is searched a ply shallower instead of

@@ -14,6 +14,9 @@ constexpr i32 MateZone = 27000;        // beyond +-MateZone a score is a mate sc
 constexpr i32 PerpetualValue = 29000;  // repetition verdicts: +-(PerpetualValue - p)
 constexpr i32 DrawValue = 20;
 
+// A score that is no mate score.
+constexpr bool OutsideMateZone(i32 score) { return score > -MateZone && score < MateZone; }
+
 // A draw is worth -20 to the side at even plies, +20 at odd ones: from the root side's point of
 // view a draw is always slightly bad, so it never looks better than an equal position.
 constexpr i32 DrawScoreAt(i32 ply) { return (ply & 1) ? DrawValue : -DrawValue; }

@@ -66,7 +66,7 @@ inline EvaluationIdentity EvaluationIdentityOf(const SharedSearch& shared, const
 // where the level keeps one.
 inline i32 CorrectedStaticScore(ThreadSearch& thread, const CorrectionParams& correction, i32 alpha, i32 beta) {
   const i32 raw = StaticScore(thread, alpha, beta);
-  if (!correction.pawn && !correction.material) return raw;
+  if (!KeepsCorrection(correction)) return raw;
   return CorrectedScore(
       raw, CorrectionSlotsOf(thread.histories->correction, thread.position, correction.pawn, correction.material));
 }
